@@ -1,0 +1,34 @@
+#pragma once
+// The calculator link: the two-line bit driver over a printer port and the packets of the
+// calculator's link protocol.
+#include <cstdint>
+
+// Command ids.
+constexpr uint8_t VAR = 0x06, CTS = 0x09, DATA = 0x15, ACK = 0x56, SCR = 0x6D, EOT = 0x92,
+                  REQ = 0xA2, RTS = 0xC9;
+
+extern int16_t Out;         // data-register address
+extern int16_t In;          // status-register address
+extern uint16_t StartTime;  // tick count when the current byte began
+extern uint8_t GenPack[4];  // last packet header received
+extern uint16_t GenData;    // its data length
+
+// Line driver.
+int16_t PortAddr(int8_t Num);
+void Send(uint8_t value, int16_t addr);
+uint8_t Receive(int16_t addr);
+void Clr(int16_t addr);
+void InitPort(int16_t addr);
+void ToCalc(int8_t data);
+uint8_t FromCalc();
+
+// Packets.
+void EPacket(int8_t PackType);
+void DPacket(int8_t PackType, uint16_t DataSize);
+void SendVarHeader(uint16_t size, uint8_t type, uint8_t nlength, const char *name, int8_t padded);
+void SendInt(uint16_t num);
+void Head(int8_t b1, int8_t b2, int8_t b3, int8_t b4);
+uint8_t PacketType();
+void GetPVarHeader(uint16_t &size, uint8_t &type, uint8_t &nlength, char *name);
+void GetVarHeader(uint16_t &size, uint8_t &type, uint8_t &nlength, char *name);
+void WasteBytes(int16_t num);

@@ -1,0 +1,72 @@
+#pragma once
+#include "pc/clock.h"
+#include "pc/dos.h"
+#include "pc/keyboard.h"
+#include "pc/mousedriver.h"
+#include "pc/ports.h"
+#include "pc/screen.h"
+
+#include <cstdint>
+
+namespace pc {
+
+// Presents the machine and feeds it input: the SDL window or the headless script runner.
+class Host {
+  public:
+    virtual ~Host() = default;
+    // Deliver pending input to the keyboard and mouse. When idle is true the program has found
+    // nothing for a while; the host may then wait briefly for the next event.
+    virtual void PumpEvents(bool idle) = 0;
+    // Offered whenever the program reads the tick count; presents a changed frame at most
+    // about 60 times a second.
+    virtual void Present() {}
+    virtual void SpeakerChanged(int hz) { (void)hz; }
+};
+
+// The emulated PC: what DOS, the BIOS, the mouse driver, the EGA, the speaker and the printer
+// ports supplied. One instance, reached through Pc().
+class Machine {
+  public:
+    static constexpr double TicksPerSecond = 18.2065;
+
+    Screen screen;
+    Keyboard keyboard;
+    MouseDriver mouse;
+    Ports ports;
+    Dos dos;
+
+    Machine(Clock &clock, Host &host);
+    ~Machine();
+
+    Clock &clock() { return clock_; }
+    Host &host() { return host_; }
+
+    // BIOS time-of-day count, low 16 bits; counted from local midnight (or from the time of
+    // day given to SetTimeOfDay) and restarting there.
+    uint16_t Ticks();
+    void SetTimeOfDay(uint64_t microsSinceMidnight);
+
+    void Delay(unsigned ms);
+    void Sound(int hz); // 0 is off
+    int SpeakerHz() const { return speakerHz_; }
+
+    uint8_t In(uint16_t addr); // port 60h is the keyboard's; the printer ports are decoded
+    void Out(uint16_t addr, uint8_t value);
+    uint16_t PeekWord(uint16_t segment, uint16_t offset); // BIOS data area: LPT table, ticks
+
+    // Called by every keyboard and mouse poll: pumps the host and lets it idle when polls keep
+    // finding nothing.
+    void PollInput();
+
+  private:
+    Clock &clock_;
+    Host &host_;
+    uint64_t dayOffset_;
+    int speakerHz_ = 0;
+    unsigned emptyPolls_ = 0;
+    uint64_t lastInputVersion_ = 0;
+};
+
+Machine &Pc(); // the machine the program runs on; exists while a Machine object lives
+
+} // namespace pc

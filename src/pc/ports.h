@@ -1,0 +1,37 @@
+#pragma once
+#include "pc/parport.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace pc {
+
+// The I/O space of the parallel ports: LPT1..3 with the base addresses the BIOS table holds.
+// An address that decodes to no port reads 0xFF (nothing attached) and takes writes nowhere.
+class Ports {
+  public:
+    static constexpr int Count = 3;
+
+    // lpt is 1..3; description says what the port is wired to ("/dev/parport0", "virtual TI-86").
+    void Attach(int lpt, uint16_t base, std::unique_ptr<ParallelPort> port, std::string description);
+    void Detach(int lpt);
+
+    uint16_t Base(int lpt) const;          // 0 when the port does not exist
+    ParallelPort *Port(int lpt) const;     // nullptr when the port does not exist
+    std::string Description(int lpt) const; // empty when the port does not exist
+
+    bool Claims(uint16_t addr) const;      // the address is a register of an attached port
+    uint8_t In(uint16_t addr);
+    void Out(uint16_t addr, uint8_t value);
+
+  private:
+    struct Slot {
+        uint16_t base = 0;
+        std::unique_ptr<ParallelPort> port;
+        std::string description;
+    };
+    Slot slots_[Count];
+};
+
+} // namespace pc

@@ -1,0 +1,55 @@
+#pragma once
+// The records and the module-level state that several parts of the program share.
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+
+struct RectType {
+    int16_t x1, y1, x2, y2;
+};
+
+// One entry of the PC listing. Names are kept whole (a cut name could not be opened).
+struct FileType {
+    char Name[NAME_MAX + 1];
+    uint32_t Size;
+    uint8_t Type; // 0 drive, 1 directory, 2 file
+    uint8_t Selected;
+};
+
+// One entry of the calculator listing; Name points to a 9-byte buffer given by SetVars.
+struct VarType {
+    uint8_t Type;
+    char *Name;
+    uint8_t NameLength;
+    uint16_t DataSize;
+    uint8_t Selected;
+};
+
+constexpr int MaxLocal = 300, MaxRemote = 200, ListRows = 12;
+constexpr int PathMax = PATH_MAX + 4; // "C:\" and the Linux path
+
+extern FileType Local[MaxLocal];
+extern int16_t NumLocal, LocalTop, LocalBox;
+extern VarType Remote[MaxRemote];
+extern int16_t NumRemote, RemoteTop, RemoteBox;
+extern VarType sorter2;
+extern float FloatTemp;
+
+extern uint16_t TimeDelay;
+extern int8_t LptPort;
+extern int16_t TransDelay;
+extern char SearchPattern[12];
+extern uint8_t TimedOut;
+extern uint16_t DoTime;
+extern int8_t key;
+extern char DriveStr[3];
+extern char DirStr[PathMax];
+extern char CurPath[PathMax];
+extern FILE *Sup;
+
+extern RectType B[19];
+extern RectType OC[2];
+
+// Puts every shared variable back to its start-up value (the program can be started again
+// in one process, as the tests do).
+void ResetState();

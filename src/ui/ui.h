@@ -1,0 +1,38 @@
+#pragma once
+// The main screen, dialogs, the two panes and the file commands.
+#include <cstdint>
+
+void ShowScreen();
+void PutLpt();
+void PutDelay();
+
+// Dialog frames over rows 9..15, columns 19..58, and what restores the screen under them.
+void OkCancel();
+void Cancel();
+void Blank();
+void Behind();
+int8_t GetString(int8_t startpos, char *strng); // 1 Enter, 2 Esc
+void SpaceFill(int8_t num);
+// The name entry of the OK/CANCEL dialogs: up to 12 characters typed at the cursor into
+// strng (13 bytes, starting empty); OK or Enter accepts (1), CANCEL or Esc cancels (2).
+int8_t NameEntry(char *strng);
+// Waits for a left click on OK (1) or CANCEL (2), or a key (its code is returned as 256 + code).
+int WaitChoice();
+
+// The PC pane.
+void ReSearchLocal();
+void ReDrawLocal();
+void LocalClick(int x, int y);
+void InvertLocal();
+void GetPath(char *path);
+void DrawLocalThumb(); // the thumb again at LocalBox, after a dialog covered it
+
+// The calculator pane.
+const char *TypeText(uint8_t type); // 8 characters
+void ReDrawRemote();
+void RemoteClick(int x, int y);
+void InvertRemote();
+
+// File commands.
+void DeleteHit();
+void NewDirHit();
