@@ -24,3 +24,6 @@ void PortInit();
 void TimeOut();
 void Tx(int8_t value);
 void Rx(int8_t value);
+// The end of every conversation: after a time-out pause pauseMs, clear the latch and erase the
+// notice.
+void EndLink(unsigned pauseMs);

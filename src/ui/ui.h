@@ -16,6 +16,8 @@ void SpaceFill(int8_t num);
 // The name entry of the OK/CANCEL dialogs: up to 12 characters typed at the cursor into
 // strng (13 bytes, starting empty); OK or Enter accepts (1), CANCEL or Esc cancels (2).
 int8_t NameEntry(char *strng);
+// Removes a dialog: Behind, the PC pane's thumb again, both panes redrawn.
+void CloseDialog();
 // Waits for a left click on OK (1) or CANCEL (2), or a key (its code is returned as 256 + code).
 int WaitChoice();
 
