@@ -6,6 +6,8 @@
 // Command ids.
 constexpr uint8_t VAR = 0x06, CTS = 0x09, DATA = 0x15, ACK = 0x56, SCR = 0x6D, EOT = 0x92,
                   REQ = 0xA2, RTS = 0xC9;
+// The calculator's refusal (no such variable, memory full): one data byte gives the reason.
+constexpr uint8_t EXIT = 0x36;
 
 extern int16_t Out;         // data-register address
 extern int16_t In;          // status-register address
