@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <sys/types.h>
 #include <vector>
 
 namespace pc {
@@ -17,15 +19,25 @@ struct FindData {
     uint8_t attrib = 0;
 };
 
-// The DOS file services over the Linux file system: drive letters (C: is the root), a current
-// directory per drive, search first/next with attribute masks, mkdir, rmdir, unlink. The
-// process's working directory follows the current drive's directory, so relative file names
-// open where DOS would open them.
+// DOS wildcard matching: '?' is one character, '*' any run, case is ignored, and a pattern
+// ending in ".*" also matches names without a dot ("*.*" matches every name).
+bool WildcardMatch(std::string_view pattern, std::string_view name);
+
+// The attribute byte DOS would report for a Linux entry: directories have the directory bit,
+// regular files the archive bit, files we cannot write the read-only bit, other kinds
+// (devices, pipes, sockets) the system bit, and dot-names other than "." and ".." are hidden.
+uint8_t Attributes(std::string_view name, mode_t mode, bool writable);
+
+// The DOS file services over the Linux file system: drive letters (C: is the root, further
+// letters for media mounted under /media and /mnt), a current directory per drive, search
+// first/next with attribute masks, mkdir, rmdir, unlink. The process's working directory
+// follows the current drive's directory, so relative file names open where DOS would open
+// them. Paths take either kind of slash and an optional drive prefix.
 class Dos {
   public:
-    Dos();
-    int GetDisk() const;      // 0 = A:
-    void SetDisk(int drive);  // a drive that does not exist leaves the current one
+    Dos(); // C: current, at the process's working directory
+    int GetDisk() const;     // 0 = A:
+    void SetDisk(int drive); // a drive that does not exist leaves the current one
     // The current directory of a drive (0 = A:) without drive and leading backslash, with
     // backslashes, empty at the root; false for a drive that does not exist.
     bool GetCurDir(int drive, std::string &dir) const;
@@ -33,15 +45,32 @@ class Dos {
     int MkDir(const std::string &path);
     int RmDir(const std::string &path);
     int Unlink(const std::string &path);
-    // Search first/next: pattern with DOS wildcards in the current directory.
+    // Search first/next: pattern with DOS wildcards; entries that are hidden, system or
+    // directories are found only when the mask has those bits. 0 on a hit, -1 when none is left.
     int FindFirst(const std::string &pattern, uint8_t attrib, FindData &found);
     int FindNext(FindData &found);
+
+    // Maps a further drive letter to a Linux directory (the mounts found at start-up use it).
+    void Mount(int drive, const std::string &root);
 
   private:
     struct Drive {
         std::string root; // Linux path of the drive's root; empty when the drive does not exist
-        std::string dir;  // current directory relative to the root, '/'-separated
+        std::string dir;  // current directory below the root, '/'-separated, no outer slashes
     };
+    struct Target {
+        int drive = -1;   // -1 when the drive does not exist
+        std::string dir;  // the directory part, normalised, below the drive's root
+        std::string leaf; // the last part as given (empty for a path naming a directory)
+    };
+
+    bool Exists(int drive) const;
+    Target Resolve(const std::string &path) const;
+    std::string LinuxPath(int drive, const std::string &dir) const;
+    std::string LinuxPath(const Target &target) const;
+    void FollowCurrent() const;
+    void MountRemovableMedia();
+
     Drive drives_[26];
     int current_ = 2;
     std::vector<FindData> hits_;

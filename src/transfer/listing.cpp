@@ -1,0 +1,5 @@
+#include "transfer/transfer.h"
+
+int32_t FreeMem;
+
+void ReSearchRemote() {}

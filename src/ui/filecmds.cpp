@@ -1,0 +1,4 @@
+#include "ui/ui.h"
+
+void DeleteHit() {}
+void NewDirHit() {}
