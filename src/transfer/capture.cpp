@@ -1,11 +1,184 @@
 // The calculator's screen: fetched, drawn at its true size and saved as a monochrome bitmap.
+#include "console/console.h"
+#include "console/dosfiles.h"
+#include "console/mouse.h"
+#include "parallel/calc.h"
+#include "shell/shell.h"
 #include "transfer/transfer.h"
+#include "ui/ui.h"
+
+#include <cstring>
 
 uint8_t Image[16][64];
 const uint8_t BitTable[8] = {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01};
-const uint8_t BMPHeader[62] = {};
+const uint8_t BMPHeader[62] = {
+    'B', 'M', 0x3E, 0x04, 0, 0, // 1086 bytes
+    0, 0, 0, 0,                 // reserved
+    62, 0, 0, 0,                // pixel data offset
+    40, 0, 0, 0,                // information header size
+    128, 0, 0, 0,               // width
+    64, 0, 0, 0,                // height: positive, rows bottom-up
+    1, 0,                       // planes
+    1, 0,                       // bits per pixel
+    0, 0, 0, 0,                 // no compression
+    0x00, 0x04, 0, 0,           // 1024 bytes of pixels
+    0xCE, 0x0E, 0, 0,           // 3790 pixels per metre across
+    0xC4, 0x0E, 0, 0,           // 3780 pixels per metre down
+    0, 0, 0, 0,                 // colours used: all
+    0, 0, 0, 0,                 // important colours: all
+    0xFF, 0xFF, 0xFF, 0x00,     // entry 0: white
+    0x00, 0x00, 0x00, 0x00,     // entry 1: black
+};
 
-void ScreenShot() {}
-void PutPixel(int, int, char) {}
-void Box(int, int, int, int, char) {}
-void PutBits(int, int, unsigned char) {}
+void PutPixel(int x, int y, char color) { BiosWritePixel(x, y, uint8_t(color)); }
+
+void Box(int x1, int y1, int x2, int y2, char color) {
+    for (int x = x1; x <= x2; x++) {
+        PutPixel(x, y1, color);
+        PutPixel(x, y2, color);
+    }
+    for (int y = y1; y <= y2; y++) {
+        PutPixel(x1, y, color);
+        PutPixel(x2, y, color);
+    }
+}
+
+void PutBits(int x, int y, unsigned char data) {
+    for (int n = 7; n >= 0; n--)
+        PutPixel(x + n, y, (data & BitTable[n]) ? 0 : 7);
+}
+
+namespace {
+
+// Fetches the display, drawing each byte as it arrives; a time-out stops it after that byte.
+void Capture() {
+    Tx(1);
+    EPacket(SCR);
+    Rx(1);
+    PacketType();
+    PacketType();
+    Tx(0);
+    for (int y = 0; y < 64 && !TimedOut; y++)
+        for (int c = 0; c < 16 && !TimedOut; c++) {
+            Image[c][y] = FromCalc();
+            PutBits(200 + 8 * c, 129 + y, Image[c][y]);
+        }
+    if (!TimedOut) {
+        WasteBytes(2);
+        Rx(0);
+        Tx(1);
+        EPacket(ACK);
+        Tx(0);
+    }
+    Rx(0);
+}
+
+void DrawNamePrompt() {
+    textcolor(3);
+    gotoxy(26, 11);
+    cprintf("Enter filename:");
+    gotoxy(26, 13);
+    cprintf("(Exclude '.BMP')");
+    textcolor(8);
+    gotoxy(27, 12);
+    cprintf("[            ]");
+    gotoxy(28, 12);
+    textcolor(12);
+}
+
+// An existing file of that name: the name can be edited, or Esc gives up saving.
+bool ConfirmName(char *dirs) {
+    HideMouse();
+    textcolor(3);
+    gotoxy(30, 10);
+    cprintf("Exists");
+    textcolor(8);
+    gotoxy(27, 12);
+    cprintf("[            ]");
+    gotoxy(28, 12);
+    textcolor(12);
+    bool accepted = GetString(int8_t(strlen(dirs)), dirs) == 1;
+    ShowMouse();
+    return accepted;
+}
+
+void WaitPressOrKey() {
+    for (;;) {
+        if (LeftPressed()) {
+            while (LeftPressed()) {
+            }
+            return;
+        }
+        if (kbhit()) {
+            getch();
+            return;
+        }
+    }
+}
+
+void WriteBitmap(const char *filename) {
+    Sup = fopen(filename, "wb");
+    if (!Sup) {
+        textcolor(4);
+        gotoxy(24, 14);
+        cprintf("Unable to create file");
+        WaitPressOrKey();
+        return;
+    }
+    fwrite(BMPHeader, 1, sizeof BMPHeader, Sup);
+    for (int y = 63; y >= 0; y--)
+        for (int c = 0; c < 16; c++)
+            fputc(Image[c][y], Sup);
+    fclose(Sup);
+    Sup = nullptr;
+    ReSearchLocal();
+}
+
+void Save() {
+    HideMouse();
+    OkCancel();
+    ShowMouse();
+    DrawNamePrompt();
+    char dirs[13] = "";
+    if (NameEntry(dirs) != 1)
+        return;
+    char filename[13 + 4];
+    snprintf(filename, sizeof filename, "%s.bmp", dirs);
+    DosFindType found;
+    if (DosFindFirst(filename, &found, 0) == 0) {
+        if (!ConfirmName(dirs))
+            return;
+        snprintf(filename, sizeof filename, "%s.bmp", dirs);
+    }
+    WriteBitmap(filename);
+}
+
+void Restore() {
+    HideMouse();
+    Behind();
+    DrawLocalThumb();
+    ReDrawRemote();
+    ReDrawLocal();
+    TimedOut = 0;
+    gotoxy(36, 6);
+    dosprintf("       ");
+    ShowMouse();
+}
+
+} // namespace
+
+void ScreenShot() {
+    while (LeftPressed()) {
+    }
+    HideMouse();
+    OkCancel();
+    textcolor(15);
+    gotoxy(49, 13);
+    cprintf(" SAVE ");
+    Box(199, 128, 329, 193, 2);
+    Capture();
+    ShowMouse();
+    if (WaitChoice() == 2)
+        Save();
+    Restore();
+}
