@@ -1,4 +1,129 @@
+#include "console/console.h"
+#include "console/dosfiles.h"
+#include "console/mouse.h"
+#include "shell/shell.h"
+#include "shell/state.h"
 #include "ui/ui.h"
 
-void DeleteHit() {}
-void NewDirHit() {}
+namespace {
+
+constexpr int EnterChoice = 256 + 13, EscChoice = 256 + 27;
+
+// Drives are never deleted, whatever their selection says.
+bool Chosen(const FileType &entry) { return entry.Selected == 1 && (entry.Type == 1 || entry.Type == 2); }
+
+int CountChosen() {
+    int count = 0;
+    for (int i = 0; i < NumLocal; ++i)
+        count += Chosen(Local[i]);
+    return count;
+}
+
+// The three lines of the delete dialogs: a heading, a count and a closing line.
+void ShowCountDialog(int headingCol, const char *heading, int count, const char *closing) {
+    HideMouse();
+    OkCancel();
+    textcolor(3);
+    gotoxy(headingCol, 11);
+    cprintf("%s", heading);
+    textcolor(4);
+    gotoxy(33, 12);
+    cprintf("%d", count);
+    textcolor(3);
+    gotoxy(27, 13);
+    cprintf("%s", closing);
+    ShowMouse();
+}
+
+// OK or Enter confirms, CANCEL or Esc cancels; other keys are ignored.
+bool Confirmed() {
+    for (;;) {
+        int choice = WaitChoice();
+        if (choice == 1 || choice == EnterChoice)
+            return true;
+        if (choice == 2 || choice == EscChoice)
+            return false;
+    }
+}
+
+// Deletes the chosen entries in listing order; returns how many the system refused.
+int DeleteChosen() {
+    textcolor(3);
+    gotoxy(30, 11);
+    cprintf("Deleting");
+    gotoxy(27, 13);
+    cprintf("%15s", "");
+    int failures = 0;
+    for (int i = 0; i < NumLocal; ++i) {
+        if (!Chosen(Local[i]))
+            continue;
+        textcolor(4);
+        gotoxy(28, 12);
+        cprintf("%12.12s", Local[i].Name); // the name is cut only on screen
+        int result = Local[i].Type == 1 ? DosRmDir(Local[i].Name) : DosUnlink(Local[i].Name);
+        failures += result != 0;
+    }
+    return failures;
+}
+
+void WaitPressOrKey() {
+    for (;;) {
+        if (LeftPressed()) {
+            while (LeftPressed()) {
+            }
+            return;
+        }
+        if (kbhit()) {
+            getch();
+            return;
+        }
+    }
+}
+
+} // namespace
+
+void DeleteHit() {
+    int count = CountChosen();
+    if (count == 0) {
+        Click();
+        return;
+    }
+    ShowCountDialog(31, "Delete", count, "selected files?");
+    if (Confirmed()) {
+        int failures = DeleteChosen();
+        ReSearchLocal();
+        LocalTop = 0;
+        if (failures > 0) {
+            ShowCountDialog(26, "Unable to Delete", failures, "selected files.");
+            WaitChoice();
+        }
+    }
+    CloseDialog();
+}
+
+void NewDirHit() {
+    HideMouse();
+    OkCancel();
+    ShowMouse();
+    textcolor(3);
+    gotoxy(25, 11);
+    cprintf("New directory name:");
+    textcolor(8);
+    gotoxy(27, 12);
+    cprintf("[            ]");
+    gotoxy(28, 12);
+    textcolor(12);
+    char DirS[13] = "";
+    if (NameEntry(DirS) == 1) {
+        if (DosMkDir(DirS) != 0) {
+            gotoxy(25, 11);
+            cprintf("     Unable to     ");
+            gotoxy(20, 12);
+            cprintf("      create Directory    ");
+            WaitPressOrKey();
+        }
+        ReSearchLocal();
+        LocalTop = 0;
+    }
+    CloseDialog();
+}

@@ -21,6 +21,12 @@ void CloseDialog();
 // Waits for a left click on OK (1) or CANCEL (2), or a key (its code is returned as 256 + code).
 int WaitChoice();
 
+// What both list panes share: the thumb's position for a top index, its move to a new
+// position in the track at column col, and the Ctrl test of a list press.
+int16_t ThumbPos(int16_t top, int16_t count);
+void MoveThumb(int col, int16_t &box, int16_t pos);
+int CtrlHeld();
+
 // The PC pane.
 void ReSearchLocal();
 void ReDrawLocal();
