@@ -69,6 +69,8 @@ int EntryColour(const FileType &entry) {
 }
 
 void DrawRow(int row, int i) {
+    const FileType &entry = Local[i]; // past NumLocal only its colour is used
+    textcolor(EntryColour(entry));
     gotoxy(11, row);
     if (i >= NumLocal) {
         dosprintf("%*s", NameCells, "");
@@ -76,8 +78,6 @@ void DrawRow(int row, int i) {
         dosprintf("      ");
         return;
     }
-    const FileType &entry = Local[i];
-    textcolor(EntryColour(entry));
     // Long Linux names are kept whole in the listing and cut only here.
     cprintf("%.13s", entry.Name);
     SpaceFill(static_cast<int8_t>(NameCells - std::min<size_t>(strlen(entry.Name), NameCells)));
