@@ -1,0 +1,110 @@
+// Getting the selected calculator variables into one variable file each.
+#include "console/console.h"
+#include "console/mouse.h"
+#include "parallel/calc.h"
+#include "shell/shell.h"
+#include "transfer/request.h"
+#include "transfer/transfer.h"
+#include "transfer/varfile.h"
+#include "ui/ui.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+char FileName[PathMax];
+
+int CountSelected() {
+    int count = 0;
+    for (int i = 0; i < NumRemote; i++)
+        count += Remote[i].Selected != 0;
+    return count;
+}
+
+// Asks before an existing file is replaced; false cancels the rest of the operation. Enter
+// takes the (possibly edited) base name with the same extension.
+bool AskName(const VarType &var, const char *base, const char *ext) {
+    char copy[13];
+    snprintf(copy, sizeof copy, "%s", base);
+    Blank();
+    gotoxy(34, 10);
+    textcolor(3);
+    cprintf("File Exists");
+    gotoxy(32, 11);
+    cprintf("Enter new name");
+    gotoxy(32, 12);
+    textcolor(8);
+    cprintf("[            ]");
+    gotoxy(27, 13);
+    cprintf("[Enter] to overwrite");
+    gotoxy(27, 14);
+    cprintf("[Esc] to Cancel transmission");
+    gotoxy(33, 12);
+    textcolor(12);
+    if (GetString(int8_t(strlen(copy)), copy) != 1)
+        return false;
+    DrawGetting();
+    ShowGetting(var.Name);
+    snprintf(FileName, sizeof FileName, "%s%s", copy, ext);
+    return true;
+}
+
+// The file is written beside the old one and replaces it only when every byte came.
+void ReceiveFile(const VarType &var) {
+    if (!RequestVar(var) || !CreateVarFile(FileName))
+        return;
+    uint16_t size = GenData, sum = 0;
+    WriteFileStart(uint16_t(size + var.NameLength + 8));
+    WriteEntryStart(var, size, sum);
+    if (!ReceiveData(sum)) {
+        DropVarFile();
+        return;
+    }
+    WriteWord(sum);
+    KeepVarFile();
+}
+
+// False when the user cancelled at the name prompt.
+bool GetVariable(const VarType &var) {
+    char base[BaseNameSize];
+    ShowGetting(var.Name);
+    SafeName(var, base);
+    const char *ext = Extension(var.Type);
+    snprintf(FileName, sizeof FileName, "%s%s", base, ext);
+    if (FileExists(FileName) && !AskName(var, base, ext))
+        return false;
+    ReceiveFile(var);
+    return true;
+}
+
+void GetSelected() {
+    for (int i = 0; i < NumRemote; i++) {
+        if (!Remote[i].Selected)
+            continue;
+        if (kbhit()) {
+            getch();
+            return;
+        }
+        if (!GetVariable(Remote[i]))
+            return;
+    }
+}
+
+} // namespace
+
+void ReceiveFiles() {
+    while (LeftPressed()) {
+    }
+    if (CountSelected() > 0) {
+        HideMouse();
+        DrawGetting();
+        GetSelected();
+        ReSearchLocal();
+        CloseDialog();
+        ShowMouse();
+    } else {
+        Click();
+    }
+    EndLink(150);
+}

@@ -1,0 +1,151 @@
+// Getting the selected calculator variables into one group file named by the user.
+#include "console/console.h"
+#include "console/mouse.h"
+#include "parallel/calc.h"
+#include "shell/shell.h"
+#include "transfer/request.h"
+#include "transfer/transfer.h"
+#include "transfer/varfile.h"
+#include "ui/ui.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+uint32_t DataSum; // the data section the selection announces
+char DirS[13];    // the typed name, without ".86g"
+char FileName[PathMax];
+uint16_t sum;
+uint32_t Held; // bytes of the entries the file holds
+
+int CountSelected() {
+    int count = 0;
+    DataSum = 0;
+    for (int i = 0; i < NumRemote; i++)
+        if (Remote[i].Selected) {
+            count++;
+            DataSum += Remote[i].DataSize + 8 + Remote[i].NameLength;
+        }
+    return count;
+}
+
+// False when the user cancelled.
+bool EnterName() {
+    HideMouse();
+    OkCancel();
+    ShowMouse();
+    gotoxy(26, 11);
+    textcolor(3);
+    cprintf("Enter filename:");
+    gotoxy(26, 13);
+    cprintf("(Exclude '.86G')");
+    gotoxy(27, 12);
+    textcolor(8);
+    cprintf("[            ]");
+    gotoxy(28, 12);
+    textcolor(12);
+    return NameEntry(DirS) == 1;
+}
+
+// Asks before an existing file is replaced, from the keyboard only; false when no name stands.
+bool ConfirmName() {
+    snprintf(FileName, sizeof FileName, "%s.86g", DirS);
+    if (!FileExists(FileName))
+        return true;
+    HideMouse();
+    gotoxy(30, 10);
+    textcolor(3);
+    cprintf("Exists");
+    gotoxy(27, 12);
+    textcolor(8);
+    cprintf("[            ]");
+    gotoxy(28, 12);
+    textcolor(12);
+    bool enter = GetString(int8_t(strlen(DirS)), DirS) == 1;
+    ShowMouse();
+    snprintf(FileName, sizeof FileName, "%s.86g", DirS);
+    return enter;
+}
+
+// One variable appended to the file; an entry that does not arrive whole is taken out again,
+// so the file only ever holds complete entries.
+void ReceiveEntry(const VarType &var) {
+    if (!RequestVar(var))
+        return;
+    uint16_t before = sum;
+    uint16_t size = GenData;
+    WriteEntryStart(var, size, sum);
+    if (ReceiveData(sum)) {
+        Held += 8 + var.NameLength + size;
+    } else {
+        sum = before;
+        fseek(Sup, FileStartSize + long(Held), SEEK_SET);
+    }
+}
+
+void ReceiveEntries() {
+    for (int i = 0; i < NumRemote; i++) {
+        if (!Remote[i].Selected)
+            continue;
+        if (kbhit()) {
+            getch();
+            return;
+        }
+        ShowGetting(Remote[i].Name);
+        ReceiveEntry(Remote[i]);
+    }
+}
+
+// The length word tells what the file holds, however the transfer ended; a group that
+// received nothing leaves no file.
+void FinishFile() {
+    if (Held == 0) {
+        DropVarFile();
+        return;
+    }
+    if (Held != DataSum) {
+        fseek(Sup, FileStartSize - 2, SEEK_SET);
+        WriteWord(uint16_t(Held));
+    }
+    fseek(Sup, FileStartSize + long(Held), SEEK_SET);
+    WriteWord(sum);
+    KeepVarFile();
+}
+
+void ReceiveGroupFile() {
+    sum = 0;
+    Held = 0;
+    WriteFileStart(uint16_t(DataSum));
+    ReceiveEntries();
+    FinishFile();
+}
+
+void GetGroup() {
+    if (!EnterName())
+        return;
+    bool named = ConfirmName();
+    DrawGetting();
+    if (named && CreateVarFile(FileName))
+        ReceiveGroupFile();
+}
+
+} // namespace
+
+void ReceiveGroup() {
+    DirS[0] = 0;
+    while (LeftPressed()) {
+    }
+    if (CountSelected() == 0 || DataSum > 65535) {
+        Click();
+        gotoxy(36, 6);
+        cprintf("       ");
+        return;
+    }
+    GetGroup();
+    HideMouse();
+    ReSearchLocal();
+    CloseDialog();
+    ShowMouse();
+    EndLink(150);
+}

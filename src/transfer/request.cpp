@@ -1,0 +1,103 @@
+// The request conversation for one variable, shared by getting variables into files and into
+// a group file.
+#include "transfer/request.h"
+
+#include "console/console.h"
+#include "parallel/calc.h"
+#include "shell/shell.h"
+#include "transfer/varfile.h"
+#include "ui/ui.h"
+
+namespace {
+
+void Expect(uint8_t id) {
+    if (PacketType() != id)
+        TimeOut();
+}
+
+// A negative pause read from the configuration waits nothing.
+void AckPause() { delay(TransDelay > 0 ? TransDelay : 0); }
+
+void Acknowledge() {
+    AckPause();
+    Tx(1);
+    EPacket(ACK);
+}
+
+// The calculator's refusal carries a reason byte and a checksum; it wants them acknowledged.
+void TakeRefusal() {
+    WasteBytes(int16_t(GenData));
+    WasteBytes(2);
+    Rx(0);
+    Acknowledge();
+    Tx(0);
+}
+
+uint16_t ReceiveWord() {
+    uint8_t low = FromCalc();
+    return uint16_t(low | FromCalc() << 8);
+}
+
+} // namespace
+
+void DrawGetting() {
+    Blank();
+    gotoxy(34, 11);
+    textcolor(3);
+    cprintf("Getting...");
+    gotoxy(33, 12);
+    textcolor(8);
+    cprintf("[         ]");
+    gotoxy(27, 14);
+    cprintf("Press any key to Cancel");
+}
+
+void ShowGetting(const char *name) {
+    gotoxy(34, 12);
+    textcolor(12);
+    cprintf("%8s", name);
+}
+
+bool RequestVar(const VarType &var) {
+    Tx(1);
+    DPacket(REQ, uint16_t(var.NameLength + 4));
+    SendVarHeader(var.DataSize, var.Type, var.NameLength, var.Name, 0);
+    Tx(0);
+    Rx(1);
+    Expect(ACK);
+    Expect(VAR);
+    if (GenPack[1] == EXIT) {
+        TakeRefusal();
+        return false;
+    }
+    WasteBytes(int16_t(GenData));
+    WasteBytes(2);
+    Rx(0);
+    Acknowledge();
+    EPacket(CTS);
+    Tx(0);
+    Rx(1);
+    Expect(ACK);
+    Expect(DATA);
+    Rx(0);
+    return !TimedOut;
+}
+
+bool ReceiveData(uint16_t &sum) {
+    uint16_t size = GenData, dataSum = 0;
+    Rx(1);
+    for (unsigned i = 0; i < size; i++) {
+        uint8_t byte = FromCalc();
+        PutByte(byte, sum);
+        dataSum += byte;
+    }
+    Rx(0);
+    Rx(1);
+    bool whole = ReceiveWord() == dataSum && !TimedOut;
+    if (!whole && !TimedOut)
+        TimeOut();
+    Rx(0);
+    Acknowledge();
+    Tx(0);
+    return whole;
+}

@@ -1,0 +1,117 @@
+// The variable file layout: its fixed start, its entries, the extension table, which files
+// are sent, and the safe writing of a file.
+#include "transfer/varfile.h"
+
+#include "console/dosfiles.h"
+#include "transfer/transfer.h"
+
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+const uint8_t ESHeader[53] = {'*', '*', 'T', 'I', '8', '6', '*', '*', 0x1A, 0x0A, 0x00};
+
+namespace {
+
+char TargetName[PathMax]; // the file being written...
+char TempName[PathMax];   // ...and where it is written until complete
+
+// A hidden name beside the target, so the half-written file neither shows in the listing nor
+// lands in another directory.
+void MakeTempName(const char *name) {
+    const char *slash = strrchr(name, '/');
+    int dirLength = slash ? int(slash - name + 1) : 0;
+    snprintf(TempName, sizeof TempName, "%.*s.%s.part", dirLength, name, name + dirLength);
+}
+
+} // namespace
+
+const char *Extension(uint8_t type) {
+    switch (type) {
+    case 0x00: return ".86n";
+    case 0x01: return ".86c";
+    case 0x02: case 0x03: return ".86v";
+    case 0x04: case 0x05: return ".86l";
+    case 0x06: case 0x07: return ".86m";
+    case 0x08: case 0x09: return ".86k";
+    case 0x0A: case 0x2A: case 0x4A: return ".86e";
+    case 0x0C: return ".86s";
+    case 0x0D: case 0x0E: case 0x0F: case 0x10: return ".86d";
+    case 0x11: return ".86i";
+    case 0x12: return ".86p";
+    case 0x17: case 0x18: case 0x19: case 0x1A: case 0x1B: return ".86w";
+    case 0x1D: return ".86b";
+    default: return ".86q";
+    }
+}
+
+bool IsVarFile(const FileType &entry) {
+    return entry.Selected && entry.Type == 2 && strlen(entry.Name) > 4 &&
+           strstr(entry.Name, ".86");
+}
+
+void SafeName(const VarType &var, char *base) {
+    int length = var.NameLength < BaseNameSize - 1 ? var.NameLength : BaseNameSize - 1;
+    for (int i = 0; i < length; i++)
+        base[i] = var.Name[i] == '/' || var.Name[i] == 0 ? '_' : var.Name[i];
+    base[length] = 0;
+}
+
+bool FileExists(const char *name) {
+    DosFindType found;
+    return DosFindFirst(name, &found, 0) == 0;
+}
+
+bool CreateVarFile(const char *name) {
+    // Opening the target itself would have failed on a file we may not write; so does this.
+    if (access(name, F_OK) == 0 && access(name, W_OK) != 0)
+        return false;
+    snprintf(TargetName, sizeof TargetName, "%s", name);
+    MakeTempName(name);
+    Sup = fopen(TempName, "wb");
+    return Sup != nullptr;
+}
+
+void KeepVarFile() {
+    // A write that failed (a full disk) leaves the old file rather than a short new one.
+    bool whole = fflush(Sup) == 0 && !ferror(Sup) && ftruncate(fileno(Sup), ftell(Sup)) == 0;
+    whole = fclose(Sup) == 0 && whole;
+    Sup = nullptr;
+    if (!whole || rename(TempName, TargetName) != 0)
+        remove(TempName);
+}
+
+void DropVarFile() {
+    fclose(Sup);
+    Sup = nullptr;
+    remove(TempName);
+}
+
+void WriteWord(uint16_t word) {
+    fputc(word & 0xFF, Sup);
+    fputc(word >> 8, Sup);
+}
+
+void WriteFileStart(uint16_t length) {
+    for (uint8_t byte : ESHeader)
+        fputc(byte, Sup);
+    WriteWord(length);
+}
+
+void PutByte(uint8_t byte, uint16_t &sum) {
+    fputc(byte, Sup);
+    sum += byte;
+}
+
+void WriteEntryStart(const VarType &var, uint16_t size, uint16_t &sum) {
+    PutByte(uint8_t(var.NameLength + 4), sum);
+    PutByte(0, sum);
+    PutByte(uint8_t(size), sum);
+    PutByte(uint8_t(size >> 8), sum);
+    PutByte(var.Type, sum);
+    PutByte(var.NameLength, sum);
+    for (int i = 0; i < var.NameLength; i++)
+        PutByte(uint8_t(var.Name[i]), sum);
+    PutByte(uint8_t(size), sum);
+    PutByte(uint8_t(size >> 8), sum);
+}

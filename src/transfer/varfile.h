@@ -1,0 +1,28 @@
+#pragma once
+// Writing variable and group files: the pieces both kinds of file share, and the temporary
+// file that stands in for the target until it is complete.
+#include "shell/state.h"
+
+#include <cstdint>
+
+constexpr long FileStartSize = 55; // ESHeader and the length word
+constexpr int BaseNameSize = 9;    // a calculator name as a file's base name, terminated
+
+// The base name a variable's file gets: its name bytes, with "/" and NUL made "_" so that the
+// file lands in the current directory and carries the whole name.
+void SafeName(const VarType &var, char *base);
+// A plain file of that name exists (read-only ones count, directories do not).
+bool FileExists(const char *name);
+
+// Opens Sup on a temporary file beside name; false when name could not be written.
+bool CreateVarFile(const char *name);
+// Closes Sup, ends the file where the writing stands and puts it in place of name.
+void KeepVarFile();
+// Closes Sup and removes the temporary file; a file of the name that was there stays.
+void DropVarFile();
+
+void WriteWord(uint16_t word); // to Sup, low byte first
+void WriteFileStart(uint16_t length);
+void PutByte(uint8_t byte, uint16_t &sum); // one byte of the data section, added to sum
+// The six bytes, the name and the size again that begin the entry of var with size bytes.
+void WriteEntryStart(const VarType &var, uint16_t size, uint16_t &sum);
