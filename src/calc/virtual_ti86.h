@@ -1,37 +1,84 @@
 #pragma once
+#include "calc/conversation.h"
+#include "calc/link.h"
+#include "calc/memory.h"
+#include "calc/packets.h"
+#include "calc/variable.h"
 #include "pc/clock.h"
 #include "pc/parport.h"
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace calc {
 
-struct Variable {
-    uint8_t type = 0;
-    std::string name; // 1..8 characters
-    std::vector<uint8_t> data;
-};
-
 // A TI-86 on the other end of the cable. It answers the silent link protocol as the real
-// calculator does and keeps its memory in a folder of ordinary variable files.
+// calculator does and keeps its memory in a folder of ordinary variable files. It has no thread:
+// each status read (and each data write) lets it take its next step.
 class VirtualTi86 : public pc::ParallelPort {
   public:
+    // About what a 6 MHz TI-86 spends on a bit: with the PC's part, some 2 KB/s.
+    static constexpr uint32_t RealBitMicros = 60;
+    // A bit, or the PC's next packet within a conversation, not coming for this long makes the
+    // calculator release both lines and wait for a new packet.
+    static constexpr uint64_t GiveUpMicros = 2'000'000;
+
+    // Ways to make it misbehave. Counts run from SetFaults; indexes count from 0.
+    struct Faults {
+        bool absent = false;                       // never answers
+        std::optional<size_t> stopAfterBytes;      // goes silent once this many bytes have moved
+        std::optional<size_t> wrongIdPacket;       // this packet it sends carries wrongId...
+        uint8_t wrongId = 0x5A;                    // ...in place of its command id
+        std::optional<size_t> corruptByte;         // this byte it sends goes out inverted
+        std::optional<uint32_t> freeMemory;        // reports and enforces this much free memory
+        uint32_t slowBitMicros = 0;                // when not 0, each bit takes this long
+    };
+
     // Loads the memory kept in folder, seeding the folder with sample variables when it is new.
     VirtualTi86(pc::Clock &clock, std::string folder);
 
+    // The line levels are in status bits 5 (line A) and 4 (line B); the other bits read 0.
     void WriteData(uint8_t value) override;
     uint8_t ReadStatus() override; // also lets the calculator take its next step
     void WriteControl(uint8_t value) override;
 
-    // Time the calculator takes for one bit; 0 in tests.
+    // Time the calculator takes for one bit; 0 (the default) in tests.
     void SetBitMicros(uint32_t micros);
+    // Also ends any exchange in progress, so the next packet starts afresh.
+    void SetFaults(const Faults &faults);
+    // The length word of its ACKs: 0x000C by default, as a real TI-86 often sends.
+    void SetAckLength(uint16_t length) { ackLength_ = length; }
 
     const std::vector<Variable> &Variables() const;
+    const Variable *Find(std::string_view name) const;
     uint32_t FreeMemory() const;
-    std::array<uint8_t, 1024> &Lcd(); // 64 rows of 16 bytes, most significant bit leftmost
+    void Put(Variable variable); // replaces one of the same name; kept in the folder
+    void Remove(std::string_view name);
+    // 64 rows of 16 bytes, most significant bit leftmost. Changes made here are what the next
+    // screen dump sends; the folder keeps the image it was seeded with.
+    std::array<uint8_t, LcdBytes> &Lcd();
+
+  private:
+    void Step();
+    bool Engaged() const;
+    bool Silent() const;
+    void GiveUp();
+    void Transmit(const std::vector<Packet> &packets);
+    void ApplyBitTime();
+
+    pc::Clock &clock_;
+    Memory memory_;
+    Link link_;
+    PacketReader reader_;
+    Conversation conversation_;
+    Faults faults_;
+    uint32_t bitMicros_ = 0;
+    uint16_t ackLength_ = 0x000C;
+    size_t bytesMoved_ = 0, bytesQueued_ = 0, packetsQueued_ = 0;
 };
 
 // TARVIK_CALC_DIR, or tarvik/ti86 under the user's data directory.

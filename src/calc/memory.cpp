@@ -1,0 +1,131 @@
+#include "calc/memory.h"
+
+#include "calc/samples.h"
+#include "calc/varfile.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+namespace calc {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char LcdFile[] = "lcd.bin";
+
+std::vector<uint8_t> ReadAll(const fs::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteAll(const fs::path &path, const uint8_t *bytes, size_t size) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char *>(bytes), std::streamsize(size));
+}
+
+bool IsVariableFile(const fs::directory_entry &entry) {
+    std::string extension = entry.path().extension().string();
+    return entry.is_regular_file() && extension.size() == 4 && extension.compare(0, 3, ".86") == 0;
+}
+
+} // namespace
+
+Memory::Memory(fs::path folder) : folder_(std::move(folder)) {
+    std::error_code error;
+    if (fs::is_empty(folder_, error) || error)
+        Seed();
+    else
+        Load();
+}
+
+const Variable *Memory::Find(std::string_view name) const {
+    auto found = std::find_if(variables_.begin(), variables_.end(),
+                              [&](const Variable &v) { return v.name == name; });
+    return found == variables_.end() ? nullptr : &*found;
+}
+
+uint32_t Memory::Footprint(size_t size, std::string_view name) {
+    return uint32_t(size + EntryBytes + name.size());
+}
+
+uint32_t Memory::Free() const {
+    if (forcedFree_)
+        return *forcedFree_;
+    uint32_t used = 0;
+    for (const Variable &v : variables_)
+        used += Footprint(v.data.size(), v.name);
+    return used < UserBytes ? UserBytes - used : 0;
+}
+
+bool Memory::Fits(size_t size, std::string_view name) const {
+    const Variable *old = Find(name);
+    uint32_t reclaimed = old ? Footprint(old->data.size(), old->name) : 0;
+    return Footprint(size, name) <= Free() + reclaimed;
+}
+
+void Memory::Store(Variable variable) {
+    if (const Variable *old = Find(variable.name); old && FileName(*old) != FileName(variable)) {
+        std::error_code error;
+        fs::remove(folder_ / FileName(*old), error);
+    }
+    Save(variable);
+    Keep(std::move(variable));
+}
+
+void Memory::Remove(std::string_view name) {
+    auto found = std::find_if(variables_.begin(), variables_.end(),
+                              [&](const Variable &v) { return v.name == name; });
+    if (found == variables_.end())
+        return;
+    std::error_code error;
+    fs::remove(folder_ / FileName(*found), error);
+    variables_.erase(found);
+}
+
+void Memory::Keep(Variable variable) {
+    auto found = std::find_if(variables_.begin(), variables_.end(),
+                              [&](const Variable &v) { return v.name == variable.name; });
+    if (found != variables_.end())
+        *found = std::move(variable);
+    else
+        variables_.push_back(std::move(variable));
+}
+
+void Memory::Load() {
+    std::vector<fs::path> files;
+    for (const fs::directory_entry &entry : fs::directory_iterator(folder_))
+        if (IsVariableFile(entry))
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    for (const fs::path &file : files)
+        for (Variable &variable : DecodeFile(ReadAll(file)))
+            Keep(std::move(variable));
+
+    std::vector<uint8_t> lcd = ReadAll(folder_ / LcdFile);
+    if (lcd.size() == LcdBytes) {
+        std::copy(lcd.begin(), lcd.end(), lcd_.begin());
+    } else {
+        lcd_ = SampleLcd();
+        SaveLcd();
+    }
+}
+
+void Memory::Seed() {
+    std::error_code error;
+    fs::create_directories(folder_, error);
+    for (Variable &variable : SampleVariables())
+        Store(std::move(variable));
+    lcd_ = SampleLcd();
+    SaveLcd();
+}
+
+void Memory::Save(const Variable &variable) const {
+    std::vector<uint8_t> bytes = EncodeFile(variable);
+    WriteAll(folder_ / FileName(variable), bytes.data(), bytes.size());
+}
+
+void Memory::SaveLcd() const { WriteAll(folder_ / LcdFile, lcd_.data(), lcd_.size()); }
+
+} // namespace calc

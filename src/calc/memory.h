@@ -1,0 +1,49 @@
+#pragma once
+#include "calc/variable.h"
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace calc {
+
+// The calculator's user memory: its variables and LCD image, kept in a folder of variable files
+// (one per variable) and lcd.bin. A new or empty folder is seeded with sample variables.
+class Memory {
+  public:
+    // RAM left to variables on a cleared TI-86.
+    static constexpr uint32_t UserBytes = 98304;
+    // Each variable's entry in the variable table: type, 3-byte address, flags, name length.
+    static constexpr uint32_t EntryBytes = 6;
+
+    explicit Memory(std::filesystem::path folder);
+
+    const std::vector<Variable> &Variables() const { return variables_; }
+    const Variable *Find(std::string_view name) const;
+    uint32_t Free() const;
+    // Whether a variable of this size and name fits, counting the one of that name it replaces.
+    bool Fits(size_t size, std::string_view name) const;
+    void Store(Variable variable); // replaces a variable of the same name
+    void Remove(std::string_view name);
+    void ForceFree(std::optional<uint32_t> free) { forcedFree_ = free; }
+
+    std::array<uint8_t, LcdBytes> &Lcd() { return lcd_; }
+
+  private:
+    static uint32_t Footprint(size_t size, std::string_view name);
+    void Load();
+    void Seed();
+    void Keep(Variable variable); // in memory only
+    void Save(const Variable &variable) const;
+    void SaveLcd() const;
+
+    std::filesystem::path folder_;
+    std::vector<Variable> variables_;
+    std::array<uint8_t, LcdBytes> lcd_{};
+    std::optional<uint32_t> forcedFree_;
+};
+
+} // namespace calc

@@ -1,0 +1,55 @@
+#include "calc/packets.h"
+
+namespace calc {
+
+bool CarriesData(uint8_t command) {
+    switch (command) {
+    case Var:
+    case Data:
+    case Exit:
+    case Req:
+    case Rts:
+        return true;
+    default:
+        return false;
+    }
+}
+
+uint16_t Checksum(const std::vector<uint8_t> &data) {
+    uint16_t sum = 0;
+    for (uint8_t byte : data)
+        sum = uint16_t(sum + byte);
+    return sum;
+}
+
+std::vector<uint8_t> Encode(const Packet &packet, uint16_t ackLength) {
+    bool withData = CarriesData(packet.command);
+    uint16_t length = withData ? uint16_t(packet.data.size()) : packet.command == Ack ? ackLength : 0;
+    std::vector<uint8_t> bytes{MachineId, packet.command, uint8_t(length), uint8_t(length >> 8)};
+    if (withData) {
+        bytes.insert(bytes.end(), packet.data.begin(), packet.data.end());
+        uint16_t sum = Checksum(packet.data);
+        bytes.push_back(uint8_t(sum));
+        bytes.push_back(uint8_t(sum >> 8));
+    }
+    return bytes;
+}
+
+std::optional<Packet> PacketReader::Take(uint8_t byte) {
+    bytes_.push_back(byte);
+    if (bytes_.size() < 4)
+        return std::nullopt;
+    Packet packet{bytes_[1], {}, true};
+    if (CarriesData(packet.command)) {
+        size_t length = bytes_[2] | bytes_[3] << 8;
+        if (bytes_.size() < 4 + length + 2)
+            return std::nullopt;
+        packet.data.assign(bytes_.begin() + 4, bytes_.begin() + 4 + long(length));
+        uint16_t sum = bytes_[4 + length] | bytes_[5 + length] << 8;
+        packet.intact = sum == Checksum(packet.data);
+    }
+    bytes_.clear();
+    return packet;
+}
+
+} // namespace calc
