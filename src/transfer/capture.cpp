@@ -1,10 +1,10 @@
 // The calculator's screen: fetched, drawn at its true size and saved as a monochrome bitmap.
 #include "console/console.h"
-#include "console/dosfiles.h"
 #include "console/mouse.h"
 #include "parallel/calc.h"
 #include "shell/shell.h"
 #include "transfer/transfer.h"
+#include "transfer/varfile.h"
 #include "ui/ui.h"
 
 #include <cstring>
@@ -116,9 +116,9 @@ void WaitPressOrKey() {
     }
 }
 
+// The old file of that name goes only once the new one is whole.
 void WriteBitmap(const char *filename) {
-    Sup = fopen(filename, "wb");
-    if (!Sup) {
+    if (!CreateVarFile(filename)) {
         textcolor(4);
         gotoxy(24, 14);
         cprintf("Unable to create file");
@@ -129,8 +129,7 @@ void WriteBitmap(const char *filename) {
     for (int y = 63; y >= 0; y--)
         for (int c = 0; c < 16; c++)
             fputc(Image[c][y], Sup);
-    fclose(Sup);
-    Sup = nullptr;
+    KeepVarFile();
     ReSearchLocal();
 }
 
@@ -144,8 +143,7 @@ void Save() {
         return;
     char filename[13 + 4];
     snprintf(filename, sizeof filename, "%s.bmp", dirs);
-    DosFindType found;
-    if (DosFindFirst(filename, &found, 0) == 0) {
+    if (FileExists(filename)) {
         if (!ConfirmName(dirs))
             return;
         snprintf(filename, sizeof filename, "%s.bmp", dirs);
