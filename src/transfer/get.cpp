@@ -55,7 +55,7 @@ void ReceiveFile(const VarType &var) {
     if (!RequestVar(var) || !CreateVarFile(FileName))
         return;
     uint16_t size = GenData, sum = 0;
-    WriteFileStart(uint16_t(size + var.NameLength + 8));
+    WriteFileStart(EntrySize(var, size));
     WriteEntryStart(var, size, sum);
     if (!ReceiveData(sum)) {
         DropVarFile();

@@ -77,7 +77,7 @@ void ReceiveEntry(const VarType &var) {
     uint16_t size = GenData;
     WriteEntryStart(var, size, sum);
     if (ReceiveData(sum)) {
-        Held += 8 + var.NameLength + size;
+        Held += EntrySize(var, size);
     } else {
         sum = before;
         fseek(Sup, FileStartSize + long(Held), SEEK_SET);

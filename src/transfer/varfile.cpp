@@ -5,6 +5,7 @@
 #include "console/dosfiles.h"
 #include "transfer/transfer.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -23,6 +24,9 @@ void MakeTempName(const char *name) {
     int dirLength = slash ? int(slash - name + 1) : 0;
     snprintf(TempName, sizeof TempName, "%.*s.%s.part", dirLength, name, name + dirLength);
 }
+
+// A name buffer holds at most 8 characters, whatever length the calculator announced.
+uint8_t EntryNameLength(const VarType &var) { return var.NameLength < 8 ? var.NameLength : 8; }
 
 } // namespace
 
@@ -51,7 +55,7 @@ bool IsVarFile(const FileType &entry) {
 }
 
 void SafeName(const VarType &var, char *base) {
-    int length = var.NameLength < BaseNameSize - 1 ? var.NameLength : BaseNameSize - 1;
+    int length = EntryNameLength(var);
     for (int i = 0; i < length; i++)
         base[i] = var.Name[i] == '/' || var.Name[i] == 0 ? '_' : var.Name[i];
     base[length] = 0;
@@ -62,9 +66,13 @@ bool FileExists(const char *name) {
     return DosFindFirst(name, &found, 0) == 0;
 }
 
+// An existing target must take writing, as it would have to be opened over: a read-only file
+// or a directory of that name stops the file here.
 bool CreateVarFile(const char *name) {
-    // Opening the target itself would have failed on a file we may not write; so does this.
-    if (access(name, F_OK) == 0 && access(name, W_OK) != 0)
+    FILE *old = fopen(name, "r+b");
+    if (old)
+        fclose(old);
+    else if (errno != ENOENT)
         return false;
     snprintf(TargetName, sizeof TargetName, "%s", name);
     MakeTempName(name);
@@ -104,14 +112,19 @@ void PutByte(uint8_t byte, uint16_t &sum) {
 }
 
 void WriteEntryStart(const VarType &var, uint16_t size, uint16_t &sum) {
-    PutByte(uint8_t(var.NameLength + 4), sum);
+    uint8_t nlength = EntryNameLength(var);
+    PutByte(uint8_t(nlength + 4), sum);
     PutByte(0, sum);
     PutByte(uint8_t(size), sum);
     PutByte(uint8_t(size >> 8), sum);
     PutByte(var.Type, sum);
-    PutByte(var.NameLength, sum);
-    for (int i = 0; i < var.NameLength; i++)
+    PutByte(nlength, sum);
+    for (int i = 0; i < nlength; i++)
         PutByte(uint8_t(var.Name[i]), sum);
     PutByte(uint8_t(size), sum);
     PutByte(uint8_t(size >> 8), sum);
+}
+
+uint16_t EntrySize(const VarType &var, uint16_t size) {
+    return uint16_t(8 + EntryNameLength(var) + size);
 }

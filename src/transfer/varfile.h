@@ -26,3 +26,4 @@ void WriteFileStart(uint16_t length);
 void PutByte(uint8_t byte, uint16_t &sum); // one byte of the data section, added to sum
 // The six bytes, the name and the size again that begin the entry of var with size bytes.
 void WriteEntryStart(const VarType &var, uint16_t size, uint16_t &sum);
+uint16_t EntrySize(const VarType &var, uint16_t size); // the whole entry
