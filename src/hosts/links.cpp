@@ -1,0 +1,119 @@
+#include "hosts/links.h"
+
+#include "calc/virtual_ti86.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace hosts {
+
+namespace {
+
+constexpr uint16_t UsualBase[pc::Ports::Count] = {0x378, 0x278, 0x3BC};
+constexpr const char *VirtualName = "virtual TI-86";
+
+std::string Device(const LinkSetting &setting, int index) {
+    return setting.devDir + "/parport" + std::to_string(index);
+}
+
+std::string ProcEntry(const LinkSetting &setting, int index) {
+    return setting.procDir + "/parport" + std::to_string(index);
+}
+
+bool Exists(const std::string &path) {
+    std::error_code ignored;
+    return std::filesystem::exists(path, ignored);
+}
+
+void AttachVirtual(pc::Machine &machine, bool headless, const std::string &description) {
+    auto ti86 = std::make_unique<calc::VirtualTi86>(machine.clock(), calc::DefaultFolder());
+    ti86->SetBitMicros(headless ? 0 : calc::VirtualTi86::RealBitMicros);
+    machine.ports.Attach(1, UsualBase[0], std::move(ti86), description);
+}
+
+void Report(const LinkSetting &setting, int lpt, const std::string &device,
+            const PpdevProblem &problem) {
+    *setting.messages << "Tarvik: LPT" << lpt << " (" << device << ") cannot be used: "
+                      << problem.cause << ".";
+    if (!problem.fix.empty())
+        *setting.messages << " To fix it, " << problem.fix << ".";
+    *setting.messages << " Tarvik runs with LPT" << lpt << " absent.\n";
+}
+
+struct RealPorts {
+    int found = 0, usable = 0;
+};
+
+// Attaches every real port the machine has; the ones that cannot be used are noted.
+RealPorts WireRealPorts(pc::Machine &machine, const LinkSetting &setting) {
+    RealPorts ports;
+    for (int index = 0; index < pc::Ports::Count; index++) {
+        int lpt = index + 1;
+        std::string device = Device(setting, index);
+        bool kernelHasPort = Exists(ProcEntry(setting, index));
+        if (!kernelHasPort && !Exists(device))
+            continue;
+        ports.found++;
+        PpdevOpening opening = OpenPpdev(*setting.system, device, kernelHasPort);
+        if (opening.port) {
+            machine.ports.Attach(lpt, KernelBase(setting.procDir, index), std::move(opening.port),
+                                 device);
+            ports.usable++;
+        } else {
+            Report(setting, lpt, device, opening.problem);
+            machine.ports.NoteUnusable(lpt, device + " unusable: " + opening.problem.cause);
+        }
+    }
+    return ports;
+}
+
+LinkSetting FromEnvironment(LinkSetting setting) {
+    const char *mode = std::getenv("TARVIK_LINK");
+    if (!mode || !*mode)
+        return setting;
+    setting.mode = mode;
+    if (setting.mode != "auto" && setting.mode != "virtual" && setting.mode != "parport") {
+        *setting.messages << "Tarvik: TARVIK_LINK=" << setting.mode
+                          << " is not one of auto, virtual or parport; using auto.\n";
+        setting.mode = "auto";
+    }
+    return setting;
+}
+
+} // namespace
+
+uint16_t KernelBase(const std::string &procDir, int index) {
+    std::ifstream file(procDir + "/parport" + std::to_string(index) + "/base-addr");
+    long base = 0;
+    if (file >> base && base > 0 && base <= 0xFFFF)
+        return uint16_t(base);
+    return UsualBase[index];
+}
+
+void WireLinks(pc::Machine &machine, bool headless) {
+    WireLinks(machine, headless, FromEnvironment(LinkSetting{}));
+}
+
+void WireLinks(pc::Machine &machine, bool headless, const LinkSetting &setting) {
+    if (setting.mode == "virtual") {
+        AttachVirtual(machine, headless, VirtualName);
+        return;
+    }
+    RealPorts real = WireRealPorts(machine, setting);
+    if (setting.mode == "parport") {
+        if (real.found == 0) {
+            PpdevProblem missing{"no such device", ""};
+            Report(setting, 1, Device(setting, 0), missing);
+            machine.ports.NoteUnusable(1, Device(setting, 0) + " unusable: " + missing.cause);
+        }
+        return;
+    }
+    if (real.usable == 0) {
+        std::string unusable = machine.ports.Description(1);
+        AttachVirtual(machine, headless,
+                      unusable.empty() ? VirtualName : VirtualName + (" (" + unusable + ")"));
+    }
+}
+
+} // namespace hosts

@@ -1,0 +1,29 @@
+#pragma once
+// How the PC's printer ports are wired: to the machine's real ports, to the virtual TI-86, or
+// to nothing.
+#include "hosts/ppdev.h"
+#include "pc/machine.h"
+
+#include <iostream>
+#include <string>
+
+namespace hosts {
+
+// What the wiring looks at; the defaults are the real machine's.
+struct LinkSetting {
+    std::string mode = "auto"; // TARVIK_LINK: auto, virtual or parport
+    std::string devDir = "/dev";
+    std::string procDir = "/proc/sys/dev/parport";
+    PpdevSystem *system = &LinuxPpdev();
+    std::ostream *messages = &std::cerr;
+};
+
+// Wires LPT1..3 as TARVIK_LINK asks. In the window (headless false) the virtual TI-86 runs at
+// a real calculator's pace.
+void WireLinks(pc::Machine &machine, bool headless);
+void WireLinks(pc::Machine &machine, bool headless, const LinkSetting &setting);
+
+// The base address the kernel reports for parportN (index 0..2), or the usual one for that LPT.
+uint16_t KernelBase(const std::string &procDir, int index);
+
+} // namespace hosts

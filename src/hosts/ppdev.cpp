@@ -1,0 +1,106 @@
+#include "hosts/ppdev.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/parport.h>
+#include <linux/ppdev.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace hosts {
+
+namespace {
+
+class LinuxCalls : public PpdevSystem {
+  public:
+    int Open(const std::string &path) override { return ::open(path.c_str(), O_RDWR | O_CLOEXEC); }
+    int Ioctl(int fd, unsigned long request, void *arg) override { return ::ioctl(fd, request, arg); }
+    int Close(int fd) override { return ::close(fd); }
+};
+
+PpdevProblem Explain(int error, bool kernelHasPort) {
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return {"permission denied",
+                "join the lp group (sudo usermod -aG lp $USER), then log in again"};
+    case EBUSY:
+        return {"busy, held by the printer driver lp",
+                "unload it with sudo rmmod lp, or stop the printing service"};
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+        if (kernelHasPort)
+            return {"the kernel has no ppdev driver", "load it with sudo modprobe ppdev"};
+        return {"no such device", ""};
+    default:
+        return {std::strerror(error), ""};
+    }
+}
+
+bool Claim(PpdevSystem &system, int fd, bool exclusive) {
+    return (!exclusive || system.Ioctl(fd, PPEXCL, nullptr) == 0) &&
+           system.Ioctl(fd, PPCLAIM, nullptr) == 0;
+}
+
+// An exclusive claim is refused while another driver shares the port; the flag cannot be
+// taken back on the same descriptor, so the shared claim needs a fresh one.
+bool RefusedAsShared(int error) { return error == ENXIO || error == EBUSY; }
+
+// A shared claim on a fresh descriptor; -1 with errno set when it fails.
+int OpenClaimed(PpdevSystem &system, const std::string &device) {
+    int fd = system.Open(device);
+    if (fd < 0 || Claim(system, fd, false))
+        return fd;
+    int error = errno;
+    system.Close(fd);
+    errno = error;
+    return -1;
+}
+
+} // namespace
+
+PpdevSystem &LinuxPpdev() {
+    static LinuxCalls calls;
+    return calls;
+}
+
+Ppdev::~Ppdev() {
+    system_.Ioctl(fd_, PPRELEASE, nullptr);
+    system_.Close(fd_);
+}
+
+void Ppdev::WriteData(uint8_t value) { system_.Ioctl(fd_, PPWDATA, &value); }
+
+uint8_t Ppdev::ReadStatus() {
+    unsigned char status = 0xFF;
+    if (system_.Ioctl(fd_, PPRSTATUS, &status) != 0)
+        return 0xFF;
+    return status;
+}
+
+void Ppdev::WriteControl(uint8_t value) { system_.Ioctl(fd_, PPWCONTROL, &value); }
+
+PpdevOpening OpenPpdev(PpdevSystem &system, const std::string &device, bool kernelHasPort) {
+    auto failure = [&](int error) { return PpdevOpening{nullptr, Explain(error, kernelHasPort)}; };
+    int fd = system.Open(device);
+    if (fd < 0)
+        return failure(errno);
+    if (!Claim(system, fd, true)) {
+        int error = errno;
+        system.Close(fd);
+        if (!RefusedAsShared(error))
+            return failure(error);
+        fd = OpenClaimed(system, device);
+        if (fd < 0)
+            return failure(errno);
+    }
+    auto port = std::make_unique<Ppdev>(system, fd);
+    int mode = IEEE1284_MODE_COMPAT;
+    if (system.Ioctl(fd, PPSETMODE, &mode) != 0)
+        return failure(errno); // the port releases and closes on the way out
+    return {std::move(port), {}};
+}
+
+} // namespace hosts

@@ -1,0 +1,103 @@
+// The two-line bit driver: every bit is pulled, acknowledged and released in a full handshake
+// on the printer port, with one time-out for the whole byte.
+#include "console/console.h"
+#include "parallel/calc.h"
+#include "shell/shell.h"
+
+int16_t Out = 0;
+int16_t In = 0;
+uint16_t StartTime = 0;
+
+namespace {
+
+constexpr uint8_t Idle = 3, PullA = 2, PullB = 1, Both = 0;
+constexpr uint8_t LineA = 0x20, LineB = 0x10, Lines = LineA | LineB;
+
+// Checked only while a wait's condition does not hold; the first expiry latches TimedOut.
+bool TimeUp() {
+    if (uint16_t(BiosTicks() - StartTime) <= TimeDelay)
+        return false;
+    if (!TimedOut) {
+        TimeOut();
+        TimedOut = 1;
+    }
+    return true;
+}
+
+// Waits until the line of mask reads high (released) or low (pulled).
+void WaitLine(uint8_t mask, bool high) {
+    while ((Receive(In) & mask) != (high ? mask : 0) && !TimeUp()) {
+    }
+}
+
+// Waits for the calculator to pull a line; returns the last status read.
+uint8_t WaitForBit() {
+    uint8_t v;
+    while (((v = Receive(In)) & Lines) == Lines && !TimeUp()) {
+    }
+    return v;
+}
+
+void SendBit(bool one) {
+    uint8_t mine = one ? LineB : LineA; // the calculator acknowledges on the other line
+    Send(one ? PullA : PullB, Out);
+    WaitLine(mine, false);
+    Send(Idle, Out);
+    WaitLine(mine, true);
+}
+
+bool ReceiveBit() {
+    bool one = (WaitForBit() & Lines) == LineB;
+    Send(one ? PullB : PullA, Out);
+    WaitLine(one ? LineA : LineB, true);
+    Send(Idle, Out);
+    return one;
+}
+
+} // namespace
+
+int16_t PortAddr(int8_t Num) {
+    if (Num < 1 || Num > 3) {
+        dosprintf("Invalid LPT Number.");
+        return 0;
+    }
+    return int16_t(peek(0x40, uint16_t(0x08 + 2 * (Num - 1))));
+}
+
+void Send(uint8_t value, int16_t addr) {
+    outportb(uint16_t(addr), value);
+    outportb(uint16_t(addr + 2), 0x0D);
+    outportb(uint16_t(addr + 2), 0x0C);
+}
+
+uint8_t Receive(int16_t addr) { return inportb(uint16_t(addr)); }
+
+void Clr(int16_t addr) { Send(Both, addr); }
+
+void InitPort(int16_t addr) {
+    uint16_t control = uint16_t(addr + 2);
+    outportb(control, 0x00);
+    outportb(control, 0x0C);
+    delay(500);
+    outportb(control, 0x08);
+    Send(Idle, addr);
+}
+
+void ToCalc(int8_t data) {
+    uint8_t bits = uint8_t(data);
+    StartTime = BiosTicks();
+    for (int i = 0; i < 8; i++, bits >>= 1) {
+        if (!TimedOut)
+            SendBit(bits & 1);
+    }
+}
+
+uint8_t FromCalc() {
+    uint8_t result = 0;
+    StartTime = BiosTicks();
+    for (int i = 0; i < 8; i++) {
+        if (!TimedOut)
+            result = uint8_t(result >> 1 | (ReceiveBit() ? 0x80 : 0));
+    }
+    return result;
+}

@@ -1,0 +1,82 @@
+#include "pc/ports.h"
+
+#include <utility>
+
+namespace pc {
+
+namespace {
+
+constexpr uint16_t Data = 0, Status = 1, Control = 2;
+constexpr uint8_t NothingAttached = 0xFF;
+
+bool ValidLpt(int lpt) { return lpt >= 1 && lpt <= Ports::Count; }
+
+} // namespace
+
+void Ports::Attach(int lpt, uint16_t base, std::unique_ptr<ParallelPort> port,
+                   std::string description) {
+    if (!ValidLpt(lpt))
+        return;
+    Slot &slot = slots_[lpt - 1];
+    slot.base = base;
+    slot.port = std::move(port);
+    slot.description = std::move(description);
+}
+
+void Ports::Detach(int lpt) {
+    if (ValidLpt(lpt))
+        slots_[lpt - 1] = Slot{};
+}
+
+void Ports::NoteUnusable(int lpt, std::string description) {
+    Detach(lpt);
+    if (ValidLpt(lpt))
+        slots_[lpt - 1].description = std::move(description);
+}
+
+uint16_t Ports::Base(int lpt) const { return ValidLpt(lpt) ? slots_[lpt - 1].base : 0; }
+
+ParallelPort *Ports::Port(int lpt) const {
+    return ValidLpt(lpt) ? slots_[lpt - 1].port.get() : nullptr;
+}
+
+std::string Ports::Description(int lpt) const {
+    return ValidLpt(lpt) ? slots_[lpt - 1].description : std::string();
+}
+
+// A port at base 0 would shadow addresses 0..2, which belong to no printer port.
+const Ports::Slot *Ports::Decode(uint16_t addr, uint16_t &reg) const {
+    for (const Slot &slot : slots_) {
+        if (slot.port && slot.base != 0 && addr >= slot.base && addr - slot.base <= Control) {
+            reg = uint16_t(addr - slot.base);
+            return &slot;
+        }
+    }
+    return nullptr;
+}
+
+bool Ports::Claims(uint16_t addr) const {
+    uint16_t reg;
+    return Decode(addr, reg) != nullptr;
+}
+
+uint8_t Ports::In(uint16_t addr) {
+    uint16_t reg;
+    const Slot *slot = Decode(addr, reg);
+    if (!slot || reg != Status)
+        return NothingAttached;
+    return slot->port->ReadStatus();
+}
+
+void Ports::Out(uint16_t addr, uint8_t value) {
+    uint16_t reg;
+    const Slot *slot = Decode(addr, reg);
+    if (!slot)
+        return;
+    if (reg == Data)
+        slot->port->WriteData(value);
+    else if (reg == Control)
+        slot->port->WriteControl(value);
+}
+
+} // namespace pc
