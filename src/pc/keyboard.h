@@ -6,8 +6,15 @@ namespace pc {
 
 // Scan codes (set 1) the program and the hosts name.
 namespace scan {
-constexpr uint8_t Esc = 0x01, Backspace = 0x0E, Enter = 0x1C, Ctrl = 0x1D, Delete = 0x53;
-}
+constexpr uint8_t Esc = 0x01, Backspace = 0x0E, Tab = 0x0F, Enter = 0x1C, Ctrl = 0x1D,
+                  Space = 0x39, F1 = 0x3B, F10 = 0x44, Home = 0x47, Up = 0x48, PageUp = 0x49,
+                  Left = 0x4B, Right = 0x4D, End = 0x4F, Down = 0x50, PageDown = 0x51,
+                  Insert = 0x52, Delete = 0x53;
+constexpr uint8_t Released = 0x80; // added to a scan code when the key comes up
+
+// The key that types an ASCII character on a US keyboard; 0 when there is none.
+uint8_t ForChar(uint8_t character);
+} // namespace scan
 
 // The keyboard as DOS shows it: a queue of key codes (a key without a character comes as 0 and
 // then its scan code) and port 60h, which holds the last scan code the keyboard sent.
@@ -21,9 +28,13 @@ class Keyboard {
     uint8_t TakeKey(); // 0 when nothing waits
     uint8_t Port60() const { return port60_; }
 
+    // Changes with every key that goes down, comes up or is typed.
+    uint64_t Version() const { return version_; }
+
   private:
     std::deque<uint8_t> codes_;
     uint8_t port60_ = 0;
+    uint64_t version_ = 0;
 };
 
 } // namespace pc

@@ -28,6 +28,8 @@ class Host {
 class Machine {
   public:
     static constexpr double TicksPerSecond = 18.2065;
+    static constexpr uint64_t MicrosPerDay = 86'400'000'000;
+    static constexpr unsigned IdlePolls = 300; // empty polls in a row after which the host may wait
 
     Screen screen;
     Keyboard keyboard;
@@ -53,6 +55,8 @@ class Machine {
     uint8_t In(uint16_t addr); // port 60h is the keyboard's; the printer ports are decoded
     void Out(uint16_t addr, uint8_t value);
     uint16_t PeekWord(uint16_t segment, uint16_t offset); // BIOS data area: LPT table, ticks
+    // The printer port whose table entry the program read last: the one it chose (1 at first).
+    int ChosenLpt() const { return chosenLpt_; }
 
     // Called by every keyboard and mouse poll: pumps the host and lets it idle when polls keep
     // finding nothing.
@@ -63,6 +67,7 @@ class Machine {
     Host &host_;
     uint64_t dayOffset_;
     int speakerHz_ = 0;
+    int chosenLpt_ = 1;
     unsigned emptyPolls_ = 0;
     uint64_t lastInputVersion_ = 0;
 };

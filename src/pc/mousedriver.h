@@ -8,6 +8,8 @@ namespace pc {
 // (0 shown; each hide lowers it; a show raises it but never above 0).
 class MouseDriver {
   public:
+    static constexpr int Buttons = 3;
+
     // Driver functions, named by their int 33h numbers.
     int Reset();                                             // 00h: returns -1 (driver present)
     void Show();                                             // 01h
@@ -31,15 +33,24 @@ class MouseDriver {
     int X() const { return x_; }
     int Y() const { return y_; }
 
+    // Changes with every move and every button change the host feeds in.
+    uint64_t Version() const { return version_; }
+
   private:
+    struct Record { // presses or releases of one button since the last query
+        int count = 0, x = 0, y = 0;
+    };
+
+    static void Take(Record &record, int &count, int &x, int &y);
+
     int x_ = 320, y_ = 175;
     int buttons_ = 0;
     int level_ = -1;
-    int pressCount_[3] = {}, releaseCount_[3] = {};
-    int pressX_[3] = {}, pressY_[3] = {}, releaseX_[3] = {}, releaseY_[3] = {};
+    Record presses_[Buttons], releases_[Buttons];
     int minX_ = 0, maxX_ = 639, minY_ = 0, maxY_ = 349;
     bool excluding_ = false;
     int exX1_ = 0, exY1_ = 0, exX2_ = -1, exY2_ = -1;
+    uint64_t version_ = 0;
 };
 
 } // namespace pc

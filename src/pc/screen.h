@@ -1,12 +1,18 @@
 #pragma once
 #include <cstdint>
+#include <string>
 
 namespace pc {
 
 // Colour i of the 16-colour palette as 0xRRGGBB.
 extern const uint32_t Palette[16];
-// The 8x14 code page 437 font the screen draws with (generated at build time).
+// The 8x14 code page 437 font the screen draws with, and the Unicode character of each code
+// (both generated at build time from the console font).
 extern const uint8_t Font437[256][14];
+extern const char32_t Cp437Unicode[256];
+
+// A code page 437 character as UTF-8, for text dumps.
+std::string Cp437ToUtf8(uint8_t code);
 
 struct Cell {
     uint8_t ch = ' ';
@@ -25,6 +31,8 @@ class Screen {
 
     // col, row are 0-based here; draws the glyph and records the cell.
     void PutChar(int col, int row, uint8_t ch, uint8_t attr);
+    // Moves every text row one up and blanks the last one in attr, as the BIOS scrolls.
+    void ScrollUp(uint8_t attr);
     void SetPixel(int x, int y, uint8_t colour); // pixels outside the frame are ignored
     uint8_t Pixel(int x, int y) const { return pixels_[y][x]; }
     const Cell &At(int col, int row) const { return cells_[row][col]; }

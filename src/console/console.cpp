@@ -1,0 +1,124 @@
+#include "console/console.h"
+
+#include "pc/machine.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int Cols = pc::Screen::Cols, Rows = pc::Screen::Rows;
+constexpr uint8_t DosAttr = 7;          // what DOS's own output writes in: light grey on black
+constexpr unsigned BellHz = 880, BellMs = 60;
+
+// The cursor, shared by every kind of output; 1-based.
+int CurCol = 1, CurRow = 1;
+uint8_t CurAttr = 7;
+
+void NextRow(uint8_t attr) {
+    if (CurRow < Rows) {
+        ++CurRow;
+    } else {
+        pc::Pc().screen.ScrollUp(attr);
+    }
+}
+
+void Bell() {
+    sound(BellHz);
+    delay(BellMs);
+    nosound();
+}
+
+// One code as the BIOS teletype takes it.
+void Put(uint8_t code, uint8_t attr) {
+    switch (code) {
+    case 7: Bell(); return;
+    case 8: if (CurCol > 1) --CurCol; return;
+    case 10: NextRow(attr); return;
+    case 13: CurCol = 1; return;
+    }
+    pc::Pc().screen.PutChar(CurCol - 1, CurRow - 1, code, attr);
+    if (++CurCol > Cols) {
+        CurCol = 1;
+        NextRow(attr);
+    }
+}
+
+std::vector<char> Format(const char *fmt, va_list args) {
+    va_list again;
+    va_copy(again, args);
+    int length = std::vsnprintf(nullptr, 0, fmt, args);
+    std::vector<char> text(length > 0 ? length + 1 : 1, '\0');
+    if (length > 0) std::vsnprintf(text.data(), text.size(), fmt, again);
+    va_end(again);
+    return text;
+}
+
+} // namespace
+
+void textmode(int mode) {
+    pc::Pc().screen.SetMode(mode);
+    CurCol = 1, CurRow = 1;
+    CurAttr = 7;
+}
+
+// A place off the screen leaves the cursor where it is.
+void gotoxy(int col, int row) {
+    if (col < 1 || col > Cols || row < 1 || row > Rows) return;
+    CurCol = col, CurRow = row;
+}
+
+int wherex() { return CurCol; }
+int wherey() { return CurRow; }
+
+void textcolor(int colour) { CurAttr = static_cast<uint8_t>((CurAttr & 0xF0) | (colour & 0x0F)); }
+void textattr(int attr) { CurAttr = static_cast<uint8_t>(attr); }
+
+void cputs(const char *s) {
+    for (; *s; ++s) Put(static_cast<uint8_t>(*s), CurAttr);
+}
+
+int cprintf(const char *fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    std::vector<char> text = Format(fmt, args);
+    va_end(args);
+    cputs(text.data());
+    return static_cast<int>(text.size() - 1);
+}
+
+// DOS writes a line end as carriage return and line feed.
+int dosprintf(const char *fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    std::vector<char> text = Format(fmt, args);
+    va_end(args);
+    for (const char *c = text.data(); *c; ++c) {
+        if (*c == '\n') Put('\r', DosAttr);
+        Put(static_cast<uint8_t>(*c), DosAttr);
+    }
+    return static_cast<int>(text.size() - 1);
+}
+
+int kbhit() {
+    pc::Pc().PollInput();
+    return pc::Pc().keyboard.HasKey();
+}
+
+int getch() {
+    while (!kbhit()) {
+    }
+    return pc::Pc().keyboard.TakeKey();
+}
+
+uint16_t BiosTicks() { return pc::Pc().Ticks(); }
+void delay(unsigned ms) { pc::Pc().Delay(ms); }
+void sound(unsigned hz) { pc::Pc().Sound(static_cast<int>(hz)); }
+void nosound() { pc::Pc().Sound(0); }
+
+uint8_t inportb(uint16_t port) { return pc::Pc().In(port); }
+void outportb(uint16_t port, uint8_t value) { pc::Pc().Out(port, value); }
+uint16_t peek(uint16_t segment, uint16_t offset) { return pc::Pc().PeekWord(segment, offset); }
+
+void BiosWritePixel(int x, int y, uint8_t colour) { pc::Pc().screen.SetPixel(x, y, colour); }

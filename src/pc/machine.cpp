@@ -1,0 +1,93 @@
+#include "pc/machine.h"
+
+#include <chrono>
+#include <ctime>
+
+namespace pc {
+
+namespace {
+
+Machine *current = nullptr;
+
+uint64_t LocalMicrosSinceMidnight() {
+    using namespace std::chrono;
+    auto now = system_clock::now();
+    std::time_t seconds = system_clock::to_time_t(now);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    uint64_t sub = duration_cast<microseconds>(now.time_since_epoch()).count() % 1'000'000;
+    return (uint64_t(local.tm_hour) * 3600 + local.tm_min * 60 + local.tm_sec) * 1'000'000 + sub;
+}
+
+constexpr uint16_t BiosDataSegment = 0x40, KeyboardPort = 0x60;
+
+} // namespace
+
+Machine::Machine(Clock &clock, Host &host) : clock_(clock), host_(host), dayOffset_(0) {
+    SetTimeOfDay(LocalMicrosSinceMidnight());
+    current = this;
+}
+
+Machine::~Machine() {
+    if (current == this) current = nullptr;
+}
+
+Machine &Pc() { return *current; }
+
+void Machine::SetTimeOfDay(uint64_t microsSinceMidnight) {
+    uint64_t now = clock_.Micros() % MicrosPerDay;
+    dayOffset_ = (microsSinceMidnight % MicrosPerDay + MicrosPerDay - now) % MicrosPerDay;
+}
+
+uint16_t Machine::Ticks() {
+    clock_.Poll();
+    host_.Present();
+    uint64_t sinceMidnight = (clock_.Micros() + dayOffset_) % MicrosPerDay;
+    return static_cast<uint16_t>(sinceMidnight * 182065 / 10'000'000'000ull);
+}
+
+void Machine::Delay(unsigned ms) { clock_.Wait(uint64_t(ms) * 1000); }
+
+void Machine::Sound(int hz) {
+    if (hz == speakerHz_) return;
+    speakerHz_ = hz;
+    host_.SpeakerChanged(hz);
+}
+
+uint8_t Machine::In(uint16_t addr) {
+    if (addr == KeyboardPort) return keyboard.Port60();
+    clock_.Poll();
+    return ports.In(addr);
+}
+
+void Machine::Out(uint16_t addr, uint8_t value) {
+    if (addr != KeyboardPort) ports.Out(addr, value);
+}
+
+uint16_t Machine::PeekWord(uint16_t segment, uint16_t offset) {
+    if (segment != BiosDataSegment) return 0;
+    switch (offset) {
+    case 0x08:
+    case 0x0A:
+    case 0x0C:
+        chosenLpt_ = (offset - 0x08) / 2 + 1;
+        return ports.Base(chosenLpt_);
+    case 0x6C:
+        return Ticks();
+    }
+    return 0;
+}
+
+void Machine::PollInput() {
+    clock_.Poll();
+    host_.PumpEvents(emptyPolls_ >= IdlePolls);
+    uint64_t version = keyboard.Version() + mouse.Version();
+    if (version != lastInputVersion_) {
+        lastInputVersion_ = version;
+        emptyPolls_ = 0;
+    } else if (emptyPolls_ < IdlePolls) {
+        ++emptyPolls_;
+    }
+}
+
+} // namespace pc
