@@ -69,8 +69,8 @@ std::vector<std::string> Sorted(std::vector<std::string> names) {
     return names;
 }
 
-std::string DosForm(const fs::path &linux) {
-    std::string dir = linux.string().substr(1);
+std::string DosForm(const fs::path &path) {
+    std::string dir = path.string().substr(1);
     std::replace(dir.begin(), dir.end(), '/', '\\');
     return dir;
 }

@@ -117,10 +117,8 @@ uint8_t Attributes(std::string_view name, mode_t mode, bool writable) {
 }
 
 Dos::Dos() {
-    drives_[DriveC].root = "/";
     char cwd[PATH_MAX];
-    if (getcwd(cwd, sizeof cwd))
-        drives_[DriveC].dir = Join(Split(cwd));
+    drives_[DriveC] = Drive{"/", getcwd(cwd, sizeof cwd) ? Join(Split(cwd)) : ""};
     MountRemovableMedia();
 }
 
@@ -240,11 +238,11 @@ int Dos::Unlink(const std::string &path) {
     Target target = Resolve(path);
     if (target.drive < 0 || target.leaf.empty())
         return -1;
-    std::string linux = LinuxPath(target);
+    std::string file = LinuxPath(target);
     struct stat st;
-    if (lstat(linux.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+    if (lstat(file.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
         return -1;
-    return unlink(linux.c_str()) == 0 ? 0 : -1;
+    return unlink(file.c_str()) == 0 ? 0 : -1;
 }
 
 int Dos::FindFirst(const std::string &pattern, uint8_t attrib, FindData &found) {
