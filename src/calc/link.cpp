@@ -17,13 +17,10 @@ void Link::Abandon() {
     myA_ = myB_ = false;
     outbox_.clear();
     receivedBits_ = sentBits_ = 0;
-    Progress(Phase::Resync);
+    Progress(Phase::Listening);
 }
 
-bool Link::Busy() const {
-    return phase_ == Phase::Acking || phase_ == Phase::Pulled || phase_ == Phase::Released ||
-           receivedBits_ != 0 || !outbox_.empty();
-}
+bool Link::Busy() const { return phase_ != Phase::Listening || receivedBits_ != 0 || !outbox_.empty(); }
 
 bool Link::Delaying() const { return pending_ && clock_.Micros() < readyAt_; }
 
@@ -45,10 +42,6 @@ void Link::Progress(Phase next) {
 
 Link::Moved Link::Step() {
     switch (phase_) {
-    case Phase::Resync:
-        if (!ALow() && !BLow())
-            Progress(Phase::Listening);
-        return {};
     case Phase::Listening:
         if (!outbox_.empty())
             StartBit();

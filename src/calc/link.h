@@ -24,7 +24,7 @@ class Link {
     Moved Step();
 
     void Queue(const std::vector<uint8_t> &bytes);
-    void Abandon(); // releases both lines, drops what is queued and waits for the PC to let go
+    void Abandon(); // releases both lines and drops what is queued or half received
     void SetChangeMicros(uint32_t micros) { changeMicros_ = micros; }
 
     bool Busy() const;     // in the middle of a byte, or with bytes to send
@@ -33,7 +33,6 @@ class Link {
 
   private:
     enum class Phase {
-        Resync,    // after giving up: until the PC releases both lines
         Listening, // between bits
         Acking,    // acknowledging the PC's bit, until the PC releases its line
         Pulled,    // sending a bit, until the PC acknowledges
