@@ -1,0 +1,66 @@
+// The shared state with its start-up values.
+#include "shell/state.h"
+
+FileType Local[MaxLocal];
+int16_t NumLocal = 0, LocalTop = 0, LocalBox = 1;
+VarType Remote[MaxRemote];
+int16_t NumRemote = 0, RemoteTop = 0, RemoteBox = 1;
+VarType sorter2;
+float FloatTemp = 0;
+
+uint16_t TimeDelay = 73;
+int8_t LptPort = 1;
+int16_t TransDelay = 0;
+char SearchPattern[12] = "";
+uint8_t TimedOut = 0;
+uint16_t DoTime = 0;
+int8_t key = 0;
+char DriveStr[3] = "";
+char DirStr[PathMax] = "";
+char CurPath[PathMax] = "";
+FILE *Sup = nullptr;
+
+RectType B[19];
+RectType OC[2];
+
+namespace {
+
+// A fresh entry, its name buffer given back first so that no start leaks the last one's.
+void ClearVar(VarType &var) {
+    delete[] var.Name;
+    var = VarType{};
+}
+
+} // namespace
+
+void ResetState() {
+    for (FileType &entry : Local)
+        entry = FileType{};
+    NumLocal = 0;
+    LocalTop = 0;
+    LocalBox = 1;
+    for (VarType &var : Remote)
+        ClearVar(var);
+    NumRemote = 0;
+    RemoteTop = 0;
+    RemoteBox = 1;
+    ClearVar(sorter2);
+    FloatTemp = 0;
+
+    TimeDelay = 73;
+    LptPort = 1;
+    TransDelay = 0;
+    SearchPattern[0] = '\0';
+    TimedOut = 0;
+    DoTime = 0;
+    key = 0;
+    DriveStr[0] = '\0';
+    DirStr[0] = '\0';
+    CurPath[0] = '\0';
+    Sup = nullptr;
+
+    for (RectType &rect : B)
+        rect = RectType{};
+    for (RectType &rect : OC)
+        rect = RectType{};
+}
