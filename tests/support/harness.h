@@ -1,0 +1,90 @@
+#pragma once
+// End-to-end runs of the whole program on the headless host.
+//
+//   testsupport::TempDir dir;                       // a fresh directory, removed afterwards
+//   testsupport::Session s;                         // virtual clock, headless host, machine;
+//                                                   // the program's shared state reset
+//   s.machine().ports.Attach(1, 0x378, ...);        // wire what the test needs
+//   s.Click(Session::CellX(22), Session::CellY(3))  // script: Move, Click, RightClick,
+//    .Key('a').Key(pc::scan::Delete).Enter()        //   Press/Release, Key(char), Key(scan)
+//    .Then([&] { EXPECT_EQ(s.Cell(14, 3), '['); })  //   for keys without a character, Type,
+//    .Esc();                                        //   Enter, Esc, Backspace, CtrlDown/Up,
+//   s.Run(dir.Program());                           //   Wait(ticks), Then(checkpoint)
+//
+// Run starts the program with dir/tarvik as its own path, so tarvik.ini is read and written
+// in dir. Events come about 60 ms apart; once the script is played, Esc keys follow until the
+// program ends (a program that does not end aborts the test with its screen). Checkpoints see
+// the screen as it is at that point: Row(r) (80 characters, UTF-8), Cell(col, row) (the code
+// page 437 code), Attr(col, row), Text() (the whole grid); positions are 1-based.
+#include "hosts/headless_host.h"
+#include "pc/clock.h"
+#include "pc/keyboard.h"
+#include "pc/machine.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace testsupport {
+
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir &) = delete;
+    TempDir &operator=(const TempDir &) = delete;
+
+    const std::filesystem::path &Path() const { return path_; }
+    std::string Program() const { return (path_ / "tarvik").string(); } // where tarvik.ini goes
+
+  private:
+    std::filesystem::path path_;
+};
+
+class Session {
+  public:
+    // The time of day every session starts at: 9:00, a few ticks past a wrap of the low word.
+    static constexpr uint64_t StartOfDayMicros = 9ull * 3600 * 1'000'000;
+
+    Session();
+
+    pc::Machine &machine() { return machine_; }
+    pc::VirtualClock &clock() { return clock_; }
+    hosts::HeadlessHost &host() { return host_; }
+
+    // The centre pixel of a text cell.
+    static int CellX(int col) { return (col - 1) * pc::Screen::CellW + pc::Screen::CellW / 2; }
+    static int CellY(int row) { return (row - 1) * pc::Screen::CellH + pc::Screen::CellH / 2; }
+
+    Session &Move(int x, int y);
+    Session &Click(int x, int y);      // left button down and up
+    Session &RightClick(int x, int y);
+    Session &ClickCell(int col, int row) { return Click(CellX(col), CellY(row)); }
+    Session &Press(int button = hosts::HeadlessHost::Left);
+    Session &Release(int button = hosts::HeadlessHost::Left);
+    Session &Key(char character);
+    Session &Key(uint8_t scancode); // a key without a character, e.g. pc::scan::Delete
+    Session &Type(const std::string &text);
+    Session &Enter() { return Key('\r'); }
+    Session &Esc() { return Key('\x1b'); }
+    Session &Backspace() { return Key('\b'); }
+    Session &CtrlDown();
+    Session &CtrlUp();
+    Session &Wait(unsigned ticks);
+    Session &Then(std::function<void()> checkpoint);
+
+    void Run(const std::string &argv0);
+
+    std::string Row(int row) const;
+    uint8_t Cell(int col, int row) const;
+    uint8_t Attr(int col, int row) const;
+    std::string Text() const;
+
+  private:
+    pc::VirtualClock clock_;
+    hosts::HeadlessHost host_;
+    pc::Machine machine_;
+};
+
+} // namespace testsupport
