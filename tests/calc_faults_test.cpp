@@ -16,7 +16,8 @@ namespace {
 const Bytes ListingRequest{0x06, 0xA2, 0x05, 0x00, 0x00, 0x00, 0x15, 0x00, 0x00, 0x15, 0x00};
 const Bytes Screen{0x06, 0x6D, 0x00, 0x00};
 // The answer to the listing request from an empty calculator: ACK, then 98304 bytes free.
-const Bytes ListingAnswer{0x86, 0x56, 0x0C, 0x00, 0x86, 0x15, 0x03, 0x00, 0x01, 0x00, 0x80, 0x81, 0x00};
+const Bytes ListingAnswer{0x86, 0x56, 0x0C, 0x00, 0x86, 0x15, 0x03,
+                          0x00, 0x01, 0x00, 0x80, 0x81, 0x00};
 
 std::string UsedFolder(const testsupport::TempDir &dir) {
     std::filesystem::path folder = dir.Path() / "ti86";
@@ -33,8 +34,7 @@ class CalcFaults : public ::testing::Test {
     testsupport::WirePc pc{calc, clock};
 
     Bytes AskForListing() {
-        if (!pc.Send(ListingRequest))
-            return {};
+        if (!pc.Send(ListingRequest)) return {};
         return pc.Receive(ListingAnswer.size());
     }
 };
@@ -75,7 +75,8 @@ TEST_F(CalcFaults, CorruptsOneByteItSends) {
 TEST_F(CalcFaults, RunsOutOfMemory) {
     calc.SetFaults({.freeMemory = 5});
     ASSERT_TRUE(pc.Send(testsupport::PcPacket(0xC9, testsupport::PcVarHeader(1, 0x12, "A"))));
-    EXPECT_EQ(pc.Receive(11), (Bytes{0x86, 0x56, 0x0C, 0x00, 0x86, 0x36, 0x01, 0x00, 0x03, 0x03, 0x00}));
+    EXPECT_EQ(pc.Receive(11),
+              (Bytes{0x86, 0x56, 0x0C, 0x00, 0x86, 0x36, 0x01, 0x00, 0x03, 0x03, 0x00}));
     EXPECT_EQ(calc.FreeMemory(), 5u);
 }
 

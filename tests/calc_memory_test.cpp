@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -25,7 +26,9 @@ Bytes ReadFile(const fs::path &path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-bool Same(const Variable &a, const Variable &b) { return a.type == b.type && a.name == b.name && a.data == b.data; }
+bool Same(const Variable &a, const Variable &b) {
+    return a.type == b.type && a.name == b.name && a.data == b.data;
+}
 
 Bytes FileStart() {
     Bytes start{'*', '*', 'T', 'I', '8', '6', '*', '*', 0x1A, 0x0A, 0x00};
@@ -38,15 +41,16 @@ TEST(CalcVarFile, WritesOneVariableWithItsNamePadded) {
     ASSERT_EQ(bytes.size(), 53u + 2 + 19 + 2);
     EXPECT_TRUE(std::equal(bytes.begin(), bytes.begin() + 11, FileStart().begin()));
     Bytes rest(bytes.begin() + 53, bytes.end());
-    EXPECT_EQ(rest, (Bytes{0x13, 0x00, 0x0C, 0x00, 0x03, 0x00, 0x12, 0x03, 'A', 'B', 'C', ' ', ' ', ' ', ' ',
-                           ' ', 0x03, 0x00, 0x01, 0x00, 0x41, 0xCF, 0x01}));
+    EXPECT_EQ(rest, (Bytes{0x13, 0x00, 0x0C, 0x00, 0x03, 0x00, 0x12, 0x03, 'A',  'B',  'C', ' ',
+                           ' ',  ' ',  ' ',  ' ',  0x03, 0x00, 0x01, 0x00, 0x41, 0xCF, 0x01}));
 }
 
 TEST(CalcVarFile, ReadsPaddedAndUnpaddedEntries) {
     // A group of two: ABC with an unpadded name as the program writes it, then X padded to 8.
     Bytes file = FileStart();
-    Bytes section{0x07, 0x00, 0x03, 0x00, 0x12, 0x03, 'A', 'B', 'C', 0x03, 0x00, 0x01, 0x00, 0x41,
-                  0x0C, 0x00, 0x01, 0x00, 0x00, 0x01, 'X', ' ', ' ', ' ', ' ', ' ', ' ', ' ', 0x01, 0x00, 0x07};
+    Bytes section{0x07, 0x00, 0x03, 0x00, 0x12, 0x03, 'A',  'B',  'C',  0x03, 0x00,
+                  0x01, 0x00, 0x41, 0x0C, 0x00, 0x01, 0x00, 0x00, 0x01, 'X',  ' ',
+                  ' ',  ' ',  ' ',  ' ',  ' ',  ' ',  0x01, 0x00, 0x07};
     file.push_back(uint8_t(section.size()));
     file.push_back(0);
     file.insert(file.end(), section.begin(), section.end());
@@ -74,8 +78,12 @@ TEST(CalcVarFile, NamesFilesByTypeAndKeepsThemSafe) {
         Variable variable;
         std::string file;
     } cases[] = {
-        {{0x12, "ABC", {}}, "ABC.86p"}, {{0x00, "x", {}}, "x.86n"},   {{0x2A, "y1", {}}, "y1.86e"},
-        {{0x11, "PIC", {}}, "PIC.86i"}, {{0x80, "Q", {}}, "Q.86q"},   {{0x0C, "A/B", {}}, "A_B.86s"},
+        {{0x12, "ABC", {}}, "ABC.86p"},
+        {{0x00, "x", {}}, "x.86n"},
+        {{0x2A, "y1", {}}, "y1.86e"},
+        {{0x11, "PIC", {}}, "PIC.86i"},
+        {{0x80, "Q", {}}, "Q.86q"},
+        {{0x0C, "A/B", {}}, "A_B.86s"},
         {{0x0C, std::string("A\0B", 3), {}}, "A_B.86s"},
     };
     for (const Case &c : cases)
@@ -97,6 +105,9 @@ TEST(CalcSamples, RealNumbersAreTiEightySixReals) {
         EXPECT_EQ(calc::RealBytes(c.value), c.bytes) << c.value;
 }
 
+// A real, a complex number (two reals) and a picture (its size word and 128 × 63 pixels).
+const std::map<uint8_t, size_t> FixedSizes{{0x00, 10}, {0x01, 20}, {0x11, 2 + 1008}};
+
 TEST(CalcSamples, CoverTheCommonTypesAndFillThePane) {
     std::vector<Variable> samples = calc::SampleVariables();
     EXPECT_GE(samples.size(), 14u);
@@ -107,12 +118,9 @@ TEST(CalcSamples, CoverTheCommonTypesAndFillThePane) {
         names.insert(v.name);
         EXPECT_GE(v.name.size(), 1u);
         EXPECT_LE(v.name.size(), 8u);
-        if (v.type == 0x00)
-            EXPECT_EQ(v.data.size(), 10u) << v.name;
-        if (v.type == 0x01)
-            EXPECT_EQ(v.data.size(), 20u) << v.name;
-        if (v.type == 0x11)
-            EXPECT_EQ(v.data.size(), 2u + 1008) << v.name;
+        if (auto size = FixedSizes.find(v.type); size != FixedSizes.end()) {
+            EXPECT_EQ(v.data.size(), size->second) << v.name;
+        }
     }
     EXPECT_EQ(names.size(), samples.size());
     for (uint8_t type : {0x12, 0x00, 0x01, 0x04, 0x06, 0x0C, 0x0A, 0x11})
@@ -131,7 +139,8 @@ TEST_F(CalcMemory, SeedsANewFolderWithAFilePerVariableAndTheScreen) {
     ASSERT_EQ(memory.Variables().size(), samples.size());
     for (size_t i = 0; i < samples.size(); i++) {
         EXPECT_TRUE(Same(memory.Variables()[i], samples[i]));
-        std::vector<Variable> kept = calc::DecodeFile(ReadFile(folder / calc::FileName(samples[i])));
+        std::vector<Variable> kept =
+            calc::DecodeFile(ReadFile(folder / calc::FileName(samples[i])));
         ASSERT_EQ(kept.size(), 1u) << samples[i].name;
         EXPECT_TRUE(Same(kept[0], samples[i]));
     }

@@ -16,11 +16,9 @@ struct Header {
 // Size, type, name length and name; a header whose name is longer than 8, or than the packet,
 // is none the calculator takes.
 std::optional<Header> ReadHeader(const std::vector<uint8_t> &data) {
-    if (data.size() < 4)
-        return std::nullopt;
+    if (data.size() < 4) return std::nullopt;
     size_t length = data[3];
-    if (length > MaxName || data.size() < 4 + length)
-        return std::nullopt;
+    if (length > MaxName || data.size() < 4 + length) return std::nullopt;
     return Header{uint16_t(data[0] | data[1] << 8), data[2],
                   std::string(data.begin() + 4, data.begin() + 4 + long(length))};
 }
@@ -41,14 +39,17 @@ std::vector<uint8_t> FreeBytes(uint32_t free) {
     return {uint8_t(free >> 16), uint8_t(free), uint8_t(free >> 8)};
 }
 
-Packet Bare(uint8_t command) { return {command, {}, true}; }
-Packet Carrying(uint8_t command, std::vector<uint8_t> data) { return {command, std::move(data), true}; }
+Packet Bare(uint8_t command) {
+    return {command, {}, true};
+}
+Packet Carrying(uint8_t command, std::vector<uint8_t> data) {
+    return {command, std::move(data), true};
+}
 
 } // namespace
 
 std::vector<Packet> Conversation::Answer(const Packet &packet) {
-    if (stage_ != Stage::Idle && packet.command == Awaited(stage_))
-        return Continue(packet);
+    if (stage_ != Stage::Idle && packet.command == Awaited(stage_)) return Continue(packet);
     // Anything else ends the exchange; it may well be the PC starting a new one.
     stage_ = Stage::Idle;
     return Begin(packet);
@@ -68,8 +69,7 @@ uint8_t Conversation::Awaited(Stage stage) {
 }
 
 std::vector<Packet> Conversation::Begin(const Packet &packet) {
-    if (!packet.intact)
-        return {};
+    if (!packet.intact) return {};
     switch (packet.command) {
     case Req:
         return Request(packet.data);
@@ -105,13 +105,10 @@ std::vector<Packet> Conversation::Continue(const Packet &packet) {
 
 std::vector<Packet> Conversation::Request(const std::vector<uint8_t> &data) {
     std::optional<Header> header = ReadHeader(data);
-    if (!header)
-        return Refuse(Refused);
-    if (header->type == DirectoryType)
-        return Listing();
+    if (!header) return Refuse(Refused);
+    if (header->type == DirectoryType) return Listing();
     const Variable *variable = memory_.Find(header->name);
-    if (!variable)
-        return Refuse(Refused);
+    if (!variable) return Refuse(Refused);
     variable_ = *variable;
     stage_ = Stage::Offering;
     return {Bare(Ack), Carrying(Var, HeaderOf(variable_))};
@@ -134,10 +131,8 @@ std::vector<Packet> Conversation::NextListed() {
 
 std::vector<Packet> Conversation::Offer(const std::vector<uint8_t> &data) {
     std::optional<Header> header = ReadHeader(data);
-    if (!header || header->name.empty())
-        return Refuse(Refused);
-    if (!memory_.Fits(header->size, header->name))
-        return Refuse(OutOfMemory);
+    if (!header || header->name.empty()) return Refuse(Refused);
+    if (!memory_.Fits(header->size, header->name)) return Refuse(OutOfMemory);
     variable_ = {.type = header->type, .name = header->name, .data = {}};
     announced_ = header->size;
     stage_ = Stage::Accepting;

@@ -13,7 +13,7 @@ namespace calc {
 class Conversation {
   public:
     // Reasons carried by an EXIT packet.
-    static constexpr uint8_t Refused = 0x01;    // no such variable, or a header it cannot take
+    static constexpr uint8_t Refused = 0x01; // no such variable, or a header it cannot take
     static constexpr uint8_t OutOfMemory = 0x03;
 
     explicit Conversation(Memory &memory) : memory_(memory) {}
@@ -25,15 +25,15 @@ class Conversation {
   private:
     enum class Stage {
         Idle,
-        Listing,      // a listing packet is out; the PC's ACK asks for the next
-        ListingEnd,   // EOT is out
-        Offering,     // the variable's header is out; the PC acknowledges...
-        Offered,      // ...and clears it to send
-        Sent,         // the variable's data is out
-        Accepting,    // CTS is out; the PC acknowledges...
-        Accepted,     // ...and sends the data
-        Stored,       // the data is in; the PC ends with EOT
-        Shown,        // the screen is out
+        Listing,    // a listing packet is out; the PC's ACK asks for the next
+        ListingEnd, // EOT is out
+        Offering,   // the variable's header is out; the PC acknowledges...
+        Offered,    // ...and clears it to send
+        Sent,       // the variable's data is out
+        Accepting,  // CTS is out; the PC acknowledges...
+        Accepted,   // ...and sends the data
+        Stored,     // the data is in; the PC ends with EOT
+        Shown,      // the screen is out
     };
 
     static uint8_t Awaited(Stage stage);
@@ -50,8 +50,8 @@ class Conversation {
     Memory &memory_;
     Stage stage_ = Stage::Idle;
     size_t listed_ = 0;
-    Variable variable_;          // the one being sent or taken in
-    uint16_t announced_ = 0;     // the size the PC announced for the one it sends
+    Variable variable_;      // the one being sent or taken in
+    uint16_t announced_ = 0; // the size the PC announced for the one it sends
 };
 
 } // namespace calc

@@ -9,9 +9,13 @@ void Link::SetPcData(uint8_t value) {
     pcB_ = !(value & 2);
 }
 
-uint8_t Link::Status() const { return (ALow() ? 0 : 0x20) | (BLow() ? 0 : 0x10); }
+uint8_t Link::Status() const {
+    return (ALow() ? 0 : 0x20) | (BLow() ? 0 : 0x10);
+}
 
-void Link::Queue(const std::vector<uint8_t> &bytes) { outbox_.insert(outbox_.end(), bytes.begin(), bytes.end()); }
+void Link::Queue(const std::vector<uint8_t> &bytes) {
+    outbox_.insert(outbox_.end(), bytes.begin(), bytes.end());
+}
 
 void Link::Abandon() {
     myA_ = myB_ = false;
@@ -20,9 +24,13 @@ void Link::Abandon() {
     Progress(Phase::Listening);
 }
 
-bool Link::Busy() const { return phase_ != Phase::Listening || receivedBits_ != 0 || !outbox_.empty(); }
+bool Link::Busy() const {
+    return phase_ != Phase::Listening || receivedBits_ != 0 || !outbox_.empty();
+}
 
-bool Link::Delaying() const { return pending_ && clock_.Micros() < readyAt_; }
+bool Link::Delaying() const {
+    return pending_ && clock_.Micros() < readyAt_;
+}
 
 // The calculator makes each change of its lines a while after it sees the reason for it.
 bool Link::Ready() {
@@ -49,26 +57,22 @@ Link::Moved Link::Step() {
             AcknowledgeBit();
         return {};
     case Phase::Acking:
-        if ((bit_ ? ALow() : BLow()) || !Ready())
-            return {};
+        if ((bit_ ? ALow() : BLow()) || !Ready()) return {};
         return EndReceivedBit();
     case Phase::Pulled:
-        if (!(bit_ ? BLow() : ALow()) || !Ready())
-            return {};
+        if (!(bit_ ? BLow() : ALow()) || !Ready()) return {};
         myA_ = myB_ = false;
         Progress(Phase::Released);
         return {};
     case Phase::Released:
-        if (ALow() || BLow())
-            return {};
+        if (ALow() || BLow()) return {};
         return EndSentBit();
     }
     return {};
 }
 
 void Link::StartBit() {
-    if (ALow() || BLow() || !Ready())
-        return;
+    if (ALow() || BLow() || !Ready()) return;
     bit_ = outbox_.front() >> sentBits_ & 1;
     (bit_ ? myA_ : myB_) = true;
     Progress(Phase::Pulled);
@@ -77,8 +81,7 @@ void Link::StartBit() {
 void Link::AcknowledgeBit() {
     if (ALow() == BLow()) // both released, or both pulled: no bit yet
         return;
-    if (!Ready())
-        return;
+    if (!Ready()) return;
     bit_ = ALow();
     (bit_ ? myB_ : myA_) = true;
     Progress(Phase::Acking);
@@ -88,16 +91,14 @@ Link::Moved Link::EndReceivedBit() {
     myA_ = myB_ = false;
     Progress(Phase::Listening);
     received_ = uint8_t(received_ >> 1 | (bit_ ? 0x80 : 0));
-    if (++receivedBits_ < 8)
-        return {};
+    if (++receivedBits_ < 8) return {};
     receivedBits_ = 0;
     return {.received = received_};
 }
 
 Link::Moved Link::EndSentBit() {
     Progress(Phase::Listening);
-    if (++sentBits_ < 8)
-        return {};
+    if (++sentBits_ < 8) return {};
     sentBits_ = 0;
     outbox_.pop_front();
     Moved moved;

@@ -24,7 +24,9 @@ class Link {
     Moved Step();
 
     void Queue(const std::vector<uint8_t> &bytes);
-    void Abandon(); // releases both lines and drops what is queued or half received
+    // Releases both lines and drops what is queued or half received. A line the PC still holds
+    // is then the start of its next bit: it may be beginning a new packet already.
+    void Abandon();
     void SetChangeMicros(uint32_t micros) { changeMicros_ = micros; }
 
     bool Busy() const;     // in the middle of a byte, or with bytes to send

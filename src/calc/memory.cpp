@@ -4,6 +4,7 @@
 #include "calc/varfile.h"
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <iterator>
 
@@ -25,9 +26,16 @@ void WriteAll(const fs::path &path, const uint8_t *bytes, size_t size) {
     out.write(reinterpret_cast<const char *>(bytes), std::streamsize(size));
 }
 
+// The variable of that name in the list, or its end.
+template <typename Variables> auto Named(Variables &variables, std::string_view name) {
+    return std::find_if(variables.begin(), variables.end(),
+                        [&](const Variable &v) { return v.name == name; });
+}
+
 bool IsVariableFile(const fs::directory_entry &entry) {
     std::string extension = entry.path().extension().string();
-    return entry.is_regular_file() && extension.size() == 4 && extension.compare(0, 3, ".86") == 0;
+    return entry.is_regular_file() && extension.size() == 4 &&
+           extension.compare(0, 3, ".86") == 0 && std::isalpha(uint8_t(extension[3]));
 }
 
 } // namespace
@@ -41,8 +49,7 @@ Memory::Memory(fs::path folder) : folder_(std::move(folder)) {
 }
 
 const Variable *Memory::Find(std::string_view name) const {
-    auto found = std::find_if(variables_.begin(), variables_.end(),
-                              [&](const Variable &v) { return v.name == name; });
+    auto found = Named(variables_, name);
     return found == variables_.end() ? nullptr : &*found;
 }
 
@@ -51,8 +58,7 @@ uint32_t Memory::Footprint(size_t size, std::string_view name) {
 }
 
 uint32_t Memory::Free() const {
-    if (forcedFree_)
-        return *forcedFree_;
+    if (forcedFree_) return *forcedFree_;
     uint32_t used = 0;
     for (const Variable &v : variables_)
         used += Footprint(v.data.size(), v.name);
@@ -75,18 +81,15 @@ void Memory::Store(Variable variable) {
 }
 
 void Memory::Remove(std::string_view name) {
-    auto found = std::find_if(variables_.begin(), variables_.end(),
-                              [&](const Variable &v) { return v.name == name; });
-    if (found == variables_.end())
-        return;
+    auto found = Named(variables_, name);
+    if (found == variables_.end()) return;
     std::error_code error;
     fs::remove(folder_ / FileName(*found), error);
     variables_.erase(found);
 }
 
 void Memory::Keep(Variable variable) {
-    auto found = std::find_if(variables_.begin(), variables_.end(),
-                              [&](const Variable &v) { return v.name == variable.name; });
+    auto found = Named(variables_, variable.name);
     if (found != variables_.end())
         *found = std::move(variable);
     else
@@ -96,8 +99,7 @@ void Memory::Keep(Variable variable) {
 void Memory::Load() {
     std::vector<fs::path> files;
     for (const fs::directory_entry &entry : fs::directory_iterator(folder_))
-        if (IsVariableFile(entry))
-            files.push_back(entry.path());
+        if (IsVariableFile(entry)) files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     for (const fs::path &file : files)
         for (Variable &variable : DecodeFile(ReadAll(file)))
@@ -126,6 +128,8 @@ void Memory::Save(const Variable &variable) const {
     WriteAll(folder_ / FileName(variable), bytes.data(), bytes.size());
 }
 
-void Memory::SaveLcd() const { WriteAll(folder_ / LcdFile, lcd_.data(), lcd_.size()); }
+void Memory::SaveLcd() const {
+    WriteAll(folder_ / LcdFile, lcd_.data(), lcd_.size());
+}
 
 } // namespace calc

@@ -1,5 +1,7 @@
 #include "calc/packets.h"
 
+#include <algorithm>
+
 namespace calc {
 
 bool CarriesData(uint8_t command) {
@@ -23,27 +25,30 @@ uint16_t Checksum(const std::vector<uint8_t> &data) {
 }
 
 std::vector<uint8_t> Encode(const Packet &packet, uint16_t ackLength) {
-    bool withData = CarriesData(packet.command);
-    uint16_t length = withData ? uint16_t(packet.data.size()) : packet.command == Ack ? ackLength : 0;
-    std::vector<uint8_t> bytes{MachineId, packet.command, uint8_t(length), uint8_t(length >> 8)};
-    if (withData) {
-        bytes.insert(bytes.end(), packet.data.begin(), packet.data.end());
-        uint16_t sum = Checksum(packet.data);
-        bytes.push_back(uint8_t(sum));
-        bytes.push_back(uint8_t(sum >> 8));
+    if (!CarriesData(packet.command)) {
+        uint16_t length = packet.command == Ack ? ackLength : 0;
+        return {MachineId, packet.command, uint8_t(length), uint8_t(length >> 8)};
     }
+    size_t length = packet.data.size();
+    uint16_t sum = Checksum(packet.data);
+    std::vector<uint8_t> bytes(4 + length + 2);
+    bytes[0] = MachineId;
+    bytes[1] = packet.command;
+    bytes[2] = uint8_t(length);
+    bytes[3] = uint8_t(length >> 8);
+    std::copy(packet.data.begin(), packet.data.end(), bytes.begin() + 4);
+    bytes[4 + length] = uint8_t(sum);
+    bytes[5 + length] = uint8_t(sum >> 8);
     return bytes;
 }
 
 std::optional<Packet> PacketReader::Take(uint8_t byte) {
     bytes_.push_back(byte);
-    if (bytes_.size() < 4)
-        return std::nullopt;
+    if (bytes_.size() < 4) return std::nullopt;
     Packet packet{bytes_[1], {}, true};
     if (CarriesData(packet.command)) {
         size_t length = bytes_[2] | bytes_[3] << 8;
-        if (bytes_.size() < 4 + length + 2)
-            return std::nullopt;
+        if (bytes_.size() < 4 + length + 2) return std::nullopt;
         packet.data.assign(bytes_.begin() + 4, bytes_.begin() + 4 + long(length));
         uint16_t sum = bytes_[4 + length] | bytes_[5 + length] << 8;
         packet.intact = sum == Checksum(packet.data);

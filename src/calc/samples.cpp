@@ -57,7 +57,9 @@ std::vector<uint8_t> Sized(const std::vector<uint8_t> &body) {
     return bytes;
 }
 
-std::vector<uint8_t> Sized(const std::string &text) { return Sized(std::vector<uint8_t>(text.begin(), text.end())); }
+std::vector<uint8_t> Sized(const std::string &text) {
+    return Sized(std::vector<uint8_t>(text.begin(), text.end()));
+}
 
 std::vector<uint8_t> Reals(std::initializer_list<double> values) {
     std::vector<uint8_t> bytes;
@@ -91,8 +93,15 @@ std::string Repeat(const std::string &text, int times) {
 }
 
 enum Type : uint8_t {
-    Real = 0x00, Complex = 0x01, RealList = 0x04, RealMatrix = 0x06, Constant = 0x08,
-    Equation = 0x0A, String = 0x0C, Picture = 0x11, Program = 0x12,
+    Real = 0x00,
+    Complex = 0x01,
+    RealList = 0x04,
+    RealMatrix = 0x06,
+    Constant = 0x08,
+    Equation = 0x0A,
+    String = 0x0C,
+    Picture = 0x11,
+    Program = 0x12,
 };
 
 } // namespace
@@ -112,22 +121,35 @@ std::vector<uint8_t> RealBytes(double value) {
     bytes[1] = uint8_t(biased);
     bytes[2] = uint8_t(biased >> 8);
     for (int i = 0; i < 7; i++)
-        bytes[size_t(3 + i)] = uint8_t((digits[size_t(2 * i)] - '0') << 4 | (digits[size_t(2 * i + 1)] - '0'));
+        bytes[size_t(3 + i)] =
+            uint8_t((digits[size_t(2 * i)] - '0') << 4 | (digits[size_t(2 * i + 1)] - '0'));
     return bytes;
 }
 
 std::vector<Variable> SampleVariables() {
     return {
         {Program, "HELLO", Sized(":ClLCD\n:Disp \"HELLO, WORLD\"\n:Pause\n")},
-        {Program, "QUAD", Sized(":Prompt A,B,C\n:B^2-4*A*C\xFE""D\n:If D<0\n:Then\n"
-                                ":Disp \"COMPLEX ROOTS\"\n:End\n"
-                                ":Disp (-B+\x10""D)/(2A)\n:Disp (-B-\x10""D)/(2A)\n")},
-        {Program, "PRIMES", Sized(":Prompt N\n:{2}\xFE""P\n:For(I,3,N,2)\n:1\xFE""F\n"
-                                  ":For(J,1,dim P)\n:If fPart(I/P(J))==0\n:0\xFE""F\n:End\n"
-                                  ":If F\n:augment(P,{I})\xFE""P\n:End\n:Disp P\n")},
-        {Program, "DICE", Sized(":ClLCD\n:int (6rand+1)\xFE""D\n:Outpt(4,10,D)\n")},
-        {Program, "MAZE", Sized(":ClDrw\n:FnOff \n" + Repeat(":Line(rand*9,rand*9,rand*9,rand*9)\n", 40) +
-                                ":Pause\n")},
+        {Program, "QUAD",
+         Sized(":Prompt A,B,C\n:B^2-4*A*C\xFE"
+               "D\n:If D<0\n:Then\n"
+               ":Disp \"COMPLEX ROOTS\"\n:End\n"
+               ":Disp (-B+\x10"
+               "D)/(2A)\n:Disp (-B-\x10"
+               "D)/(2A)\n")},
+        {Program, "PRIMES",
+         Sized(":Prompt N\n:{2}\xFE"
+               "P\n:For(I,3,N,2)\n:1\xFE"
+               "F\n"
+               ":For(J,1,dim P)\n:If fPart(I/P(J))==0\n:0\xFE"
+               "F\n:End\n"
+               ":If F\n:augment(P,{I})\xFE"
+               "P\n:End\n:Disp P\n")},
+        {Program, "DICE",
+         Sized(":ClLCD\n:int (6rand+1)\xFE"
+               "D\n:Outpt(4,10,D)\n")},
+        {Program, "MAZE",
+         Sized(":ClDrw\n:FnOff \n" + Repeat(":Line(rand*9,rand*9,rand*9,rand*9)\n", 40) +
+               ":Pause\n")},
         {Real, "A", RealBytes(3.5)},
         {Real, "RATE", RealBytes(-0.0425)},
         {Real, "TAU", RealBytes(2 * std::numbers::pi)},

@@ -1,6 +1,7 @@
 #include "calc/varfile.h"
 
 #include <cstring>
+#include <string_view>
 
 namespace calc {
 
@@ -17,34 +18,22 @@ void PutWord(std::vector<uint8_t> &bytes, size_t value) {
     bytes.push_back(uint8_t(value >> 8));
 }
 
-size_t Word(const std::vector<uint8_t> &bytes, size_t at) { return bytes[at] | bytes[at + 1] << 8; }
+size_t Word(const std::vector<uint8_t> &bytes, size_t at) {
+    return bytes[at] | bytes[at + 1] << 8;
+}
 
 } // namespace
 
 std::string Extension(uint8_t type) {
-    switch (type) {
-    case 0x00: return ".86n";
-    case 0x01: return ".86c";
-    case 0x02: case 0x03: return ".86v";
-    case 0x04: case 0x05: return ".86l";
-    case 0x06: case 0x07: return ".86m";
-    case 0x08: case 0x09: return ".86k";
-    case 0x0A: case 0x2A: case 0x4A: return ".86e";
-    case 0x0C: return ".86s";
-    case 0x0D: case 0x0E: case 0x0F: case 0x10: return ".86d";
-    case 0x11: return ".86i";
-    case 0x12: return ".86p";
-    case 0x17: case 0x18: case 0x19: case 0x1A: case 0x1B: return ".86w";
-    case 0x1D: return ".86b";
-    default: return ".86q";
-    }
+    constexpr std::string_view Letters = "ncvvllmmkkeqsddddipqqqqwwwwwqb"; // types 00 to 1D
+    char letter = type < Letters.size() ? Letters[type] : type == 0x2A || type == 0x4A ? 'e' : 'q';
+    return std::string(".86") + letter;
 }
 
 std::string FileName(const Variable &variable) {
     std::string name = variable.name;
     for (char &c : name)
-        if (c == '/' || c == '\0')
-            c = '_';
+        if (c == '/' || c == '\0') c = '_';
     return name + Extension(variable.type);
 }
 
@@ -79,8 +68,7 @@ std::vector<Variable> DecodeFile(const std::vector<uint8_t> &bytes) {
     if (bytes.size() < HeaderBytes + 2 || std::memcmp(bytes.data(), Signature, 8) != 0)
         return variables;
     size_t end = HeaderBytes + 2 + Word(bytes, HeaderBytes);
-    if (end > bytes.size())
-        end = bytes.size();
+    if (end > bytes.size()) end = bytes.size();
     // An entry: header length H, size D, type, name length N, name, D again, the data at H + 4.
     for (size_t at = HeaderBytes + 2; at + 6 <= end;) {
         size_t headerLength = Word(bytes, at), size = Word(bytes, at + 2);

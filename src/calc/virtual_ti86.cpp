@@ -34,20 +34,36 @@ void VirtualTi86::SetFaults(const Faults &faults) {
 }
 
 // Two line changes a bit, each made half a bit after its cause.
-void VirtualTi86::ApplyBitTime() { link_.SetChangeMicros((faults_.slowBitMicros ? faults_.slowBitMicros : bitMicros_) / 2); }
+void VirtualTi86::ApplyBitTime() {
+    link_.SetChangeMicros((faults_.slowBitMicros ? faults_.slowBitMicros : bitMicros_) / 2);
+}
 
-const std::vector<Variable> &VirtualTi86::Variables() const { return memory_.Variables(); }
-const Variable *VirtualTi86::Find(std::string_view name) const { return memory_.Find(name); }
-uint32_t VirtualTi86::FreeMemory() const { return memory_.Free(); }
-void VirtualTi86::Put(Variable variable) { memory_.Store(std::move(variable)); }
-void VirtualTi86::Remove(std::string_view name) { memory_.Remove(name); }
-std::array<uint8_t, LcdBytes> &VirtualTi86::Lcd() { return memory_.Lcd(); }
+const std::vector<Variable> &VirtualTi86::Variables() const {
+    return memory_.Variables();
+}
+const Variable *VirtualTi86::Find(std::string_view name) const {
+    return memory_.Find(name);
+}
+uint32_t VirtualTi86::FreeMemory() const {
+    return memory_.Free();
+}
+void VirtualTi86::Put(Variable variable) {
+    memory_.Store(std::move(variable));
+}
+void VirtualTi86::Remove(std::string_view name) {
+    memory_.Remove(name);
+}
+std::array<uint8_t, LcdBytes> &VirtualTi86::Lcd() {
+    return memory_.Lcd();
+}
 
 bool VirtualTi86::Silent() const {
     return faults_.absent || (faults_.stopAfterBytes && bytesMoved_ >= *faults_.stopAfterBytes);
 }
 
-bool VirtualTi86::Engaged() const { return link_.Busy() || reader_.Partial() || !conversation_.Idle(); }
+bool VirtualTi86::Engaged() const {
+    return link_.Busy() || reader_.Partial() || !conversation_.Idle();
+}
 
 void VirtualTi86::GiveUp() {
     link_.Abandon();
@@ -56,35 +72,28 @@ void VirtualTi86::GiveUp() {
 }
 
 void VirtualTi86::Step() {
-    if (Silent())
-        return;
-    if (Engaged() && !link_.Delaying() && link_.QuietMicros() > GiveUpMicros)
-        GiveUp();
+    if (Silent()) return;
+    if (Engaged() && !link_.Delaying() && link_.QuietMicros() > GiveUpMicros) GiveUp();
     Link::Moved moved = link_.Step();
-    if (moved.sent || moved.received)
-        ++bytesMoved_;
+    if (moved.sent || moved.received) ++bytesMoved_;
     if (moved.received)
         if (std::optional<Packet> packet = reader_.Take(*moved.received))
             Transmit(conversation_.Answer(*packet));
-    if (Silent())
-        GiveUp();
+    if (Silent()) GiveUp();
 }
 
 void VirtualTi86::Transmit(const std::vector<Packet> &packets) {
     for (const Packet &packet : packets) {
         std::vector<uint8_t> bytes = Encode(packet, ackLength_);
-        if (packetsQueued_++ == faults_.wrongIdPacket)
-            bytes[1] = faults_.wrongId;
+        if (packetsQueued_++ == faults_.wrongIdPacket) bytes[1] = faults_.wrongId;
         for (uint8_t &byte : bytes)
-            if (bytesQueued_++ == faults_.corruptByte)
-                byte = uint8_t(~byte);
+            if (bytesQueued_++ == faults_.corruptByte) byte = uint8_t(~byte);
         link_.Queue(bytes);
     }
 }
 
 std::string DefaultFolder() {
-    if (const char *folder = std::getenv("TARVIK_CALC_DIR"); folder && *folder)
-        return folder;
+    if (const char *folder = std::getenv("TARVIK_CALC_DIR"); folder && *folder) return folder;
     std::string data;
     if (const char *xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
         data = xdg;

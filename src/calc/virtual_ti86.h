@@ -29,13 +29,13 @@ class VirtualTi86 : public pc::ParallelPort {
 
     // Ways to make it misbehave. Counts run from SetFaults; indexes count from 0.
     struct Faults {
-        bool absent = false;                       // never answers
-        std::optional<size_t> stopAfterBytes;      // goes silent once this many bytes have moved
-        std::optional<size_t> wrongIdPacket;       // this packet it sends carries wrongId...
-        uint8_t wrongId = 0x5A;                    // ...in place of its command id
-        std::optional<size_t> corruptByte;         // this byte it sends goes out inverted
-        std::optional<uint32_t> freeMemory;        // reports and enforces this much free memory
-        uint32_t slowBitMicros = 0;                // when not 0, each bit takes this long
+        bool absent = false;                  // never answers
+        std::optional<size_t> stopAfterBytes; // goes silent once this many bytes have moved
+        std::optional<size_t> wrongIdPacket;  // this packet it sends carries wrongId...
+        uint8_t wrongId = 0x5A;               // ...in place of its command id
+        std::optional<size_t> corruptByte;    // this byte it sends goes out inverted
+        std::optional<uint32_t> freeMemory;   // reports and enforces this much free memory
+        uint32_t slowBitMicros = 0;           // when not 0, each bit takes this long
     };
 
     // Loads the memory kept in folder, seeding the folder with sample variables when it is new.

@@ -8,7 +8,8 @@ constexpr uint8_t LineA = 0x20, LineB = 0x10;
 constexpr uint8_t Release = 3, PullA = 2, PullB = 1;
 
 bool CarriesData(uint8_t command) {
-    return command == 0x06 || command == 0x15 || command == 0x36 || command == 0xA2 || command == 0xC9;
+    return command == 0x06 || command == 0x15 || command == 0x36 || command == 0xA2 ||
+           command == 0xC9;
 }
 
 } // namespace
@@ -16,8 +17,7 @@ bool CarriesData(uint8_t command) {
 bool WirePc::WaitFor(uint8_t mask, bool high, uint64_t start) {
     while (((port_.ReadStatus() & mask) != 0) != high) {
         clock_.Poll();
-        if (clock_.Micros() - start > ByteTimeoutMicros)
-            return false;
+        if (clock_.Micros() - start > ByteTimeoutMicros) return false;
     }
     return true;
 }
@@ -29,8 +29,7 @@ bool WirePc::SendByte(uint8_t byte) {
         port_.WriteData(one ? PullA : PullB);
         bool acknowledged = WaitFor(one ? LineB : LineA, false, start);
         port_.WriteData(Release);
-        if (!acknowledged || !WaitFor(one ? LineB : LineA, true, start))
-            return false;
+        if (!acknowledged || !WaitFor(one ? LineB : LineA, true, start)) return false;
     }
     return true;
 }
@@ -42,24 +41,21 @@ std::optional<uint8_t> WirePc::ReceiveByte() {
         uint8_t lines;
         while ((lines = Lines()) == (LineA | LineB)) {
             clock_.Poll();
-            if (clock_.Micros() - start > ByteTimeoutMicros)
-                return std::nullopt;
+            if (clock_.Micros() - start > ByteTimeoutMicros) return std::nullopt;
         }
         bool one = lines == LineB; // line A low
         byte = uint8_t(byte >> 1 | (one ? 0x80 : 0));
         port_.WriteData(one ? PullB : PullA);
         bool released = WaitFor(one ? LineA : LineB, true, start);
         port_.WriteData(Release);
-        if (!released)
-            return std::nullopt;
+        if (!released) return std::nullopt;
     }
     return byte;
 }
 
 bool WirePc::Send(const Bytes &bytes) {
     for (uint8_t byte : bytes)
-        if (!SendByte(byte))
-            return false;
+        if (!SendByte(byte)) return false;
     return true;
 }
 
@@ -67,8 +63,7 @@ Bytes WirePc::Receive(size_t count) {
     Bytes bytes;
     while (bytes.size() < count) {
         std::optional<uint8_t> byte = ReceiveByte();
-        if (!byte)
-            break;
+        if (!byte) break;
         bytes.push_back(*byte);
     }
     return bytes;
@@ -76,8 +71,7 @@ Bytes WirePc::Receive(size_t count) {
 
 Bytes WirePc::ReceivePacket() {
     Bytes packet = Receive(4);
-    if (packet.size() < 4 || !CarriesData(packet[1]))
-        return packet;
+    if (packet.size() < 4 || !CarriesData(packet[1])) return packet;
     Bytes rest = Receive(size_t(packet[2] | packet[3] << 8) + 2);
     packet.insert(packet.end(), rest.begin(), rest.end());
     return packet;
@@ -98,8 +92,7 @@ void WirePc::Idle(uint64_t micros) {
 
 Bytes PcPacket(uint8_t command, const Bytes &data) {
     Bytes packet{0x06, command, uint8_t(data.size()), uint8_t(data.size() >> 8)};
-    if (!CarriesData(command))
-        return packet;
+    if (!CarriesData(command)) return packet;
     uint16_t sum = 0;
     for (uint8_t byte : data)
         sum = uint16_t(sum + byte);
@@ -112,8 +105,7 @@ Bytes PcPacket(uint8_t command, const Bytes &data) {
 Bytes PcVarHeader(uint16_t size, uint8_t type, const std::string &name) {
     Bytes header{uint8_t(size), uint8_t(size >> 8), type, uint8_t(name.size())};
     header.insert(header.end(), name.begin(), name.end());
-    if (name.empty())
-        header.push_back(0);
+    if (name.empty()) header.push_back(0);
     return header;
 }
 

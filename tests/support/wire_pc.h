@@ -19,11 +19,11 @@ class WirePc {
 
     WirePc(pc::ParallelPort &port, pc::VirtualClock &clock) : port_(port), clock_(clock) {}
 
-    bool SendByte(uint8_t byte);           // false when the calculator does not take it in time
-    std::optional<uint8_t> ReceiveByte();  // nothing when no byte comes in time
-    bool Send(const Bytes &bytes);         // stops at the first byte not taken
-    Bytes Receive(size_t count);           // fewer bytes when the link goes quiet
-    Bytes ReceivePacket();                 // one whole packet as sent; what came of it on a time-out
+    bool SendByte(uint8_t byte);          // false when the calculator does not take it in time
+    std::optional<uint8_t> ReceiveByte(); // nothing when no byte comes in time
+    bool Send(const Bytes &bytes);        // stops at the first byte not taken
+    Bytes Receive(size_t count);          // fewer bytes when the link goes quiet
+    Bytes ReceivePacket();                // one whole packet as sent; what came of it on a time-out
     // Pulls line A as if starting a 1 bit and leaves it pulled once the calculator acknowledges.
     bool PullAndHold();
     // Lets time pass with both lines released, reading the status now and then.
