@@ -20,6 +20,7 @@
 #include "pc/clock.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
+#include "support/temp_dir.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -27,20 +28,6 @@
 #include <string>
 
 namespace testsupport {
-
-class TempDir {
-  public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir &) = delete;
-    TempDir &operator=(const TempDir &) = delete;
-
-    const std::filesystem::path &Path() const { return path_; }
-    std::string Program() const { return (path_ / "tarvik").string(); } // where tarvik.ini goes
-
-  private:
-    std::filesystem::path path_;
-};
 
 class Session {
   public:

@@ -16,6 +16,7 @@ class TempDir {
 
     const std::filesystem::path &Path() const { return path_; }
     std::string Str() const { return path_.string(); }
+    std::string Program() const { return (path_ / "tarvik").string(); } // where tarvik.ini goes
     // Creates a file below the folder (parents included) holding size bytes.
     void File(const std::string &relative, size_t size = 0) const;
     void Dir(const std::string &relative) const;
