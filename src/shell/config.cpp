@@ -1,5 +1,110 @@
-// tarvik.ini: the four settings, read at start-up and written at exit.
+// tarvik.ini: the four settings, read at start-up and written at exit, eight lines in one format.
+// Reading goes through the format item by item as formatted input does: a blank in the format
+// matches any run of whitespace (or none), other text must match exactly, and the first item
+// that does not match ends the read with the values before it taken.
 #include "shell/shell.h"
 
-void ReadConfig() {}
-void WriteConfig() {}
+#include <cctype>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+int Peek() {
+    int c = fgetc(Sup);
+    if (c != EOF)
+        ungetc(c, Sup);
+    return c;
+}
+
+void SkipSpace() {
+    while (Peek() != EOF && isspace(Peek()))
+        fgetc(Sup);
+}
+
+bool MatchText(const char *text) {
+    for (; *text; ++text) {
+        if (isspace(uint8_t(*text)))
+            SkipSpace();
+        else if (Peek() == uint8_t(*text))
+            fgetc(Sup);
+        else
+            return false;
+    }
+    return true;
+}
+
+// An optionally signed decimal after any whitespace, kept to its low 32 bits as a 16-bit DOS
+// program would keep it to its low 16: a written -1 reads back as 65535.
+bool ReadNumber(uint32_t &value) {
+    SkipSpace();
+    bool negative = Peek() == '-';
+    if (negative || Peek() == '+')
+        fgetc(Sup);
+    if (!isdigit(Peek()))
+        return false;
+    value = 0;
+    while (isdigit(Peek()))
+        value = value * 10 + uint32_t(fgetc(Sup) - '0');
+    if (negative)
+        value = 0 - value;
+    return true;
+}
+
+// One word up to the next whitespace; what does not fit the pattern is skipped.
+bool ReadWord(char *word, size_t size) {
+    SkipSpace();
+    size_t length = 0;
+    while (Peek() != EOF && !isspace(Peek())) {
+        int c = fgetc(Sup);
+        if (length + 1 < size)
+            word[length++] = char(c);
+    }
+    word[length] = '\0';
+    return length > 0;
+}
+
+void ReadValues() {
+    uint32_t value;
+    if (!MatchText("[Timeout Delay]\n") || !ReadNumber(value))
+        return;
+    TimeDelay = uint16_t(value);
+    if (!MatchText("\n[Search Pattern]\n") || !ReadWord(SearchPattern, sizeof SearchPattern))
+        return;
+    if (!MatchText("\n[Lpt#]\n") || !ReadNumber(value))
+        return;
+    LptPort = int8_t(value);
+    if (!MatchText("\n[Trans Delay]\n") || !ReadNumber(value))
+        return;
+    TransDelay = int16_t(value);
+}
+
+} // namespace
+
+void ReadConfig() {
+    if (access(DirStr, F_OK) != 0) {
+        strcpy(SearchPattern, "*.*");
+        return;
+    }
+    Sup = fopen(DirStr, "r");
+    if (!Sup) { // there, but not for us: as if it were not
+        strcpy(SearchPattern, "*.*");
+        return;
+    }
+    ReadValues();
+    fclose(Sup);
+    Sup = nullptr;
+}
+
+void WriteConfig() {
+    // Opening for writing empties the file, so one that may not be written is not opened.
+    if (access(DirStr, F_OK) == 0 && access(DirStr, W_OK) != 0)
+        return;
+    Sup = fopen(DirStr, "w");
+    if (!Sup)
+        return;
+    fprintf(Sup, "[Timeout Delay]\n%d\n[Search Pattern]\n%s\n[Lpt#]\n%d\n[Trans Delay]\n%d",
+            int16_t(TimeDelay), SearchPattern, LptPort, TransDelay);
+    fclose(Sup);
+    Sup = nullptr;
+}

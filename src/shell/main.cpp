@@ -1,6 +1,106 @@
 // Start-up, the main loop and the exit.
+#include "console/console.h"
+#include "console/mouse.h"
 #include "shell/shell.h"
+#include "ui/ui.h"
 
-void SetVars() {}
-void LoseVars() {}
-void TarvikMain(const char *argv0) { (void)argv0; }
+#include <cstring>
+
+namespace {
+
+constexpr int8_t Esc = 27, DeleteCode = 83;
+constexpr int LocalList = 5, RemoteList = 9;
+constexpr char ConfigName[] = "tarvik.ini";
+
+// Linux paths have no drive: the directory, with its trailing separator, is all of it.
+void SplitProgramPath(const char *argv0) {
+    const char *slash = strrchr(argv0, '/');
+    size_t length = slash ? size_t(slash - argv0 + 1) : 0;
+    if (length + sizeof ConfigName > sizeof DirStr) // no room for the name: the current directory
+        length = 0;
+    DriveStr[0] = '\0';
+    memcpy(DirStr, argv0, length);
+    DirStr[length] = '\0';
+}
+
+void StartUp(const char *argv0) {
+    SplitProgramPath(argv0);
+    strcpy(CurPath, DriveStr);
+    strcat(CurPath, DirStr);
+    strcat(CurPath, ConfigName);
+    strcpy(DirStr, CurPath);
+    ReadConfig();
+    InitMouse();
+    textmode(16);
+    SetVars();
+    ShowScreen();
+    PutLpt();
+    PutDelay();
+    SetButtons();
+    PortInit();
+    ShowMouse();
+    ReSearchLocal();
+    ReDrawLocal();
+    gotoxy(73, 10);
+    textcolor(8);
+    cprintf("%c%c", 219, 219);
+}
+
+void RightPress() {
+    key = int8_t(WhichButton(int16_t(MouseX()), int16_t(MouseY())));
+    if (key == LocalList)
+        InvertLocal();
+    else if (key == RemoteList)
+        InvertRemote();
+    while (RightPressed()) {
+    }
+}
+
+// A left press is handled once per tick while held; a tick count that has gone back by more
+// than two (the hourly wrap of its low 16 bits, or midnight) must not block clicks.
+void MainLoop() {
+    while (key != Esc) {
+        if (kbhit()) {
+            key = int8_t(getch());
+            if (key == DeleteCode)
+                DeleteHit();
+        }
+        if (LeftPressed() && BiosTicks() > DoTime) {
+            DoCheck(int16_t(MouseX()), int16_t(MouseY()));
+            DoTime = BiosTicks();
+        }
+        if (RightPressed())
+            RightPress();
+        uint16_t t = BiosTicks();
+        if (t > DoTime || uint16_t(t + 2) < DoTime)
+            DoTime = 0;
+    }
+}
+
+} // namespace
+
+void SetVars() {
+    for (VarType &var : Remote)
+        var.Name = new char[9]();
+    sorter2.Name = new char[9]();
+    NumRemote = 0;
+    NumLocal = 0;
+}
+
+void LoseVars() {
+    for (VarType &var : Remote) {
+        delete[] var.Name;
+        var.Name = nullptr;
+    }
+    delete[] sorter2.Name;
+    sorter2.Name = nullptr;
+}
+
+void TarvikMain(const char *argv0) {
+    ResetState();
+    StartUp(argv0);
+    MainLoop();
+    textmode(3);
+    LoseVars();
+    WriteConfig();
+}

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 void ShowScreen();
+void RestoreScreen(int row, int firstCol, int lastCol); // the main screen's fixed content there
 void PutLpt();
 void PutDelay();
 
