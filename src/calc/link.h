@@ -13,7 +13,7 @@ namespace calc {
 class Link {
   public:
     struct Moved {
-        std::optional<uint8_t> received;
+        std::optional<uint8_t> received = std::nullopt;
         bool sent = false; // a queued byte has gone out
     };
 

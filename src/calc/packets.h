@@ -22,8 +22,8 @@ constexpr uint8_t MachineId = 0x86; // in every packet the calculator sends
 
 struct Packet {
     uint8_t command = 0;
-    std::vector<uint8_t> data; // empty for a header-only packet
-    bool intact = true;        // a received packet whose checksum matched its data
+    std::vector<uint8_t> data = {}; // empty for a header-only packet
+    bool intact = true;             // a received packet whose checksum matched its data
 };
 
 // Whether packets with this id carry data and a checksum; the others are a bare header.

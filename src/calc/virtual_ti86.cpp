@@ -5,7 +5,7 @@
 namespace calc {
 
 VirtualTi86::VirtualTi86(pc::Clock &clock, std::string folder)
-    : clock_(clock), memory_(folder), link_(clock), conversation_(memory_) {}
+    : memory_(folder), link_(clock), conversation_(memory_) {}
 
 void VirtualTi86::WriteData(uint8_t value) {
     // The calculator acts on the lines as they were until this write.

@@ -29,13 +29,19 @@ class VirtualTi86 : public pc::ParallelPort {
 
     // Ways to make it misbehave. Counts run from SetFaults; indexes count from 0.
     struct Faults {
-        bool absent = false;                  // never answers
-        std::optional<size_t> stopAfterBytes; // goes silent once this many bytes have moved
-        std::optional<size_t> wrongIdPacket;  // this packet it sends carries wrongId...
-        uint8_t wrongId = 0x5A;               // ...in place of its command id
-        std::optional<size_t> corruptByte;    // this byte it sends goes out inverted
-        std::optional<uint32_t> freeMemory;   // reports and enforces this much free memory
-        uint32_t slowBitMicros = 0;           // when not 0, each bit takes this long
+        // Never answers.
+        bool absent = false;
+        // Goes silent once this many bytes have moved either way.
+        std::optional<size_t> stopAfterBytes = std::nullopt;
+        // This packet it sends carries wrongId in place of its command id.
+        std::optional<size_t> wrongIdPacket = std::nullopt;
+        uint8_t wrongId = 0x5A;
+        // This byte it sends (header, data or checksum) goes out inverted.
+        std::optional<size_t> corruptByte = std::nullopt;
+        // Reports and enforces this much free memory.
+        std::optional<uint32_t> freeMemory = std::nullopt;
+        // When not 0, each bit takes this long.
+        uint32_t slowBitMicros = 0;
     };
 
     // Loads the memory kept in folder, seeding the folder with sample variables when it is new.
@@ -56,8 +62,8 @@ class VirtualTi86 : public pc::ParallelPort {
     const std::vector<Variable> &Variables() const;
     const Variable *Find(std::string_view name) const;
     uint32_t FreeMemory() const;
-    void Put(Variable variable); // replaces one of the same name; kept in the folder
-    void Remove(std::string_view name);
+    void Put(Variable variable);        // replaces one of the same name; kept in the folder
+    void Remove(std::string_view name); // and its file
     // 64 rows of 16 bytes, most significant bit leftmost. Changes made here are what the next
     // screen dump sends; the folder keeps the image it was seeded with.
     std::array<uint8_t, LcdBytes> &Lcd();
@@ -70,7 +76,6 @@ class VirtualTi86 : public pc::ParallelPort {
     void Transmit(const std::vector<Packet> &packets);
     void ApplyBitTime();
 
-    pc::Clock &clock_;
     Memory memory_;
     Link link_;
     PacketReader reader_;
