@@ -151,11 +151,12 @@ TEST_F(ListingTest, ANewListingReplacesTheOldAndClearsSelections) {
     ReSearchRemote();
     Remote[0].Selected = Remote[2].Selected = 1;
     calc = Calculator{};
-    calc.entries = {{0, "D"}};
+    calc.entries = {{0, "D"}, {0, "E"}};
     ReSearchRemote();
-    EXPECT_EQ(NumRemote, 1);
-    for (const VarType &entry : Remote)
-        EXPECT_EQ(entry.Selected, 0);
+    ASSERT_EQ(NumRemote, 2);
+    EXPECT_STREQ(Remote[0].Name, "D");
+    EXPECT_EQ(Remote[0].Selected, 0);
+    EXPECT_EQ(Remote[1].Selected, 0);
 }
 
 TEST_F(ListingTest, KeepsTheFirst200OfMoreButAcknowledgesThemAll) {

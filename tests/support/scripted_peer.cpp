@@ -25,7 +25,12 @@ bool Complete(const ScriptedPeer::Packet &packet) {
 
 ScriptedPeer::ScriptedPeer(Answer answer) : answer_(std::move(answer)) {}
 
-void ScriptedPeer::WriteData(uint8_t value) { data_ = value & 3; }
+// A write steps the peer as well: the PC lets go of a bit and pulls the next one without
+// reading the status in between.
+void ScriptedPeer::WriteData(uint8_t value) {
+    data_ = value & 3;
+    Step();
+}
 
 uint8_t ScriptedPeer::ReadStatus() {
     Step();
