@@ -1,0 +1,161 @@
+// Getting variables into one file each, end to end against the virtual TI-86.
+#include "support/calc_session.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using testsupport::Bytes;
+using testsupport::CalcSession;
+using testsupport::VarFile;
+using Names = std::vector<std::string>;
+
+// Listed in this order: by type, then name.
+const calc::Variable X{0x00, "X", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}};
+const calc::Variable L1{0x04, "L1", {0x10, 0x20, 0x30, 0x40}};
+const calc::Variable Abc{0x12, "ABC", {0x01, 0x00, 0x41}};
+
+// What the calculator sends before the first data byte of the first variable asked for:
+// ACK, VAR with its 12 bytes and sum, ACK, the DATA header.
+constexpr size_t FirstDataByte = 4 + 18 + 4 + 4;
+
+TEST(Get, ThreeVariablesThreeFiles) {
+    CalcSession c({X, L1, Abc});
+    c.Update();
+    c.SelectAll();
+    c.Get();
+    c.Settle([&] {
+        EXPECT_NE(std::string::npos, c.session().Text().find("ABC.86p")) << c.session().Text();
+    });
+    c.Run();
+    EXPECT_EQ((Names{"ABC.86p", "L1.86l", "X.86n"}), c.PcFiles());
+    EXPECT_EQ(VarFile({X}), c.Read("X.86n"));
+    EXPECT_EQ(VarFile({L1}), c.Read("L1.86l"));
+    Bytes abc = c.Read("ABC.86p");
+    EXPECT_EQ(VarFile({Abc}), abc);
+    ASSERT_EQ(71u, abc.size());
+    EXPECT_EQ(0x2A, abc[69]);
+    EXPECT_EQ(0x01, abc[70]);
+}
+
+// The second of three exists already.
+TEST(Get, OverwritePrompt) {
+    struct Case {
+        const char *name;
+        std::function<void(testsupport::Session &)> answer;
+        Names files;
+        bool replaced;
+    } cases[] = {
+        {"Enter", [](auto &s) { s.Enter(); }, {"ABC.86p", "L1.86l", "X.86n"}, true},
+        {"edited", [](auto &s) { s.Backspace().Backspace().Type("NEW").Enter(); },
+         {"ABC.86p", "L1.86l", "NEW.86l", "X.86n"}, false},
+        {"Esc", [](auto &s) { s.Esc(); }, {"L1.86l", "X.86n"}, false},
+    };
+    const Bytes old = VarFile({{0x04, "L1", {9, 9}}});
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        CalcSession c({X, L1, Abc});
+        c.Write("L1.86l", old);
+        c.Update();
+        c.SelectAll();
+        c.Get().Then([&] {
+            EXPECT_EQ("File Exists", c.Text(34, 10, 11));
+            EXPECT_EQ("[L1          ]", c.Text(32, 12, 14));
+        });
+        k.answer(c.session());
+        c.Settle([] {});
+        c.Run();
+        EXPECT_EQ(k.files, c.PcFiles());
+        EXPECT_EQ(k.replaced ? VarFile({L1}) : old, c.Read("L1.86l"));
+        if (k.files.size() == 4)
+            EXPECT_EQ(VarFile({L1}), c.Read("NEW.86l"));
+    }
+}
+
+TEST(Get, KeyDuringFirstStopsBeforeSecond) {
+    calc::Variable big{0x00, "X", Bytes(1000, 0x55)};
+    CalcSession c({big, L1, Abc});
+    c.calc().SetBitMicros(calc::VirtualTi86::RealBitMicros); // the first takes about half a second
+    c.Update();
+    c.SelectAll();
+    c.Get().Key(' ');
+    c.Settle([] {});
+    c.Run();
+    EXPECT_EQ((Names{"X.86n"}), c.PcFiles());
+    EXPECT_EQ(VarFile({big}), c.Read("X.86n"));
+}
+
+// The calculator goes quiet halfway through the data: whatever was there stays, and nothing
+// half-written is left.
+TEST(Get, TimeOutDuringDataLeavesNoFile) {
+    for (bool old : {false, true}) {
+        SCOPED_TRACE(old ? "replacing" : "new");
+        CalcSession c({X});
+        const Bytes before = VarFile({{0x00, "X", {7}}});
+        if (old)
+            c.Write("X.86n", before);
+        c.Update().Then([&] {
+            calc::VirtualTi86::Faults faults;
+            faults.stopAfterBytes = 49 + X.data.size() / 2; // the request and the replies before
+            c.calc().SetFaults(faults);
+        });
+        c.SelectAll();
+        c.Get();
+        if (old)
+            c.session().Enter();
+        c.Settle([&] { EXPECT_EQ("       ", c.Text(36, 6, 7)); });
+        c.Run();
+        EXPECT_EQ(old ? Names{"X.86n"} : Names{}, c.PcFiles());
+        if (old)
+            EXPECT_EQ(before, c.Read("X.86n"));
+    }
+}
+
+TEST(Get, DamagedDataLeavesNoFileAndTheNextComes) {
+    CalcSession c({X, L1});
+    c.Update().Then([&] {
+        calc::VirtualTi86::Faults faults;
+        faults.corruptByte = FirstDataByte + 3;
+        c.calc().SetFaults(faults);
+    });
+    c.SelectAll();
+    c.Get();
+    c.Settle([] {});
+    c.Run();
+    EXPECT_EQ((Names{"L1.86l"}), c.PcFiles());
+    EXPECT_EQ(VarFile({L1}), c.Read("L1.86l"));
+}
+
+// Deleted on the calculator after the listing: it refuses that one, and the rest still come.
+TEST(Get, MissingVariableIsSkipped) {
+    CalcSession c({X, L1, Abc});
+    c.Update().Then([&] { c.calc().Remove("L1"); });
+    c.SelectAll();
+    c.Get();
+    c.Settle([] {});
+    c.Run();
+    EXPECT_EQ((Names{"ABC.86p", "X.86n"}), c.PcFiles());
+    EXPECT_EQ(VarFile({Abc}), c.Read("ABC.86p"));
+}
+
+TEST(Get, SlashInNameStaysInTheDirectory) {
+    calc::Variable slashed{0x12, "A/B", {1, 2}};
+    CalcSession c({slashed});
+    c.Update();
+    c.SelectAll();
+    c.Get();
+    c.Settle([] {});
+    c.Run();
+    EXPECT_EQ((Names{"A_B.86p"}), c.PcFiles());
+    EXPECT_EQ(VarFile({slashed}), c.Read("A_B.86p"));
+}
+
+TEST(Get, NothingSelectedDrawsNothing) {
+    CalcSession c({X});
+    c.Update();
+    c.Get().Then([&] { EXPECT_EQ(std::string::npos, c.session().Text().find("Getting")); });
+    c.Run();
+    EXPECT_TRUE(c.PcFiles().empty());
+}
+
+} // namespace

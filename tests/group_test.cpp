@@ -1,0 +1,163 @@
+// Getting variables into one group file, end to end against the virtual TI-86.
+#include "support/calc_session.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using testsupport::Bytes;
+using testsupport::CalcSession;
+using testsupport::VarFile;
+using Names = std::vector<std::string>;
+
+// Listed in this order: by type, then name.
+const calc::Variable X{0x00, "X", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}};
+const calc::Variable L1{0x04, "L1", {0x10, 0x20, 0x30, 0x40}};
+const calc::Variable Abc{0x12, "ABC", {0x01, 0x00, 0x41}};
+
+// Group button, the name typed and accepted with Enter.
+void GroupNamed(CalcSession &c, const std::string &name) {
+    c.Group().Then([&] {
+        EXPECT_EQ("Enter filename:", c.Text(26, 11, 15));
+        EXPECT_EQ("(Exclude '.86G')", c.Text(26, 13, 16));
+    });
+    c.session().Type(name).Enter();
+}
+
+TEST(Group, TwoVariablesAsDocumented) {
+    CalcSession c({X, Abc});
+    c.Update();
+    c.SelectAll();
+    GroupNamed(c, "GRP");
+    c.Settle([&] { EXPECT_EQ("       ", c.Text(36, 6, 7)); });
+    c.Run();
+    ASSERT_EQ((Names{"GRP.86g"}), c.PcFiles());
+    Bytes file = c.Read("GRP.86g");
+    Bytes listed = VarFile({X, Abc});
+    Bytes documented = VarFile({Abc, X}); // the example's order: ABC first
+    EXPECT_EQ(listed, file);
+    ASSERT_EQ(55u + 33 + 2, file.size());
+    EXPECT_EQ((Bytes{0x21, 0x00}), Bytes(file.begin() + 53, file.begin() + 55));
+    EXPECT_EQ((Bytes{0x05, 0x00, 0x0A, 0x00, 0x00, 0x01, 0x58, 0x0A, 0x00}),
+              Bytes(file.begin() + 55, file.begin() + 64));
+    EXPECT_EQ((Bytes{0x07, 0x00, 0x03, 0x00, 0x12, 0x03, 0x41, 0x42, 0x43, 0x03, 0x00}),
+              Bytes(file.begin() + 74, file.begin() + 85));
+    EXPECT_EQ(Bytes(documented.end() - 2, documented.end()), Bytes(file.end() - 2, file.end()));
+}
+
+// One variable with a one-letter name: its entry is 9 bytes more than its data.
+TEST(Group, LengthLimit) {
+    for (size_t total : {65535u, 65536u}) {
+        SCOPED_TRACE(total);
+        calc::Variable big{0x12, "P", Bytes(total - 9, 0xA5)};
+        CalcSession c({big});
+        c.Update();
+        c.SelectAll();
+        c.Group().Then([&] {
+            EXPECT_EQ(total <= 65535, c.Text(26, 11, 15) == "Enter filename:");
+        });
+        c.session().Type("BIG").Enter();
+        c.Settle([] {});
+        c.Run();
+        if (total <= 65535) {
+            EXPECT_EQ(VarFile({big}), c.Read("BIG.86g"));
+        } else {
+            EXPECT_TRUE(c.PcFiles().empty());
+        }
+    }
+}
+
+TEST(Group, CancelledNameMakesNoFile) {
+    struct Case {
+        const char *name;
+        std::function<void(CalcSession &)> cancel;
+    } cases[] = {
+        {"Esc", [](CalcSession &c) { c.session().Type("GRP").Esc(); }},
+        {"CANCEL", [](CalcSession &c) { c.session().Type("GRP").ClickCell(51, 13); }},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        CalcSession c({X, Abc});
+        c.Update();
+        c.SelectAll();
+        c.Group();
+        k.cancel(c);
+        c.Settle([&] { EXPECT_EQ(std::string::npos, c.session().Text().find("Enter filename")); });
+        c.Run();
+        EXPECT_TRUE(c.PcFiles().empty());
+    }
+}
+
+TEST(Group, ExistingFile) {
+    const Bytes old = VarFile({{0x00, "Q", {1}}});
+    for (bool replace : {true, false}) {
+        SCOPED_TRACE(replace ? "Enter" : "Esc");
+        CalcSession c({X, Abc});
+        c.Write("GRP.86g", old);
+        c.Update();
+        c.SelectAll();
+        GroupNamed(c, "GRP");
+        c.session().Then([&] {
+            EXPECT_EQ("Exists", c.Text(30, 10, 6));
+            EXPECT_EQ("[GRP         ]", c.Text(27, 12, 14));
+        });
+        replace ? c.session().Enter() : c.session().Esc();
+        c.Settle([] {});
+        c.Run();
+        EXPECT_EQ((Names{"GRP.86g"}), c.PcFiles());
+        EXPECT_EQ(replace ? VarFile({X, Abc}) : old, c.Read("GRP.86g"));
+    }
+}
+
+// A key between variables ends the group; the file holds what came, and its length word says so.
+TEST(Group, KeyDuringSecondOfThree) {
+    calc::Variable big{0x04, "L1", Bytes(1000, 0x66)};
+    CalcSession c({X, big, Abc});
+    c.calc().SetBitMicros(calc::VirtualTi86::RealBitMicros); // X takes 30 ms, L1 half a second
+    c.Update();
+    c.SelectAll();
+    GroupNamed(c, "GRP");
+    c.session().Key(' ');
+    c.Settle([] {});
+    c.Run();
+    EXPECT_EQ(VarFile({X, big}), c.Read("GRP.86g"));
+}
+
+// Whatever stops an entry short, the file holds the whole entries and says so in its length word.
+TEST(Group, FaultsKeepWholeEntries) {
+    const calc::Variable big{0x00, "X", Bytes(1000, 0x55)};
+    const calc::Variable big2{0x04, "L1", Bytes(1000, 0x66)};
+    // What moves for a variable of name length n before its data: the request, the calculator's
+    // ACK and VAR, the PC's ACK and CTS, the calculator's ACK and DATA header. The calculator
+    // itself sends 30 of them.
+    auto beforeData = [](const calc::Variable &v) { return 48 + v.name.size(); };
+    auto whole = [&](const calc::Variable &v) { return beforeData(v) + v.data.size() + 2 + 4; };
+    calc::VirtualTi86::Faults stopInFirst, stopInSecond, damageSecond;
+    stopInFirst.stopAfterBytes = beforeData(big) + 500;
+    stopInSecond.stopAfterBytes = whole(big) + beforeData(big2) + 500;
+    damageSecond.corruptByte = (30 + big.data.size() + 2) + 30 + 10;
+    struct Case {
+        const char *name;
+        std::function<void(calc::VirtualTi86 &)> fault;
+        std::vector<calc::Variable> kept;
+    } cases[] = {
+        {"time-out in the first", [&](auto &ti) { ti.SetFaults(stopInFirst); }, {}},
+        {"time-out in the second", [&](auto &ti) { ti.SetFaults(stopInSecond); }, {big}},
+        {"damaged second", [&](auto &ti) { ti.SetFaults(damageSecond); }, {big, Abc}},
+        {"second missing", [](auto &ti) { ti.Remove("L1"); }, {big, Abc}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        CalcSession c({big, big2, Abc});
+        c.Update().Then([&] { k.fault(c.calc()); });
+        c.SelectAll();
+        GroupNamed(c, "GRP");
+        c.Settle([] {});
+        c.Run();
+        EXPECT_EQ(k.kept.empty() ? Names{} : Names{"GRP.86g"}, c.PcFiles());
+        if (!k.kept.empty())
+            EXPECT_EQ(VarFile(k.kept), c.Read("GRP.86g"));
+    }
+}
+
+} // namespace

@@ -1,0 +1,63 @@
+#pragma once
+// The whole program on the headless host with the virtual TI-86 on LPT1, for tests of getting
+// variables: the calculator holds just the variables a test gives it, and the PC's current
+// directory is a fresh folder of its own.
+#include "calc/virtual_ti86.h"
+#include "support/harness.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+using Bytes = std::vector<uint8_t>;
+
+// A variable or group file holding these variables, laid out independently of the program.
+Bytes VarFile(const std::vector<calc::Variable> &variables);
+
+class CalcSession {
+  public:
+    // Time enough for any transfer of the tests to end before the script goes on.
+    static constexpr unsigned SettleTicks = 400;
+
+    explicit CalcSession(const std::vector<calc::Variable> &variables);
+    ~CalcSession();
+
+    Session &session() { return session_; }
+    calc::VirtualTi86 &calc() { return *calc_; }
+
+    // Script steps: the listing, a selection of list rows (0 = the first), the two buttons.
+    Session &Update();
+    Session &Select(const std::vector<int> &rows);
+    Session &SelectAll();
+    Session &Get();
+    Session &Group();
+    // Lets a transfer run to its end, then checks.
+    Session &Settle(std::function<void()> check);
+    void Run();
+
+    // The characters of length cells from (col, row), 1-based.
+    std::string Text(int col, int row, int length) const;
+
+    std::filesystem::path PcDir() const { return dir_.Path() / "pc"; }
+    std::vector<std::string> PcFiles() const; // sorted
+    Bytes Read(const std::string &name) const;
+    void Write(const std::string &name, const Bytes &bytes) const;
+
+  private:
+    // The PC's DOS starts in the process's current directory; it is put back afterwards.
+    struct InFolder {
+        explicit InFolder(const std::filesystem::path &folder);
+        ~InFolder();
+        std::filesystem::path saved;
+    };
+
+    TempDir dir_;
+    InFolder cwd_;
+    Session session_;
+    calc::VirtualTi86 *calc_;
+};
+
+} // namespace testsupport
