@@ -12,6 +12,7 @@ namespace testsupport {
 PaneRig::PaneRig() {
     ResetState();
     SetVars();
+    SetButtons();
     strcpy(SearchPattern, "*.*");
     textmode(16);
     machine.dos.Mount(DriveD, tmp.Str());

@@ -19,7 +19,7 @@ struct PaneRig {
     TempDir tmp;
 
     // The program's state at its start-up values, the pattern "*.*", the screen in its mode,
-    // the name buffers given and D: current at the folder's root.
+    // the name buffers and the button table set up, and D: current at the folder's root.
     PaneRig();
     ~PaneRig();
 
