@@ -155,6 +155,21 @@ TEST_F(CalcConversation, RefusesAVariableThatDoesNotFit) {
     EXPECT_EQ(pc.ReceivePacket(), (Bytes{0x86, 0x09, 0x00, 0x00}));
 }
 
+// The program reads only the header of the refusal and sends its data all the same.
+TEST_F(CalcConversation, GetsBackInStepWithAPcThatIgnoresTheRefusal) {
+    calc.SetFaults({.freeMemory = 11});
+    ASSERT_TRUE(pc.Send(PcPacket(0xC9, PcVarHeader(3, 0x12, "ABC"))));
+    EXPECT_EQ(pc.Receive(8), (Bytes{0x86, 0x56, 0x0C, 0x00, 0x86, 0x36, 0x01, 0x00}));
+    ASSERT_TRUE(pc.Send(PcAck)); // once the calculator has given up on the rest of its packet
+    ASSERT_TRUE(pc.Send(PcPacket(0x15, {0x01, 0x00, 0x41})));
+    EXPECT_EQ(pc.ReceiveByte(), std::nullopt);
+    EXPECT_EQ(calc.Find("ABC"), nullptr);
+
+    ASSERT_TRUE(pc.Send(PcPacket(0xC9, PcVarHeader(3, 0x12, "A")))); // 3 + 6 + 1 fits
+    EXPECT_EQ(pc.ReceivePacket(), CalcAck);
+    EXPECT_EQ(pc.ReceivePacket(), (Bytes{0x86, 0x09, 0x00, 0x00}));
+}
+
 TEST_F(CalcConversation, RefusesAHeaderWithANameItCannotHold) {
     for (Bytes header : {Bytes{0x03, 0x00, 0x12, 0x00, 0x00}, PcVarHeader(3, 0x12, "ABCDEFGHI"),
                          Bytes{0x03, 0x00, 0x12, 0x05, 'A', 'B'}}) {

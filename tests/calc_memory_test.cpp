@@ -3,11 +3,13 @@
 #include "calc/memory.h"
 #include "calc/samples.h"
 #include "calc/varfile.h"
+#include "calc/virtual_ti86.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -194,6 +196,29 @@ TEST_F(CalcMemory, CountsEachVariablesDataAndTableEntry) {
     memory.ForceFree(20);
     EXPECT_EQ(memory.Free(), 20u);
     EXPECT_FALSE(memory.Fits(11, "ABCD"));
+}
+
+TEST(CalcFolder, FollowsTheEnvironment) {
+    struct Case {
+        const char *calcDir, *dataHome, *home;
+        std::string folder;
+    } cases[] = {
+        {"/x/calc", "/x/data", "/x/home", "/x/calc"},
+        {nullptr, "/x/data", "/x/home", "/x/data/tarvik/ti86"},
+        {"", "", "/x/home", "/x/home/.local/share/tarvik/ti86"},
+    };
+    auto set = [](const char *name, const char *value) {
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    };
+    for (const Case &c : cases) {
+        set("TARVIK_CALC_DIR", c.calcDir);
+        set("XDG_DATA_HOME", c.dataHome);
+        set("HOME", c.home);
+        EXPECT_EQ(calc::DefaultFolder(), c.folder);
+    }
 }
 
 } // namespace
