@@ -16,7 +16,8 @@ class Memory {
   public:
     // RAM left to variables on a cleared TI-86.
     static constexpr uint32_t UserBytes = 98304;
-    // Each variable's entry in the variable table: type, 3-byte address, flags, name length.
+    // What each variable costs besides its data: its entry in the variable table, which holds its
+    // type, a 3-byte address, a flags byte, the name length and then the name.
     static constexpr uint32_t EntryBytes = 6;
 
     explicit Memory(std::filesystem::path folder);
