@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 namespace hosts {
 
@@ -32,20 +33,20 @@ void AttachVirtual(pc::Machine &machine, bool headless, const std::string &descr
     machine.ports.Attach(1, UsualBase[0], std::move(ti86), description);
 }
 
-void Report(const LinkSetting &setting, int lpt, const std::string &device,
-            const PpdevProblem &problem) {
-    *setting.messages << "Tarvik: LPT" << lpt << " (" << device << ") cannot be used: "
-                      << problem.cause << ".";
-    if (!problem.fix.empty())
-        *setting.messages << " To fix it, " << problem.fix << ".";
-    *setting.messages << " Tarvik runs with LPT" << lpt << " absent.\n";
-}
+struct Unusable {
+    int lpt;
+    std::string device;
+    PpdevProblem problem;
+
+    std::string Description() const { return device + " unusable: " + problem.cause; }
+};
 
 struct RealPorts {
     int found = 0, usable = 0;
+    std::vector<Unusable> unusable;
 };
 
-// Attaches every real port the machine has; the ones that cannot be used are noted.
+// Attaches every real port the machine has and notes the ones that cannot be used.
 RealPorts WireRealPorts(pc::Machine &machine, const LinkSetting &setting) {
     RealPorts ports;
     for (int index = 0; index < pc::Ports::Count; index++) {
@@ -61,11 +62,20 @@ RealPorts WireRealPorts(pc::Machine &machine, const LinkSetting &setting) {
                                  device);
             ports.usable++;
         } else {
-            Report(setting, lpt, device, opening.problem);
-            machine.ports.NoteUnusable(lpt, device + " unusable: " + opening.problem.cause);
+            ports.unusable.push_back({lpt, device, opening.problem});
+            machine.ports.NoteUnusable(lpt, ports.unusable.back().Description());
         }
     }
     return ports;
+}
+
+void Report(const LinkSetting &setting, const Unusable &port, const std::string &outcome) {
+    std::ostream &out = *setting.messages;
+    out << "tarvik: LPT" << port.lpt << " (" << port.device
+        << ") cannot be used: " << port.problem.cause << ".";
+    if (!port.problem.fix.empty())
+        out << " To fix it, " << port.problem.fix << ".";
+    out << " " << outcome << "\n";
 }
 
 LinkSetting FromEnvironment(LinkSetting setting) {
@@ -74,7 +84,7 @@ LinkSetting FromEnvironment(LinkSetting setting) {
         return setting;
     setting.mode = mode;
     if (setting.mode != "auto" && setting.mode != "virtual" && setting.mode != "parport") {
-        *setting.messages << "Tarvik: TARVIK_LINK=" << setting.mode
+        *setting.messages << "tarvik: TARVIK_LINK=" << setting.mode
                           << " is not one of auto, virtual or parport; using auto.\n";
         setting.mode = "auto";
     }
@@ -101,15 +111,18 @@ void WireLinks(pc::Machine &machine, bool headless, const LinkSetting &setting) 
         return;
     }
     RealPorts real = WireRealPorts(machine, setting);
-    if (setting.mode == "parport") {
-        if (real.found == 0) {
-            PpdevProblem missing{"no such device", ""};
-            Report(setting, 1, Device(setting, 0), missing);
-            machine.ports.NoteUnusable(1, Device(setting, 0) + " unusable: " + missing.cause);
-        }
-        return;
+    if (setting.mode == "parport" && real.found == 0) {
+        real.unusable.push_back({1, Device(setting, 0), {"no such device", ""}});
+        machine.ports.NoteUnusable(1, real.unusable.back().Description());
     }
-    if (real.usable == 0) {
+    bool virtualOnLpt1 = setting.mode == "auto" && real.usable == 0;
+    for (const Unusable &port : real.unusable) {
+        bool replaced = virtualOnLpt1 && port.lpt == 1;
+        Report(setting, port,
+               replaced ? "LPT1 is the virtual TI-86 instead."
+                        : "LPT" + std::to_string(port.lpt) + " stays unconnected.");
+    }
+    if (virtualOnLpt1) {
         std::string unusable = machine.ports.Description(1);
         AttachVirtual(machine, headless,
                       unusable.empty() ? VirtualName : VirtualName + (" (" + unusable + ")"));
