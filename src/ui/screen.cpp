@@ -36,7 +36,8 @@ constexpr const char *ScreenText[24] = {
 };
 
 // The colour of every cell of ScreenText: 9 frames, f labels and glyphs (15), 5 the title,
-// 8 the credit, c the setting fields (black on cyan); a blank keeps the colour before it.
+// 8 the credit, c the setting fields (black on cyan); a blank is drawn on black, in the colour
+// before it where that one is on black too.
 constexpr const char *ScreenColours[24] = {
     "                                555555 55555                                    ",
     "     999999 fffff 999999      888 888888 8888888     999999 ffffffff 999999     ",
@@ -89,14 +90,14 @@ void WriteRun(int attr, const std::string &run) {
 }
 
 // Cells first..last of the screen in reading order (0 is column 1, row 1), one run per change
-// of colour. A blank cell is drawn in blankAttr, or below 0 in the colour before it.
+// of colour. A blank cell is drawn in blankAttr, or below 0 as the colour picture says.
 void WriteCells(int first, int last, int blankAttr) {
     int attr = blankAttr >= 0 ? blankAttr : 7;
     std::string run;
     for (int i = first; i <= last; ++i) {
         int cell = CellAttr(ScreenColours[i / 80][i % 80]);
         if (cell < 0)
-            cell = blankAttr >= 0 ? blankAttr : attr;
+            cell = blankAttr >= 0 ? blankAttr : attr < 16 ? attr : 7;
         if (cell != attr && !run.empty()) {
             WriteRun(attr, run);
             run.clear();
