@@ -6,7 +6,7 @@ uint16_t GenData;
 
 namespace {
 
-constexpr uint8_t Machine = 0x06; // the PC's machine byte
+constexpr uint8_t PcMachine = 0x06; // the machine byte of every packet the PC sends
 constexpr int NameField = 8;
 
 void SendSummed(uint8_t byte, uint16_t &sum) {
@@ -27,7 +27,7 @@ void GetVarFields(uint16_t &size, uint8_t &type, uint8_t &nlength) {
 void EPacket(int8_t PackType) { DPacket(PackType, 0); }
 
 void DPacket(int8_t PackType, uint16_t DataSize) {
-    Head(int8_t(Machine), PackType, int8_t(DataSize & 0xFF), int8_t(DataSize >> 8));
+    Head(int8_t(PcMachine), PackType, int8_t(DataSize & 0xFF), int8_t(DataSize >> 8));
 }
 
 void SendVarHeader(uint16_t size, uint8_t type, uint8_t nlength, const char *name, int8_t padded) {
