@@ -25,11 +25,13 @@ bool Complete(const ScriptedPeer::Packet &packet) {
 
 ScriptedPeer::ScriptedPeer(Answer answer) : answer_(std::move(answer)) {}
 
-// A write steps the peer as well: the PC lets go of a bit and pulls the next one without
-// reading the status in between.
+// The PC may let go of a bit the peer sent and pull its own next one without reading the
+// status in between, so that release is seen here. Nothing else moves on a write: an answer
+// begun before the PC has read its last bit's release would hold the line it waits on.
 void ScriptedPeer::WriteData(uint8_t value) {
     data_ = value & 3;
-    Step();
+    if (state_ == State::Released && !PcPullsA() && !PcPullsB())
+        state_ = State::Idle;
 }
 
 uint8_t ScriptedPeer::ReadStatus() {
@@ -81,16 +83,15 @@ void ScriptedPeer::Speak() {
         if (bit_ ? PcPullsB() : PcPullsA()) {
             pullA_ = pullB_ = false;
             state_ = State::Released;
+            if (++bitCount_ == 8) {
+                bitCount_ = 0;
+                outbox_.pop_front();
+            }
         }
         break;
     case State::Released:
-        if (PcPullsA() || PcPullsB())
-            return;
-        state_ = State::Idle;
-        if (++bitCount_ == 8) {
-            bitCount_ = 0;
-            outbox_.pop_front();
-        }
+        if (!PcPullsA() && !PcPullsB())
+            state_ = State::Idle;
         break;
     case State::Acknowledged: // only while listening
         break;
@@ -129,6 +130,11 @@ ScriptedPeer::Packet DataPacket(uint8_t id, const std::vector<uint8_t> &data) {
     packet.push_back(uint8_t(sum));
     packet.push_back(uint8_t(sum >> 8));
     return packet;
+}
+
+ScriptedPeer::Packet Concat(ScriptedPeer::Packet first, const ScriptedPeer::Packet &second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
 }
 
 } // namespace testsupport

@@ -51,5 +51,6 @@ class ScriptedPeer : public pc::ParallelPort {
 // The calculator's packets, machine byte 0x86.
 ScriptedPeer::Packet Header(uint8_t id, uint16_t length = 0);
 ScriptedPeer::Packet DataPacket(uint8_t id, const std::vector<uint8_t> &data);
+ScriptedPeer::Packet Concat(ScriptedPeer::Packet first, const ScriptedPeer::Packet &second);
 
 } // namespace testsupport

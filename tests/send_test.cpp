@@ -1,0 +1,270 @@
+// Sending variable and group files: the bytes on the wire, what the calculator ends up holding,
+// and files that lie about their contents.
+#include "calc/virtual_ti86.h"
+#include "console/console.h"
+#include "parallel/calc.h"
+#include "shell/shell.h"
+#include "shell/state.h"
+#include "support/harness.h"
+#include "support/scripted_peer.h"
+#include "support/test_files.h"
+#include "transfer/transfer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+using calc::VirtualTi86;
+using testsupport::Concat;
+using testsupport::DataPacket;
+using testsupport::Entry;
+using testsupport::Header;
+using testsupport::ScriptedPeer;
+using testsupport::Session;
+using testsupport::VarFile;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+const Entry Abc{0x12, "ABC", {0x01, 0x00, 0x41}};
+
+// The PC pane's rows and the send button.
+constexpr int PaneX = 160, PaneY = 200, SendX = 300, SendY = 160;
+
+struct SendTest : ::testing::Test {
+    testsupport::TempDir dir, calcDir;
+    testsupport::WorkIn cwd{dir.Path()};
+    Session s;
+
+    // Characters of one row, 1-based as gotoxy takes them.
+    std::string Text(int col, int row, int length) const {
+        std::string text;
+        for (int c = col; c < col + length; c++)
+            text += char(s.Cell(c, row));
+        return text;
+    }
+
+    void Write(const std::string &name, const Bytes &bytes) { testsupport::WriteBytes(dir.Path() / name, bytes); }
+
+    VirtualTi86 &AttachCalculator() {
+        auto ti86 = std::make_unique<VirtualTi86>(s.clock(), calcDir.Path().string());
+        VirtualTi86 &calc = *ti86;
+        s.machine().ports.Attach(1, 0x378, std::move(ti86), "virtual TI-86");
+        return calc;
+    }
+
+    // Selects every file of the directory and sends them.
+    void SendAll() {
+        s.RightClick(PaneX, PaneY).Click(SendX, SendY);
+        s.Run(dir.Program());
+    }
+};
+
+// A calculator that takes every variable offered; each packet it gets is kept by the peer.
+ScriptedPeer::Packet Accept(const ScriptedPeer::Packet &packet) {
+    if (packet[1] == RTS)
+        return Concat(Header(ACK), Header(CTS));
+    if (packet[1] == DATA)
+        return Header(ACK);
+    return {};
+}
+
+// The names of the variables offered, in order.
+std::vector<std::string> Offered(const ScriptedPeer &peer) {
+    std::vector<std::string> names;
+    for (const ScriptedPeer::Packet &p : peer.Packets())
+        if (p[1] == RTS)
+            names.emplace_back(p.begin() + 8, p.begin() + 8 + p[7]);
+    return names;
+}
+
+// SendFiles called on its own, the selection made by hand.
+struct SendWireTest : SendTest {
+    ScriptedPeer *peer = nullptr;
+
+    void Wire(ScriptedPeer::Answer answer) {
+        auto scripted = std::make_unique<ScriptedPeer>(std::move(answer));
+        peer = scripted.get();
+        s.machine().ports.Attach(1, 0x378, std::move(scripted), "scripted calculator");
+        Out = 0x378;
+        In = 0x379;
+        textmode(16);
+        SetVars();
+    }
+    ~SendWireTest() override { LoseVars(); }
+
+    void Select(const char *name, uint8_t type = 2) {
+        FileType &entry = Local[NumLocal++];
+        snprintf(entry.Name, sizeof entry.Name, "%s", name);
+        entry.Type = type;
+        entry.Selected = 1;
+    }
+};
+
+TEST_F(SendWireTest, AbcGoesOutByteForByte) {
+    Write("ABC.86p", VarFile({Abc}));
+    Wire(Accept);
+    Select("ABC.86p");
+    SendFiles();
+    Bytes expected = {0x06, 0xC9, 0x07, 0x00, 0x03, 0x00, 0x12, 0x03, 'A', 'B', 'C', 0xDE, 0x00, // RTS
+                      0x06, 0x56, 0x00, 0x00,                                                 // ACK
+                      0x06, 0x15, 0x03, 0x00, 0x01, 0x00, 0x41, 0x42, 0x00,                   // DATA
+                      0x06, 0x92, 0x00, 0x00};                                                // EOT
+    EXPECT_EQ(peer->Received(), expected);
+    EXPECT_EQ(TimedOut, 0);
+}
+
+// Memory full: the refusal is acknowledged, the refused variable's data never goes out, and
+// the next variable is offered in step.
+TEST_F(SendWireTest, ARefusedVariableIsSkippedInStep) {
+    Write("TWO.86g", VarFile({{0x12, "BIG", Bytes(40, 7)}, Abc}));
+    std::string notice;
+    Wire([&](const ScriptedPeer::Packet &packet) {
+        if (packet[1] != RTS)
+            return Accept(packet);
+        if (packet[8] == 'B')
+            return Concat(Header(ACK), DataPacket(EXIT, {0x03}));
+        notice = Text(36, 6, 7);
+        return Accept(packet);
+    });
+    Select("TWO.86g");
+    SendFiles();
+    std::vector<uint8_t> ids;
+    for (const ScriptedPeer::Packet &p : peer->Packets())
+        ids.push_back(p[1]);
+    ASSERT_EQ(ids, (Bytes{RTS, ACK, RTS, ACK, DATA, EOT}));
+    EXPECT_EQ(peer->Packets().back(), (Bytes{0x06, EOT, 0, 0}));
+    EXPECT_EQ(peer->Packets()[4], Bytes({0x06, 0x15, 0x03, 0x00, 0x01, 0x00, 0x41, 0x42, 0x00}));
+    EXPECT_EQ(notice, "TIMEOUT");
+    EXPECT_EQ(Text(36, 6, 7), "       ");
+    EXPECT_EQ(TimedOut, 0);
+}
+
+// A key ends the file being sent once the entry in hand is done; the next file still goes.
+TEST_F(SendWireTest, AKeySkipsTheRestOfTheFileOnly) {
+    Write("ONE.86g", VarFile({{0x12, "A1", {1}}, {0x12, "A2", {2}}, {0x12, "A3", {3}}}));
+    Write("TWO.86g", VarFile({{0x12, "B1", {4}}, {0x12, "B2", {5}}}));
+    Wire([this](const ScriptedPeer::Packet &packet) {
+        if (packet[1] == RTS && Offered(*peer).size() == 1)
+            s.machine().keyboard.Type('x', 0x2D);
+        return Accept(packet);
+    });
+    Select("ONE.86g");
+    Select("TWO.86g");
+    SendFiles();
+    EXPECT_EQ(Offered(*peer), (std::vector<std::string>{"A1", "B1", "B2"}));
+}
+
+// The progress dialog while a padded entry's data goes out: its true name, left-aligned.
+TEST_F(SendWireTest, TheBarShowsTheNameAsRead) {
+    Write("PAD.86g", VarFile({{0x12, "LONGNAME", {1}}, Abc}, true));
+    std::vector<std::string> bars;
+    Wire([&](const ScriptedPeer::Packet &packet) {
+        if (packet[1] == DATA)
+            bars.push_back(Text(33, 12, 11));
+        return Accept(packet);
+    });
+    Select("PAD.86g");
+    SendFiles();
+    EXPECT_EQ(bars, (std::vector<std::string>{"[LONGNAME ]", "[ABC      ]"}));
+    EXPECT_NE(Text(34, 11, 10), "Sending..."); // the dialog is gone
+}
+
+// A name of four characters, a directory and an unselected file: nothing is offered.
+TEST_F(SendWireTest, OnlySelectedVariableFilesAreSent) {
+    Write("A.86", VarFile({Abc}));
+    Write("ABC.86p", VarFile({Abc}));
+    std::filesystem::create_directory(dir.Path() / "DIR.86P");
+    Wire(Accept);
+    Select("A.86");
+    Select("DIR.86P", 1);
+    Select("ABC.86p");
+    Local[NumLocal - 1].Selected = 0;
+    SendFiles();
+    EXPECT_TRUE(peer->Received().empty());
+}
+
+// What the calculator holds after the files of the directory were sent.
+struct Sent {
+    const char *what;
+    std::vector<std::pair<std::string, Bytes>> files;
+    std::vector<Entry> expected;
+};
+
+void PrintTo(const Sent &sent, std::ostream *os) { *os << sent.what; }
+
+class SendsWhatTheFilesHold : public SendTest, public ::testing::WithParamInterface<Sent> {};
+
+TEST_P(SendsWhatTheFilesHold, CalculatorHoldsTheEntries) {
+    for (const auto &[name, bytes] : GetParam().files)
+        Write(name, bytes);
+    VirtualTi86 &calc = AttachCalculator();
+    size_t before = calc.Variables().size();
+    SendAll();
+    for (const Entry &e : GetParam().expected) {
+        const calc::Variable *v = calc.Find(e.name);
+        ASSERT_NE(v, nullptr) << e.name;
+        EXPECT_EQ(v->type, e.type) << e.name;
+        EXPECT_EQ(v->data, e.data) << e.name;
+    }
+    EXPECT_EQ(calc.Variables().size(), before + GetParam().expected.size());
+}
+
+const Entry X{0x12, "XA", {9, 8}}, Y{0x0C, "YB", {1, 2, 3, 4}}, Z{0x00, "ZC", Bytes(10, 0x55)};
+
+// The good entry and then one that lies; the walk stops at the lie and sends nothing of it.
+Bytes GoodThen(Bytes bad, int dataLength = -1) {
+    Bytes file = VarFile({X});
+    file.resize(file.size() - 2); // the checksum goes after the bad entry
+    file.insert(file.end(), bad.begin(), bad.end());
+    uint16_t length = dataLength >= 0 ? uint16_t(dataLength) : uint16_t(file.size() - 55);
+    file[53] = uint8_t(length);
+    file[54] = uint8_t(length >> 8);
+    file.push_back(0);
+    file.push_back(0);
+    return file;
+}
+
+Bytes Truncated(Bytes file, size_t keep) {
+    file.resize(keep);
+    return file;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SendsWhatTheFilesHold,
+    ::testing::Values(
+        Sent{"variable file", {{"ABC.86p", VarFile({Abc})}}, {Abc}},
+        Sent{"group of three", {{"GRP.86g", VarFile({X, Y, Z})}}, {X, Y, Z}},
+        Sent{"padded names", {{"PAD.86g", VarFile({X, Y}, true)}}, {X, Y}},
+        Sent{"name with .86 inside", {{"LIST.862", VarFile({Y})}}, {Y}},
+        Sent{"two files", {{"ONE.86p", VarFile({X})}, {"TWO.86s", VarFile({Y})}}, {X, Y}},
+        Sent{"length beyond the file", {{"CUT.86g", GoodThen({}, 200)}}, {X}},
+        Sent{"data beyond the file",
+             {{"CUT.86g", Truncated(VarFile({X, Y}), 55 + 12 + 10 + 2)}}, {X}},
+        Sent{"header beyond the file", {{"CUT.86g", Truncated(VarFile({X, Y}), 55 + 12 + 3)}}, {X}},
+        Sent{"shorter than its header", {{"CUT.86p", Truncated(VarFile({X}), 54)}}, {}},
+        Sent{"no progress", {{"LOOP.86g", GoodThen({0xFC, 0xFF, 0, 0, 0x12, 1, 'Q'})}}, {X}},
+        Sent{"name of nine", {{"LONG.86g", GoodThen({13, 0, 1, 0, 0x12, 9, 'N', 'I', 'N', 'E', 'L', 'E', 'T', 'T', 'R', 1, 0, 7})}}, {X}}),
+    [](const auto &info) {
+        std::string name = info.param.what;
+        for (char &c : name)
+            if (!isalnum(uint8_t(c)))
+                c = '_';
+        return name;
+    });
+
+TEST_F(SendTest, MemoryFullRefusesOneAndTheNextStillGoes) {
+    Write("TWO.86g", VarFile({{0x12, "BIG", Bytes(3000, 1)}, X}));
+    VirtualTi86 &calc = AttachCalculator();
+    VirtualTi86::Faults faults;
+    faults.freeMemory = 1000;
+    calc.SetFaults(faults);
+    SendAll();
+    EXPECT_EQ(calc.Find("BIG"), nullptr);
+    ASSERT_NE(calc.Find("XA"), nullptr);
+    EXPECT_EQ(calc.Find("XA")->data, X.data);
+}
+
+} // namespace

@@ -1,0 +1,36 @@
+#pragma once
+// Files a test puts down and reads back.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+struct Entry {
+    uint8_t type;
+    std::string name;
+    std::vector<uint8_t> data;
+};
+
+// A variable file (one entry) or group file in the TI-86 layout, with its checksum; padded
+// writes every name field 8 bytes wide, filled with spaces.
+std::vector<uint8_t> VarFile(const std::vector<Entry> &entries, bool padded = false);
+
+void WriteBytes(const std::filesystem::path &file, const std::vector<uint8_t> &bytes);
+std::vector<uint8_t> ReadBytes(const std::filesystem::path &file); // empty when missing
+
+// The process works in dir while this lives; the PC's DOS takes its current directory from
+// there when the machine is made.
+class WorkIn {
+  public:
+    explicit WorkIn(const std::filesystem::path &dir);
+    ~WorkIn();
+    WorkIn(const WorkIn &) = delete;
+    WorkIn &operator=(const WorkIn &) = delete;
+
+  private:
+    std::filesystem::path saved_;
+};
+
+} // namespace testsupport
