@@ -67,8 +67,9 @@ TEST(Get, OverwritePrompt) {
         c.Run();
         EXPECT_EQ(k.files, c.PcFiles());
         EXPECT_EQ(k.replaced ? VarFile({L1}) : old, c.Read("L1.86l"));
-        if (k.files.size() == 4)
+        if (k.files.size() == 4) {
             EXPECT_EQ(VarFile({L1}), c.Read("NEW.86l"));
+        }
     }
 }
 
@@ -106,8 +107,9 @@ TEST(Get, TimeOutDuringDataLeavesNoFile) {
         c.Settle([&] { EXPECT_EQ("       ", c.Text(36, 6, 7)); });
         c.Run();
         EXPECT_EQ(old ? Names{"X.86n"} : Names{}, c.PcFiles());
-        if (old)
+        if (old) {
             EXPECT_EQ(before, c.Read("X.86n"));
+        }
     }
 }
 

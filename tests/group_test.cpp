@@ -155,8 +155,9 @@ TEST(Group, FaultsKeepWholeEntries) {
         c.Settle([] {});
         c.Run();
         EXPECT_EQ(k.kept.empty() ? Names{} : Names{"GRP.86g"}, c.PcFiles());
-        if (!k.kept.empty())
+        if (!k.kept.empty()) {
             EXPECT_EQ(VarFile(k.kept), c.Read("GRP.86g"));
+        }
     }
 }
 

@@ -15,13 +15,6 @@ namespace {
 
 char FileName[PathMax];
 
-int CountSelected() {
-    int count = 0;
-    for (int i = 0; i < NumRemote; i++)
-        count += Remote[i].Selected != 0;
-    return count;
-}
-
 // Asks before an existing file is replaced; false cancels the rest of the operation. Enter
 // takes the (possibly edited) base name with the same extension.
 bool AskName(const VarType &var, const char *base, const char *ext) {

@@ -19,15 +19,11 @@ char FileName[PathMax];
 uint16_t sum;
 uint32_t Held; // bytes of the entries the file holds
 
-int CountSelected() {
-    int count = 0;
+void SumSelected() {
     DataSum = 0;
     for (int i = 0; i < NumRemote; i++)
-        if (Remote[i].Selected) {
-            count++;
+        if (Remote[i].Selected)
             DataSum += Remote[i].DataSize + 8 + Remote[i].NameLength;
-        }
-    return count;
 }
 
 // False when the user cancelled.
@@ -64,7 +60,8 @@ bool ConfirmName() {
     textcolor(12);
     bool enter = GetString(int8_t(strlen(DirS)), DirS) == 1;
     ShowMouse();
-    snprintf(FileName, sizeof FileName, "%s.86g", DirS);
+    if (enter)
+        snprintf(FileName, sizeof FileName, "%s.86g", DirS);
     return enter;
 }
 
@@ -136,10 +133,11 @@ void ReceiveGroup() {
     DirS[0] = 0;
     while (LeftPressed()) {
     }
+    SumSelected();
     if (CountSelected() == 0 || DataSum > 65535) {
         Click();
         gotoxy(36, 6);
-        cprintf("       ");
+        dosprintf("       ");
         return;
     }
     GetGroup();

@@ -40,6 +40,13 @@ uint16_t ReceiveWord() {
 
 } // namespace
 
+int CountSelected() {
+    int count = 0;
+    for (int i = 0; i < NumRemote; i++)
+        count += Remote[i].Selected != 0;
+    return count;
+}
+
 void DrawGetting() {
     Blank();
     gotoxy(34, 11);

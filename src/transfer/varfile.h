@@ -1,6 +1,6 @@
 #pragma once
 // Writing variable and group files: the pieces both kinds of file share, and the temporary
-// file that stands in for the target until it is complete.
+// file that stands in for a file the program writes until it is complete.
 #include "shell/state.h"
 
 #include <cstdint>
