@@ -135,6 +135,8 @@ TEST(Ppdev, UnusableDeviceSaysWhyAndHowToFixIt) {
         {"open", EACCES, true, "permission denied", "sudo usermod -aG lp $USER"},
         {"open", EBUSY, true, "printer driver lp", "sudo rmmod lp"},
         {"CLAIM", EBUSY, true, "printer driver lp", "sudo rmmod lp"},
+        {"CLAIM", ENXIO, true, "printer driver lp", "sudo rmmod lp"},
+        {"CLAIM", EACCES, true, "permission denied", "sudo usermod -aG lp $USER"},
         {"open", ENOENT, true, "no ppdev", "sudo modprobe ppdev"},
         {"open", ENODEV, true, "no ppdev", "sudo modprobe ppdev"},
         {"open", ENOENT, false, "no such device", ""},

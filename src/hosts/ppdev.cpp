@@ -19,6 +19,15 @@ class LinuxCalls : public PpdevSystem {
     int Close(int fd) override { return ::close(fd); }
 };
 
+// An exclusive claim is refused while another driver shares the port; the flag cannot be
+// taken back on the same descriptor, so the shared claim needs a fresh one.
+bool RefusedAsShared(int error) { return error == ENXIO || error == EBUSY; }
+
+PpdevProblem Busy() {
+    return {"busy, held by the printer driver lp",
+            "unload it with sudo rmmod lp, or stop the printing service"};
+}
+
 PpdevProblem Explain(int error, bool kernelHasPort) {
     switch (error) {
     case EACCES:
@@ -26,8 +35,7 @@ PpdevProblem Explain(int error, bool kernelHasPort) {
         return {"permission denied",
                 "join the lp group (sudo usermod -aG lp $USER), then log in again"};
     case EBUSY:
-        return {"busy, held by the printer driver lp",
-                "unload it with sudo rmmod lp, or stop the printing service"};
+        return Busy();
     case ENOENT:
     case ENODEV:
     case ENXIO:
@@ -39,24 +47,18 @@ PpdevProblem Explain(int error, bool kernelHasPort) {
     }
 }
 
-bool Claim(PpdevSystem &system, int fd, bool exclusive) {
-    return (!exclusive || system.Ioctl(fd, PPEXCL, nullptr) == 0) &&
-           system.Ioctl(fd, PPCLAIM, nullptr) == 0;
-}
+// Once the device is open, ppdev is there: a refused claim means another driver holds the port.
+PpdevProblem ExplainClaim(int error) { return RefusedAsShared(error) ? Busy() : Explain(error, true); }
 
-// An exclusive claim is refused while another driver shares the port; the flag cannot be
-// taken back on the same descriptor, so the shared claim needs a fresh one.
-bool RefusedAsShared(int error) { return error == ENXIO || error == EBUSY; }
-
-// A shared claim on a fresh descriptor; -1 with errno set when it fails.
-int OpenClaimed(PpdevSystem &system, const std::string &device) {
-    int fd = system.Open(device);
-    if (fd < 0 || Claim(system, fd, false))
-        return fd;
+// On failure the descriptor is closed and errno kept.
+bool ClaimOrClose(PpdevSystem &system, int fd, bool exclusive) {
+    if ((!exclusive || system.Ioctl(fd, PPEXCL, nullptr) == 0) &&
+        system.Ioctl(fd, PPCLAIM, nullptr) == 0)
+        return true;
     int error = errno;
     system.Close(fd);
     errno = error;
-    return -1;
+    return false;
 }
 
 } // namespace
@@ -83,23 +85,23 @@ uint8_t Ppdev::ReadStatus() {
 void Ppdev::WriteControl(uint8_t value) { system_.Ioctl(fd_, PPWCONTROL, &value); }
 
 PpdevOpening OpenPpdev(PpdevSystem &system, const std::string &device, bool kernelHasPort) {
-    auto failure = [&](int error) { return PpdevOpening{nullptr, Explain(error, kernelHasPort)}; };
+    auto openFailure = [&](int error) { return PpdevOpening{nullptr, Explain(error, kernelHasPort)}; };
+    auto claimFailure = [](int error) { return PpdevOpening{nullptr, ExplainClaim(error)}; };
     int fd = system.Open(device);
     if (fd < 0)
-        return failure(errno);
-    if (!Claim(system, fd, true)) {
-        int error = errno;
-        system.Close(fd);
-        if (!RefusedAsShared(error))
-            return failure(error);
-        fd = OpenClaimed(system, device);
-        if (fd < 0)
-            return failure(errno);
+        return openFailure(errno);
+    if (!ClaimOrClose(system, fd, true)) {
+        if (!RefusedAsShared(errno))
+            return claimFailure(errno);
+        if ((fd = system.Open(device)) < 0)
+            return openFailure(errno);
+        if (!ClaimOrClose(system, fd, false))
+            return claimFailure(errno);
     }
     auto port = std::make_unique<Ppdev>(system, fd);
     int mode = IEEE1284_MODE_COMPAT;
     if (system.Ioctl(fd, PPSETMODE, &mode) != 0)
-        return failure(errno); // the port releases and closes on the way out
+        return claimFailure(errno); // the port releases and closes on the way out
     return {std::move(port), {}};
 }
 
