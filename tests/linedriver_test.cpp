@@ -265,6 +265,18 @@ TEST(LineDriver, InvalidOrMissingPortTouchesNoDevice) {
     }
 }
 
+// The addresses a missing port leaves the driver with belong to no printer port, even one
+// that was given base 0.
+TEST(LineDriver, LowAddressesReachNoPort) {
+    LinkRig rig;
+    Cable &cable = rig.Wire(1, 0);
+    for (uint16_t addr : {0, 1, 2}) {
+        outportb(addr, 0x00);
+        EXPECT_EQ(inportb(addr), 0xFF);
+    }
+    EXPECT_EQ(cable.TotalAccesses(), 0u);
+}
+
 TEST(LineDriver, LampsAndTheEndOfAConversation) {
     Line line;
     struct Case {
