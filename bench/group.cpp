@@ -47,8 +47,7 @@ class CountingPort : public pc::ParallelPort {
 
 fs::path MakeTempDir() {
     std::string pattern = (fs::temp_directory_path() / "tarvik-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        std::abort();
+    if (!mkdtemp(pattern.data())) std::abort();
     return pattern;
 }
 
@@ -65,7 +64,8 @@ struct Rig {
         fs::create_directories(dir / "calc");
         auto calc = std::make_unique<calc::VirtualTi86>(clock, (dir / "calc").string());
         for (int i = 0; i < Variables; i++)
-            calc->Put({0x12, "BENCH" + std::to_string(i), std::vector<uint8_t>(VariableBytes, uint8_t(i))});
+            calc->Put({0x12, "BENCH" + std::to_string(i),
+                       std::vector<uint8_t>(VariableBytes, uint8_t(i))});
         calc->SetBitMicros(bitMicros);
         auto counting = std::make_unique<CountingPort>(std::move(calc));
         port = counting.get();
@@ -122,7 +122,9 @@ void BM_GroupRealTiming(benchmark::State &state) {
 }
 BENCHMARK(BM_GroupRealTiming)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
-void BM_GroupNoBitTime(benchmark::State &state) { GetGroup(state, 0); }
+void BM_GroupNoBitTime(benchmark::State &state) {
+    GetGroup(state, 0);
+}
 BENCHMARK(BM_GroupNoBitTime)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

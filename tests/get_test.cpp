@@ -7,13 +7,14 @@ namespace {
 
 using testsupport::Bytes;
 using testsupport::CalcSession;
+using testsupport::Entry;
 using testsupport::VarFile;
 using Names = std::vector<std::string>;
 
 // Listed in this order: by type, then name.
-const calc::Variable X{0x00, "X", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}};
-const calc::Variable L1{0x04, "L1", {0x10, 0x20, 0x30, 0x40}};
-const calc::Variable Abc{0x12, "ABC", {0x01, 0x00, 0x41}};
+const Entry X{0x00, "X", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}};
+const Entry L1{0x04, "L1", {0x10, 0x20, 0x30, 0x40}};
+const Entry Abc{0x12, "ABC", {0x01, 0x00, 0x41}};
 
 // What the calculator sends before the first data byte of the first variable asked for:
 // ACK, VAR with its 12 bytes and sum, ACK, the DATA header.
@@ -47,8 +48,10 @@ TEST(Get, OverwritePrompt) {
         bool replaced;
     } cases[] = {
         {"Enter", [](auto &s) { s.Enter(); }, {"ABC.86p", "L1.86l", "X.86n"}, true},
-        {"edited", [](auto &s) { s.Backspace().Backspace().Type("NEW").Enter(); },
-         {"ABC.86p", "L1.86l", "NEW.86l", "X.86n"}, false},
+        {"edited",
+         [](auto &s) { s.Backspace().Backspace().Type("NEW").Enter(); },
+         {"ABC.86p", "L1.86l", "NEW.86l", "X.86n"},
+         false},
         {"Esc", [](auto &s) { s.Esc(); }, {"L1.86l", "X.86n"}, false},
     };
     const Bytes old = VarFile({{0x04, "L1", {9, 9}}});
@@ -74,7 +77,7 @@ TEST(Get, OverwritePrompt) {
 }
 
 TEST(Get, KeyDuringFirstStopsBeforeSecond) {
-    calc::Variable big{0x00, "X", Bytes(1000, 0x55)};
+    Entry big{0x00, "X", Bytes(1000, 0x55)};
     CalcSession c({big, L1, Abc});
     c.calc().SetBitMicros(calc::VirtualTi86::RealBitMicros); // the first takes about half a second
     c.Update();
@@ -93,8 +96,7 @@ TEST(Get, TimeOutDuringDataLeavesNoFile) {
         SCOPED_TRACE(old ? "replacing" : "new");
         CalcSession c({X});
         const Bytes before = VarFile({{0x00, "X", {7}}});
-        if (old)
-            c.Write("X.86n", before);
+        if (old) c.Write("X.86n", before);
         c.Update().Then([&] {
             calc::VirtualTi86::Faults faults;
             faults.stopAfterBytes = 49 + X.data.size() / 2; // the request and the replies before
@@ -102,8 +104,7 @@ TEST(Get, TimeOutDuringDataLeavesNoFile) {
         });
         c.SelectAll();
         c.Get();
-        if (old)
-            c.session().Enter();
+        if (old) c.session().Enter();
         c.Settle([&] { EXPECT_EQ("       ", c.Text(36, 6, 7)); });
         c.Run();
         EXPECT_EQ(old ? Names{"X.86n"} : Names{}, c.PcFiles());
@@ -141,7 +142,7 @@ TEST(Get, MissingVariableIsSkipped) {
 }
 
 TEST(Get, SlashInNameStaysInTheDirectory) {
-    calc::Variable slashed{0x12, "A/B", {1, 2}};
+    Entry slashed{0x12, "A/B", {1, 2}};
     CalcSession c({slashed});
     c.Update();
     c.SelectAll();

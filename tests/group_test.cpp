@@ -7,13 +7,14 @@ namespace {
 
 using testsupport::Bytes;
 using testsupport::CalcSession;
+using testsupport::Entry;
 using testsupport::VarFile;
 using Names = std::vector<std::string>;
 
 // Listed in this order: by type, then name.
-const calc::Variable X{0x00, "X", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}};
-const calc::Variable L1{0x04, "L1", {0x10, 0x20, 0x30, 0x40}};
-const calc::Variable Abc{0x12, "ABC", {0x01, 0x00, 0x41}};
+const Entry X{0x00, "X", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}};
+const Entry L1{0x04, "L1", {0x10, 0x20, 0x30, 0x40}};
+const Entry Abc{0x12, "ABC", {0x01, 0x00, 0x41}};
 
 // Group button, the name typed and accepted with Enter.
 void GroupNamed(CalcSession &c, const std::string &name) {
@@ -49,13 +50,11 @@ TEST(Group, TwoVariablesAsDocumented) {
 TEST(Group, LengthLimit) {
     for (size_t total : {65535u, 65536u}) {
         SCOPED_TRACE(total);
-        calc::Variable big{0x12, "P", Bytes(total - 9, 0xA5)};
+        Entry big{0x12, "P", Bytes(total - 9, 0xA5)};
         CalcSession c({big});
         c.Update();
         c.SelectAll();
-        c.Group().Then([&] {
-            EXPECT_EQ(total <= 65535, c.Text(26, 11, 15) == "Enter filename:");
-        });
+        c.Group().Then([&] { EXPECT_EQ(total <= 65535, c.Text(26, 11, 15) == "Enter filename:"); });
         c.session().Type("BIG").Enter();
         c.Settle([] {});
         c.Run();
@@ -111,7 +110,7 @@ TEST(Group, ExistingFile) {
 
 // A key between variables ends the group; the file holds what came, and its length word says so.
 TEST(Group, KeyDuringSecondOfThree) {
-    calc::Variable big{0x04, "L1", Bytes(1000, 0x66)};
+    Entry big{0x04, "L1", Bytes(1000, 0x66)};
     CalcSession c({X, big, Abc});
     c.calc().SetBitMicros(calc::VirtualTi86::RealBitMicros); // X takes 30 ms, L1 half a second
     c.Update();
@@ -125,13 +124,13 @@ TEST(Group, KeyDuringSecondOfThree) {
 
 // Whatever stops an entry short, the file holds the whole entries and says so in its length word.
 TEST(Group, FaultsKeepWholeEntries) {
-    const calc::Variable big{0x00, "X", Bytes(1000, 0x55)};
-    const calc::Variable big2{0x04, "L1", Bytes(1000, 0x66)};
+    const Entry big{0x00, "X", Bytes(1000, 0x55)};
+    const Entry big2{0x04, "L1", Bytes(1000, 0x66)};
     // What moves for a variable of name length n before its data: the request, the calculator's
     // ACK and VAR, the PC's ACK and CTS, the calculator's ACK and DATA header. The calculator
     // itself sends 30 of them.
-    auto beforeData = [](const calc::Variable &v) { return 48 + v.name.size(); };
-    auto whole = [&](const calc::Variable &v) { return beforeData(v) + v.data.size() + 2 + 4; };
+    auto beforeData = [](const Entry &v) { return 48 + v.name.size(); };
+    auto whole = [&](const Entry &v) { return beforeData(v) + v.data.size() + 2 + 4; };
     calc::VirtualTi86::Faults stopInFirst, stopInSecond, damageSecond;
     stopInFirst.stopAfterBytes = beforeData(big) + 500;
     stopInSecond.stopAfterBytes = whole(big) + beforeData(big2) + 500;
@@ -139,7 +138,7 @@ TEST(Group, FaultsKeepWholeEntries) {
     struct Case {
         const char *name;
         std::function<void(calc::VirtualTi86 &)> fault;
-        std::vector<calc::Variable> kept;
+        std::vector<Entry> kept;
     } cases[] = {
         {"time-out in the first", [&](auto &ti) { ti.SetFaults(stopInFirst); }, {}},
         {"time-out in the second", [&](auto &ti) { ti.SetFaults(stopInSecond); }, {big}},

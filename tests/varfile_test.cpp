@@ -56,8 +56,8 @@ TEST(VarFile, ProgramAbcIs71BytesWithChecksum012A) {
     KeepVarFile();
 
     Bytes expected(ESHeader, ESHeader + 53);
-    Bytes rest = {0x0E, 0x00, 0x07, 0x00, 0x03, 0x00, 0x12, 0x03, 0x41, 0x42,
-                  0x43, 0x03, 0x00, 0x01, 0x00, 0x41, 0x2A, 0x01};
+    Bytes rest = {0x0E, 0x00, 0x07, 0x00, 0x03, 0x00, 0x12, 0x03, 0x41,
+                  0x42, 0x43, 0x03, 0x00, 0x01, 0x00, 0x41, 0x2A, 0x01};
     expected.insert(expected.end(), rest.begin(), rest.end());
     EXPECT_EQ(expected, ReadAll(path));
     EXPECT_EQ(71u, expected.size());
@@ -100,8 +100,8 @@ TEST(VarFile, WhichFilesAreSent) {
         uint8_t type, selected;
         bool sent;
     } cases[] = {
-        {"PRGM.86P", 2, 1, true},  {"LIST.862", 2, 1, true},   {"A.86", 2, 1, false},
-        {"AB.86", 2, 1, true},     {"PRGM.86P", 2, 0, false},  {"PRGM.86P", 1, 1, false},
+        {"PRGM.86P", 2, 1, true},   {"LIST.862", 2, 1, true},  {"A.86", 2, 1, false},
+        {"AB.86", 2, 1, true},      {"PRGM.86P", 2, 0, false}, {"PRGM.86P", 1, 1, false},
         {"NOTES.TXT", 2, 1, false}, {"[c]", 0, 1, false},
     };
     for (const Case &c : cases) {
@@ -119,12 +119,8 @@ TEST(VarFile, SafeNameKeepsTheFileInItsDirectory) {
         uint8_t length;
         const char *base;
     } cases[] = {
-        {"ABC", 3, "ABC"},
-        {"../x", 4, ".._x"},
-        {"/", 1, "_"},
-        {{'A', 0, 'B'}, 3, "A_B"},
-        {"ABCDEFGH", 8, "ABCDEFGH"},
-        {"ABCDEFGH", 12, "ABCDEFGH"},
+        {"ABC", 3, "ABC"},         {"../x", 4, ".._x"},         {"/", 1, "_"},
+        {{'A', 0, 'B'}, 3, "A_B"}, {"ABCDEFGH", 8, "ABCDEFGH"}, {"ABCDEFGH", 12, "ABCDEFGH"},
     };
     for (const Case &c : cases) {
         char name[9];
@@ -181,8 +177,7 @@ TEST(VarFile, KeptFileEndsWhereTheWritingStands) {
 }
 
 TEST(VarFile, ReadOnlyFileIsNotReplaced) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root may write any file";
+    if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
     testsupport::TempDir dir;
     fs::path path = dir.Path() / "X.86n";
     WriteAll(path, "old");

@@ -35,8 +35,7 @@ bool AskName(const VarType &var, const char *base, const char *ext) {
     cprintf("[Esc] to Cancel transmission");
     gotoxy(33, 12);
     textcolor(12);
-    if (GetString(int8_t(strlen(copy)), copy) != 1)
-        return false;
+    if (GetString(int8_t(strlen(copy)), copy) != 1) return false;
     DrawGetting();
     ShowGetting(var.Name);
     snprintf(FileName, sizeof FileName, "%s%s", copy, ext);
@@ -45,8 +44,7 @@ bool AskName(const VarType &var, const char *base, const char *ext) {
 
 // The file is written beside the old one and replaces it only when every byte came.
 void ReceiveFile(const VarType &var) {
-    if (!RequestVar(var) || !CreateVarFile(FileName))
-        return;
+    if (!RequestVar(var) || !CreateVarFile(FileName)) return;
     uint16_t size = GenData, sum = 0;
     WriteFileStart(EntrySize(var, size));
     WriteEntryStart(var, size, sum);
@@ -65,22 +63,19 @@ bool GetVariable(const VarType &var) {
     SafeName(var, base);
     const char *ext = Extension(var.Type);
     snprintf(FileName, sizeof FileName, "%s%s", base, ext);
-    if (FileExists(FileName) && !AskName(var, base, ext))
-        return false;
+    if (FileExists(FileName) && !AskName(var, base, ext)) return false;
     ReceiveFile(var);
     return true;
 }
 
 void GetSelected() {
     for (int i = 0; i < NumRemote; i++) {
-        if (!Remote[i].Selected)
-            continue;
+        if (!Remote[i].Selected) continue;
         if (kbhit()) {
             getch();
             return;
         }
-        if (!GetVariable(Remote[i]))
-            return;
+        if (!GetVariable(Remote[i])) return;
     }
 }
 

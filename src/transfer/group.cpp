@@ -22,8 +22,7 @@ uint32_t Held; // bytes of the entries the file holds
 void SumSelected() {
     DataSum = 0;
     for (int i = 0; i < NumRemote; i++)
-        if (Remote[i].Selected)
-            DataSum += Remote[i].DataSize + 8 + Remote[i].NameLength;
+        if (Remote[i].Selected) DataSum += Remote[i].DataSize + 8 + Remote[i].NameLength;
 }
 
 // False when the user cancelled.
@@ -47,8 +46,7 @@ bool EnterName() {
 // Asks before an existing file is replaced, from the keyboard only; false when no name stands.
 bool ConfirmName() {
     snprintf(FileName, sizeof FileName, "%s.86g", DirS);
-    if (!FileExists(FileName))
-        return true;
+    if (!FileExists(FileName)) return true;
     HideMouse();
     gotoxy(30, 10);
     textcolor(3);
@@ -60,16 +58,14 @@ bool ConfirmName() {
     textcolor(12);
     bool enter = GetString(int8_t(strlen(DirS)), DirS) == 1;
     ShowMouse();
-    if (enter)
-        snprintf(FileName, sizeof FileName, "%s.86g", DirS);
+    if (enter) snprintf(FileName, sizeof FileName, "%s.86g", DirS);
     return enter;
 }
 
 // One variable appended to the file; an entry that does not arrive whole is taken out again,
 // so the file only ever holds complete entries.
 void ReceiveEntry(const VarType &var) {
-    if (!RequestVar(var))
-        return;
+    if (!RequestVar(var)) return;
     uint16_t before = sum;
     uint16_t size = GenData;
     WriteEntryStart(var, size, sum);
@@ -83,8 +79,7 @@ void ReceiveEntry(const VarType &var) {
 
 void ReceiveEntries() {
     for (int i = 0; i < NumRemote; i++) {
-        if (!Remote[i].Selected)
-            continue;
+        if (!Remote[i].Selected) continue;
         if (kbhit()) {
             getch();
             return;
@@ -119,12 +114,10 @@ void ReceiveGroupFile() {
 }
 
 void GetGroup() {
-    if (!EnterName())
-        return;
+    if (!EnterName()) return;
     bool named = ConfirmName();
     DrawGetting();
-    if (named && CreateVarFile(FileName))
-        ReceiveGroupFile();
+    if (named && CreateVarFile(FileName)) ReceiveGroupFile();
 }
 
 } // namespace

@@ -11,12 +11,13 @@
 namespace {
 
 void Expect(uint8_t id) {
-    if (PacketType() != id)
-        TimeOut();
+    if (PacketType() != id) TimeOut();
 }
 
 // A negative pause read from the configuration waits nothing.
-void AckPause() { delay(TransDelay > 0 ? TransDelay : 0); }
+void AckPause() {
+    delay(TransDelay > 0 ? TransDelay : 0);
+}
 
 void Acknowledge() {
     AckPause();
@@ -101,8 +102,7 @@ bool ReceiveData(uint16_t &sum) {
     Rx(0);
     Rx(1);
     bool whole = ReceiveWord() == dataSum && !TimedOut;
-    if (!whole && !TimedOut)
-        TimeOut();
+    if (!whole && !TimedOut) TimeOut();
     Rx(0);
     Acknowledge();
     Tx(0);

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-int CountSelected(); // of the calculator listing
-void DrawGetting();  // the progress dialog
+int CountSelected();                // of the calculator listing
+void DrawGetting();                 // the progress dialog
 void ShowGetting(const char *name); // the name in the progress bar
 
 // Asks the calculator for var, up to the header of its data packet, whose length is then in

@@ -26,10 +26,13 @@ void MakeTempName(const char *name) {
 }
 
 // A name buffer holds at most 8 characters, whatever length the calculator announced.
-uint8_t EntryNameLength(const VarType &var) { return var.NameLength < 8 ? var.NameLength : 8; }
+uint8_t EntryNameLength(const VarType &var) {
+    return var.NameLength < 8 ? var.NameLength : 8;
+}
 
 } // namespace
 
+// clang-format off
 const char *Extension(uint8_t type) {
     switch (type) {
     case 0x00: return ".86n";
@@ -48,10 +51,10 @@ const char *Extension(uint8_t type) {
     default: return ".86q";
     }
 }
+// clang-format on
 
 bool IsVarFile(const FileType &entry) {
-    return entry.Selected && entry.Type == 2 && strlen(entry.Name) > 4 &&
-           strstr(entry.Name, ".86");
+    return entry.Selected && entry.Type == 2 && strlen(entry.Name) > 4 && strstr(entry.Name, ".86");
 }
 
 void SafeName(const VarType &var, char *base) {
@@ -85,8 +88,7 @@ void KeepVarFile() {
     bool whole = fflush(Sup) == 0 && !ferror(Sup) && ftruncate(fileno(Sup), ftell(Sup)) == 0;
     whole = fclose(Sup) == 0 && whole;
     Sup = nullptr;
-    if (!whole || rename(TempName, TargetName) != 0)
-        remove(TempName);
+    if (!whole || rename(TempName, TargetName) != 0) remove(TempName);
 }
 
 void DropVarFile() {

@@ -4,6 +4,7 @@
 // directory is a fresh folder of its own.
 #include "calc/virtual_ti86.h"
 #include "support/harness.h"
+#include "support/test_files.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -14,23 +15,18 @@ namespace testsupport {
 
 using Bytes = std::vector<uint8_t>;
 
-// A variable or group file holding these variables, laid out independently of the program.
-Bytes VarFile(const std::vector<calc::Variable> &variables);
-
 class CalcSession {
   public:
     // Time enough for any transfer of the tests to end before the script goes on.
     static constexpr unsigned SettleTicks = 400;
 
-    explicit CalcSession(const std::vector<calc::Variable> &variables);
-    ~CalcSession();
+    explicit CalcSession(const std::vector<Entry> &variables);
 
     Session &session() { return session_; }
     calc::VirtualTi86 &calc() { return *calc_; }
 
-    // Script steps: the listing, a selection of list rows (0 = the first), the two buttons.
+    // Script steps: the listing, every variable selected, the two buttons.
     Session &Update();
-    Session &Select(const std::vector<int> &rows);
     Session &SelectAll();
     Session &Get();
     Session &Group();
@@ -43,19 +39,14 @@ class CalcSession {
 
     std::filesystem::path PcDir() const { return dir_.Path() / "pc"; }
     std::vector<std::string> PcFiles() const; // sorted
-    Bytes Read(const std::string &name) const;
-    void Write(const std::string &name, const Bytes &bytes) const;
+    Bytes Read(const std::string &name) const { return ReadBytes(PcDir() / name); }
+    void Write(const std::string &name, const Bytes &bytes) const {
+        WriteBytes(PcDir() / name, bytes);
+    }
 
   private:
-    // The PC's DOS starts in the process's current directory; it is put back afterwards.
-    struct InFolder {
-        explicit InFolder(const std::filesystem::path &folder);
-        ~InFolder();
-        std::filesystem::path saved;
-    };
-
     TempDir dir_;
-    InFolder cwd_;
+    WorkIn cwd_; // the PC's DOS starts in the process's current directory
     Session session_;
     calc::VirtualTi86 *calc_;
 };
