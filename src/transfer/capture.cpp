@@ -50,7 +50,23 @@ void PutBits(int x, int y, unsigned char data) {
 
 namespace {
 
-// Fetches the display, drawing each byte as it arrives; a time-out stops it after that byte.
+// Draws each byte as it arrives; a time-out stops the picture after that byte. A whole picture
+// is acknowledged, as the calculator expects.
+void ReadImage() {
+    for (int y = 0; y < 64; y++)
+        for (int c = 0; c < 16; c++) {
+            Image[c][y] = FromCalc();
+            PutBits(200 + 8 * c, 129 + y, Image[c][y]);
+            if (TimedOut)
+                return;
+        }
+    WasteBytes(2);
+    Rx(0);
+    Tx(1);
+    EPacket(ACK);
+    Tx(0);
+}
+
 void Capture() {
     Tx(1);
     EPacket(SCR);
@@ -58,18 +74,7 @@ void Capture() {
     PacketType();
     PacketType();
     Tx(0);
-    for (int y = 0; y < 64 && !TimedOut; y++)
-        for (int c = 0; c < 16 && !TimedOut; c++) {
-            Image[c][y] = FromCalc();
-            PutBits(200 + 8 * c, 129 + y, Image[c][y]);
-        }
-    if (!TimedOut) {
-        WasteBytes(2);
-        Rx(0);
-        Tx(1);
-        EPacket(ACK);
-        Tx(0);
-    }
+    ReadImage();
     Rx(0);
 }
 
@@ -157,9 +162,7 @@ void Restore() {
     DrawLocalThumb();
     ReDrawRemote();
     ReDrawLocal();
-    TimedOut = 0;
-    gotoxy(36, 6);
-    dosprintf("       ");
+    EndLink(0);
     ShowMouse();
 }
 

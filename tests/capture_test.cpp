@@ -1,0 +1,198 @@
+// The screen capture: the picture as it arrives, its saving as a bitmap read back by a reader
+// of our own, the name prompts, and a calculator that does not answer.
+#include "calc/virtual_ti86.h"
+#include "parallel/calc.h"
+#include "support/bitmap_reader.h"
+#include "support/harness.h"
+#include "support/scripted_peer.h"
+#include "support/test_files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+using calc::VirtualTi86;
+using testsupport::Session;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+constexpr int ShotX = 520, ShotY = 314; // the "ScrnShot" button
+constexpr int OkCol = 51, OkRow = 11, SaveCol = 51, SaveRow = 13;
+constexpr uint32_t White = 0xFFFFFF, Black = 0x000000;
+
+// No two neighbouring bytes alike, and no row like the row above or below.
+uint8_t Pattern(int y, int c) { return uint8_t(y * 7 + c * 29 + 1); }
+
+bool Dark(int x, int y) { return Pattern(y, x / 8) & (0x80 >> x % 8); }
+
+struct CaptureTest : ::testing::Test {
+    testsupport::TempDir dir, calcDir;
+    testsupport::WorkIn cwd{dir.Path()};
+    Session s;
+    VirtualTi86 *calc = nullptr;
+
+    CaptureTest() {
+        auto ti86 = std::make_unique<VirtualTi86>(s.clock(), calcDir.Path().string());
+        calc = ti86.get();
+        s.machine().ports.Attach(1, 0x378, std::move(ti86), "virtual TI-86");
+        for (int y = 0; y < 64; y++)
+            for (int c = 0; c < 16; c++)
+                calc->Lcd()[size_t(y * 16 + c)] = Pattern(y, c);
+    }
+
+    std::string Text(int col, int row, int length) const {
+        std::string text;
+        for (int c = col; c < col + length; c++)
+            text += char(s.Cell(c, row));
+        return text;
+    }
+    uint8_t Pixel(int x, int y) { return s.machine().screen.Pixel(x, y); }
+    Bytes File(const std::string &name) const { return testsupport::ReadBytes(dir.Path() / name); }
+
+    // The capture, then SAVE and a name typed and accepted.
+    Session &SaveAs(const std::string &name) {
+        return s.Click(ShotX, ShotY).ClickCell(SaveCol, SaveRow).Type(name).Enter();
+    }
+
+    void ExpectCapturedPicture(const Bytes &file) {
+        ASSERT_EQ(file.size(), 1086u);
+        EXPECT_EQ(file[62], Pattern(63, 0)); // the bottom row comes first
+        testsupport::Bitmap bmp;
+        std::string error;
+        ASSERT_TRUE(testsupport::ReadBitmap(file, bmp, error)) << error;
+        EXPECT_EQ(bmp.fileSize, 1086u);
+        EXPECT_EQ(bmp.dataOffset, 62u);
+        EXPECT_EQ(bmp.infoSize, 40u);
+        EXPECT_EQ(bmp.width, 128);
+        EXPECT_EQ(bmp.height, 64);
+        EXPECT_EQ(bmp.bitsPerPixel, 1);
+        EXPECT_EQ(bmp.imageSize, 1024u);
+        EXPECT_EQ(bmp.xPixelsPerMetre, 3790);
+        EXPECT_EQ(bmp.yPixelsPerMetre, 3780);
+        EXPECT_EQ(bmp.palette, (std::vector<uint32_t>{White, Black}));
+        int wrong = 0;
+        for (int y = 0; y < 64; y++)
+            for (int x = 0; x < 128; x++)
+                wrong += bmp.rgb[size_t(y)][size_t(x)] != (Dark(x, y) ? Black : White);
+        EXPECT_EQ(wrong, 0);
+    }
+};
+
+TEST_F(CaptureTest, ShowsThePictureAsItCameAndSavesIt) {
+    s.Click(ShotX, ShotY).Then([&] {
+        EXPECT_EQ(Text(49, 13, 6), " SAVE ");
+        int wrong = 0;
+        for (int y = 0; y < 64; y++)
+            for (int x = 0; x < 128; x++)
+                wrong += Pixel(200 + x, 129 + y) != (Dark(x, y) ? 0 : 7);
+        EXPECT_EQ(wrong, 0);
+        for (int x = 199; x <= 329; x++)
+            EXPECT_TRUE(Pixel(x, 128) == 2 && Pixel(x, 193) == 2) << x;
+        for (int y = 128; y <= 193; y++)
+            EXPECT_TRUE(Pixel(199, y) == 2 && Pixel(329, y) == 2) << y;
+        EXPECT_NE(Pixel(328, 150), 2);
+    });
+    s.ClickCell(SaveCol, SaveRow).Then([&] {
+        EXPECT_EQ(Text(26, 11, 15), "Enter filename:");
+        EXPECT_EQ(Text(26, 13, 16), "(Exclude '.BMP')");
+        EXPECT_EQ(Text(27, 12, 14), "[            ]");
+    });
+    s.Type("SHOT").Enter().Then([&] {
+        EXPECT_NE(Text(49, 13, 6), " SAVE "); // the main screen is back
+        EXPECT_EQ(Text(36, 6, 7), "       ");
+    });
+    s.Run(dir.Program());
+    ExpectCapturedPicture(File("SHOT.bmp"));
+}
+
+// The calculator's screen is acknowledged once its checksum is in, so the link stays in step.
+TEST(CaptureWire, TheDataPacketIsAcknowledged) {
+    testsupport::TempDir dir;
+    testsupport::WorkIn cwd{dir.Path()};
+    Session s;
+    auto scripted = std::make_unique<testsupport::ScriptedPeer>([](const Bytes &packet) {
+        if (packet[1] != SCR)
+            return Bytes{};
+        return testsupport::Concat(testsupport::Header(ACK), testsupport::DataPacket(DATA, Bytes(1024, 0x0F)));
+    });
+    testsupport::ScriptedPeer &peer = *scripted;
+    s.machine().ports.Attach(1, 0x378, std::move(scripted), "scripted calculator");
+    s.Click(ShotX, ShotY).Key('x');
+    s.Run(dir.Program());
+    EXPECT_EQ(peer.Packets(), (std::vector<Bytes>{{0x06, SCR, 0, 0}, {0x06, ACK, 0, 0}}));
+}
+
+TEST_F(CaptureTest, ExistsThenEnterOverwrites) {
+    testsupport::WriteBytes(dir.Path() / "SHOT.bmp", {1, 2, 3});
+    SaveAs("SHOT").Then([&] {
+        EXPECT_EQ(Text(30, 10, 6), "Exists");
+        EXPECT_EQ(Text(27, 12, 14), "[SHOT        ]");
+    });
+    s.Enter();
+    s.Run(dir.Program());
+    ExpectCapturedPicture(File("SHOT.bmp"));
+}
+
+TEST_F(CaptureTest, ExistsWithAnEditedNameKeepsTheOldFile) {
+    testsupport::WriteBytes(dir.Path() / "SHOT.bmp", {1, 2, 3});
+    SaveAs("SHOT").Backspace().Type("2").Enter();
+    s.Run(dir.Program());
+    EXPECT_EQ(File("SHOT.bmp"), (Bytes{1, 2, 3}));
+    ExpectCapturedPicture(File("SHO2.bmp"));
+}
+
+// Esc at the prompt gives up saving at once: no notice, no wait, the old file as it was.
+TEST_F(CaptureTest, EscAtExistsGoesStraightBack) {
+    testsupport::WriteBytes(dir.Path() / "SHOT.bmp", {1, 2, 3});
+    SaveAs("SHOT").Esc().Then([&] {
+        EXPECT_NE(Text(24, 14, 21), "Unable to create file");
+        EXPECT_NE(Text(30, 10, 6), "Exists");
+    });
+    s.Run(dir.Program());
+    EXPECT_EQ(File("SHOT.bmp"), (Bytes{1, 2, 3}));
+}
+
+TEST_F(CaptureTest, AFileThatCannotBeMadeIsReported) {
+    SaveAs("NO/SUCH").Then([&] {
+        EXPECT_EQ(Text(24, 14, 21), "Unable to create file");
+        EXPECT_EQ(s.Attr(24, 14) & 0x0F, 4);
+    });
+    s.Key('x');
+    s.Run(dir.Program());
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "NO"));
+}
+
+TEST_F(CaptureTest, AKeyClosesWithoutSavingAndAStrayPressDoesNothing) {
+    s.Click(ShotX, ShotY).ClickCell(30, 11).Then([&] { EXPECT_EQ(Text(49, 13, 6), " SAVE "); });
+    s.Key('q').Then([&] { EXPECT_NE(Text(49, 13, 6), " SAVE "); });
+    s.Run(dir.Program());
+    for (const auto &entry : std::filesystem::directory_iterator(dir.Path()))
+        EXPECT_NE(entry.path().extension(), ".bmp") << entry.path();
+}
+
+TEST_F(CaptureTest, OkClosesWithoutSaving) {
+    s.Click(ShotX, ShotY).ClickCell(OkCol, OkRow).Then([&] { EXPECT_NE(Text(49, 13, 6), " SAVE "); });
+    s.Run(dir.Program());
+    for (const auto &entry : std::filesystem::directory_iterator(dir.Path()))
+        EXPECT_NE(entry.path().extension(), ".bmp") << entry.path();
+}
+
+// No answer: the first byte reads 0 and is drawn light grey, and the dialog still waits.
+TEST_F(CaptureTest, ASilentCalculatorLeavesOneGreyByte) {
+    VirtualTi86::Faults faults;
+    faults.absent = true;
+    calc->SetFaults(faults);
+    s.Click(ShotX, ShotY).Then([&] {
+        EXPECT_EQ(Text(36, 6, 7), "TIMEOUT");
+        EXPECT_EQ(Text(49, 13, 6), " SAVE ");
+        for (int x = 200; x < 208; x++)
+            EXPECT_EQ(Pixel(x, 129), 7) << x;
+        EXPECT_NE(Pixel(208, 129), 7);
+    });
+    s.Key('x').Then([&] { EXPECT_EQ(Text(36, 6, 7), "       "); });
+    s.Run(dir.Program());
+}
+
+} // namespace
