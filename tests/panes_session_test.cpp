@@ -85,9 +85,9 @@ TEST(PanesSession, UpdateListsByTypeThenNameWithTheFreeMemory) {
 }
 
 struct ScrollStep {
-    int col, row;        // the cell clicked: an arrow or the bar
-    int thumbRow;        // then the thumb stands here
-    const char *first;   // and the first list row shows this entry
+    int row;      // the row clicked in the pane's track: an arrow or the bar
+    int thumbRow; // then the thumb stands here
+    int top;      // and the list starts at this entry
 };
 
 struct ScrollCase {
@@ -95,27 +95,55 @@ struct ScrollCase {
     std::vector<ScrollStep> steps;
 };
 
+constexpr int Down = 20, Up = 9, Below = 19, Above = 11;
+
+const ScrollCase ScrollCases[] = {
+    {13, {{Down, 19, 1}, {Down, 19, 1}, {Up, 10, 0}}},
+    {30, {{Below, 16, 12}, {Below, 19, 18}, {Above, 13, 6}}},
+    {60, {{Below, 12, 12}, {Below, 14, 24}, {Below, 17, 36}, {Below, 19, 48}}},
+};
+
+struct Seen {
+    int thumbRow, top;
+    bool firstRowShowsTop;
+};
+
+void ExpectScrolling(const ScrollCase &sc, const std::vector<Seen> &seen, const char *pane) {
+    ASSERT_EQ(seen.size(), sc.steps.size()) << pane << " " << sc.count;
+    for (size_t i = 0; i < seen.size(); i++) {
+        EXPECT_EQ(seen[i].thumbRow, sc.steps[i].thumbRow) << pane << " " << sc.count << " step " << i;
+        EXPECT_EQ(seen[i].top, sc.steps[i].top) << pane << " " << sc.count << " step " << i;
+        EXPECT_TRUE(seen[i].firstRowShowsTop) << pane << " " << sc.count << " step " << i;
+    }
+}
+
 TEST(PanesSession, CalculatorPaneScrolls) {
-    constexpr int Down = 20, Up = 9, Below = 19, Above = 11; // rows of the arrows and the bar
-    const ScrollCase cases[] = {
-        {13, {{74, Down, 19, "V01"}, {74, Down, 19, "V01"}, {74, Up, 10, "V00"}}},
-        {30, {{74, Below, 16, "V12"}, {74, Below, 19, "V18"}, {74, Above, 13, "V06"}}},
-        {60, {{74, Below, 12, "V12"}, {74, Below, 14, "V24"}, {74, Below, 17, "V36"}, {74, Below, 19, "V48"}}},
-    };
-    for (const ScrollCase &sc : cases) {
+    for (const ScrollCase &sc : ScrollCases) {
         CalcSession c(Numbered(sc.count));
-        std::vector<std::pair<int, std::string>> seen;
+        std::vector<Seen> seen;
         c.Update();
-        for (const ScrollStep &step : sc.steps) {
-            c.session().ClickCell(step.col, step.row).Wait(Apart);
-            c.session().Then([&] { seen.push_back({ThumbRow(c, 73), c.Text(48, 9, 3)}); });
-        }
+        for (const ScrollStep &step : sc.steps)
+            c.session().ClickCell(74, step.row).Wait(Apart).Then([&] {
+                seen.push_back({ThumbRow(c, 73), RemoteTop, c.Text(48, 9, 3) == Remote[RemoteTop].Name});
+            });
         c.Run();
-        ASSERT_EQ(seen.size(), sc.steps.size()) << sc.count;
-        for (size_t i = 0; i < seen.size(); i++) {
-            EXPECT_EQ(seen[i].first, sc.steps[i].thumbRow) << sc.count << " step " << i;
-            EXPECT_EQ(seen[i].second, sc.steps[i].first) << sc.count << " step " << i;
-        }
+        ExpectScrolling(sc, seen, "calculator");
+    }
+}
+
+TEST(PanesSession, PcPaneScrolls) {
+    for (const ScrollCase &sc : ScrollCases) {
+        CalcSession c({});
+        for (int i = 0; i < sc.count - Drives(c) - 2; i++) // "." and ".." come with the folder
+            std::ofstream(c.PcDir() / ("f" + std::to_string(100 + i)));
+        std::vector<Seen> seen;
+        for (const ScrollStep &step : sc.steps)
+            c.session().ClickCell(33, step.row).Wait(Apart).Then([&] {
+                std::string name = Local[LocalTop].Name;
+                seen.push_back({ThumbRow(c, 32), LocalTop, c.Text(11, 9, int(name.size())) == name});
+            });
+        c.Run();
+        ExpectScrolling(sc, seen, "PC");
     }
 }
 
