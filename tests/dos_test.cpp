@@ -222,6 +222,12 @@ TEST_F(DosTest, MkDirRmDirUnlink) {
     EXPECT_FALSE(tmp.Exists("sub/inside.86s"));
 }
 
+TEST_F(DosTest, NamesThatReadAsPathsAreNotFound) {
+    tmp.File("sub\\inside.86s"); // deleting it by name would delete sub/inside.86s
+    tmp.File("c:inside.86s");
+    EXPECT_EQ(Sorted(Find(dos, "*.*", 0)), (std::vector<std::string>{"README", "prgm.86p"}));
+}
+
 TEST_F(DosTest, LongNamesAreKeptWhole) {
     const std::string name = "a rather long file name.86p";
     tmp.File(name);

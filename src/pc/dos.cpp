@@ -267,8 +267,11 @@ int Dos::FindFirst(const std::string &pattern, uint8_t attrib, FindData &found) 
     while (dirent *entry = readdir(dir)) {
         std::string name = entry->d_name;
         struct stat st;
-        if (name == "." || name == ".." || fstatat(fd, name.c_str(), &st, 0) != 0)
-            continue; // dangling links are not there for DOS
+        // Dangling links are not there for DOS, nor names it would read as a path: deleting
+        // a\b or c:b by name would reach another file.
+        if (name == "." || name == ".." || name.find_first_of("\\:") != std::string::npos ||
+            fstatat(fd, name.c_str(), &st, 0) != 0)
+            continue;
         bool writable = faccessat(fd, name.c_str(), W_OK, 0) == 0;
         uint8_t a = Attributes(name, st.st_mode, writable);
         uint32_t size = S_ISREG(st.st_mode) ? static_cast<uint32_t>(std::min<off_t>(st.st_size, UINT32_MAX)) : 0;
