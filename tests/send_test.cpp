@@ -214,16 +214,19 @@ TEST_P(SendsWhatTheFilesHold, CalculatorHoldsTheEntries) {
 
 const Entry X{0x12, "XA", {9, 8}}, Y{0x0C, "YB", {1, 2, 3, 4}}, Z{0x00, "ZC", Bytes(10, 0x55)};
 
+Bytes WithLength(Bytes file, uint16_t length) {
+    file[53] = uint8_t(length);
+    file[54] = uint8_t(length >> 8);
+    return file;
+}
+
 // The good entry and then one that lies; the walk stops at the lie and sends nothing of it.
-Bytes GoodThen(Bytes bad, int dataLength = -1) {
+Bytes GoodThen(const Bytes &bad) {
     Bytes file = VarFile({X});
     file.resize(file.size() - 2); // the checksum goes after the bad entry
     file.insert(file.end(), bad.begin(), bad.end());
-    uint16_t length = dataLength >= 0 ? uint16_t(dataLength) : uint16_t(file.size() - 55);
-    file[53] = uint8_t(length);
-    file[54] = uint8_t(length >> 8);
-    file.push_back(0);
-    file.push_back(0);
+    file = WithLength(file, uint16_t(file.size() - 55));
+    file.insert(file.end(), {0, 0});
     return file;
 }
 
@@ -240,7 +243,8 @@ INSTANTIATE_TEST_SUITE_P(
         Sent{"padded names", {{"PAD.86g", VarFile({X, Y}, true)}}, {X, Y}},
         Sent{"name with .86 inside", {{"LIST.862", VarFile({Y})}}, {Y}},
         Sent{"two files", {{"ONE.86p", VarFile({X})}, {"TWO.86s", VarFile({Y})}}, {X, Y}},
-        Sent{"length beyond the file", {{"CUT.86g", GoodThen({}, 200)}}, {X}},
+        Sent{"length beyond the file", {{"CUT.86g", WithLength(VarFile({X}), 200)}}, {X}},
+        Sent{"length short of the entries", {{"TWO.86g", WithLength(VarFile({X, Y}), 12)}}, {X}},
         Sent{"data beyond the file",
              {{"CUT.86g", Truncated(VarFile({X, Y}), 55 + 12 + 10 + 2)}}, {X}},
         Sent{"header beyond the file", {{"CUT.86g", Truncated(VarFile({X, Y}), 55 + 12 + 3)}}, {X}},
@@ -265,6 +269,26 @@ TEST_F(SendTest, MemoryFullRefusesOneAndTheNextStillGoes) {
     EXPECT_EQ(calc.Find("BIG"), nullptr);
     ASSERT_NE(calc.Find("XA"), nullptr);
     EXPECT_EQ(calc.Find("XA")->data, X.data);
+}
+
+// A calculator that stops answering ends the whole send; the link is fit again afterwards.
+TEST_F(SendTest, ATimeOutEndsTheSendAndIsCleared) {
+    Write("ONE.86g", VarFile({X, Y}));
+    Write("TWO.86p", VarFile({Z}));
+    VirtualTi86 &calc = AttachCalculator();
+    VirtualTi86::Faults faults;
+    faults.stopAfterBytes = 20;
+    calc.SetFaults(faults);
+    s.RightClick(PaneX, PaneY).Click(SendX, SendY).Wait(100).Then([&] { // past the time-out
+        EXPECT_EQ(Text(36, 6, 7), "       ");
+        EXPECT_EQ(calc.Find("XA"), nullptr);
+        EXPECT_EQ(calc.Find("ZC"), nullptr);
+        calc.SetFaults({});
+    });
+    s.RightClick(PaneX, PaneY).Click(SendX, SendY); // the rebuilt listing has no selection
+    s.Run(dir.Program());
+    for (const Entry &e : {X, Y, Z})
+        EXPECT_NE(calc.Find(e.name), nullptr) << e.name;
 }
 
 } // namespace
