@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <sys/stat.h>
 
 using testsupport::PaneRig;
 using Names = std::vector<std::string>;
@@ -82,6 +83,12 @@ TEST_F(LocalPaneTest, FilesFollowThePatternDirectoriesDoNot) {
     rig.tmp.File("notes.txt");
     strcpy(SearchPattern, "*.86P");
     EXPECT_EQ(Listed(), (Names{"progs.bak", "prgm.86p"}));
+}
+
+TEST_F(LocalPaneTest, OnlyFilesWithArchiveOrReadOnlyAreListed) {
+    rig.tmp.File("prgm.86p");
+    ASSERT_EQ(mkfifo((rig.tmp.Path() / "pipe").c_str(), 0600), 0); // system, not archive
+    EXPECT_EQ(Listed(), (Names{"prgm.86p"}));
 }
 
 TEST_F(LocalPaneTest, HoldsAt300Entries) {
