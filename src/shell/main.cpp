@@ -97,7 +97,6 @@ void LoseVars() {
 }
 
 void TarvikMain(const char *argv0) {
-    ResetState();
     StartUp(argv0);
     MainLoop();
     textmode(3);
