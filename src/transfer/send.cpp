@@ -51,9 +51,9 @@ void TakeRefusal() {
     Tx(0);
 }
 
-// The conversation of one entry; the file stands at its first data byte. False when the link
-// timed out before the data, which abandons the file.
-bool SendEntry() {
+// Offers the entry. False when the calculator refused it; the refusal has been taken in. Any
+// other unexpected reply carries on as if the calculator were ready.
+bool Offer() {
     Tx(1);
     DPacket(RTS, sorter2.NameLength + 4);
     SendVarHeader(sorter2.DataSize, sorter2.Type, sorter2.NameLength, sorter2.Name, 0);
@@ -61,13 +61,31 @@ bool SendEntry() {
     Rx(1);
     if (PacketType() != ACK)
         TimeOut();
-    if (PacketType() != CTS) {
-        TimeOut();
-        if (GenPack[1] == EXIT) {
-            TakeRefusal();
-            fseek(Sup, sorter2.DataSize, SEEK_CUR);
-            return true;
-        }
+    if (PacketType() == CTS)
+        return true;
+    TimeOut();
+    if (GenPack[1] != EXIT)
+        return true;
+    TakeRefusal();
+    return false;
+}
+
+// Straight from the file to the link, byte by byte, then their sum.
+void SendData() {
+    for (unsigned i = 0; i < sorter2.DataSize; i++) {
+        uint8_t byte = uint8_t(fgetc(Sup));
+        ToCalc(int8_t(byte));
+        checksum += byte;
+    }
+    SendInt(checksum);
+}
+
+// The conversation of one entry; the file stands at its first data byte. False when the link
+// timed out before the data, which abandons the file.
+bool SendEntry() {
+    if (!Offer()) {
+        fseek(Sup, sorter2.DataSize, SEEK_CUR);
+        return true;
     }
     Tx(1);
     Rx(0);
@@ -75,12 +93,7 @@ bool SendEntry() {
     DPacket(DATA, sorter2.DataSize);
     if (TimedOut)
         return false;
-    for (unsigned i = 0; i < sorter2.DataSize; i++) {
-        uint8_t byte = uint8_t(fgetc(Sup));
-        ToCalc(int8_t(byte));
-        checksum += byte;
-    }
-    SendInt(checksum);
+    SendData();
     Rx(1);
     Tx(0);
     if (PacketType() != ACK)
@@ -93,7 +106,8 @@ bool SendEntry() {
 }
 
 // Reads the header of the entry at the current position. False when it does not describe an
-// entry that lies wholly inside the file, which ends the file.
+// entry that lies wholly inside the file, which ends the file. An entry takes at least four
+// bytes, so the walk always comes to the end.
 bool ReadEntryHeader() {
     MemPos = ftell(Sup);
     if (MemPos + 6 > FileSize)
