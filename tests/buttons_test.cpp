@@ -51,12 +51,12 @@ class ButtonsTest : public ::testing::Test {
             text += char(machine.screen.At(c - 1, row - 1).ch);
         return text;
     }
-    // A left click on (x, y), let go at (x, y) or off the button; DoCheck as the main loop calls it.
+    // A left click on (x, y), let go at (x, y) or off the button; DoCheck as the main loop calls
+    // it.
     void Click(int x, int y, bool off = false) {
         host.Move(x, y);
         host.Press(hosts::HeadlessHost::Left);
-        if (off)
-            host.Move(5, 5);
+        if (off) host.Move(5, 5);
         host.Release(hosts::HeadlessHost::Left);
         while (!LeftPressed()) {
         }
@@ -75,10 +75,11 @@ struct Hit {
 
 TEST_F(ButtonsTest, EdgesAreInsideAndTheStripsBetweenBelongToNoButton) {
     const Hit hits[] = {
-        {43, 20, 1},    {84, 48, 1},    {42, 20, 0},    {85, 48, 0},    {43, 19, 0},   {596, 48, 4},
-        {283, 229, 7},  {283, 230, 0},  {332, 231, 8},  {245, 124, 14}, {245, 125, 18}, {265, 265, 18},
-        {265, 266, 15}, {593, 294, 17}, {594, 294, 0},  {376, 112, 9},  {567, 279, 9},  {0, 0, 0},
-        {639, 349, 0},  {371, 300, 12}, {572, 328, 13}, {75, 329, 0},
+        {43, 20, 1},    {84, 48, 1},    {42, 20, 0},    {85, 48, 0},    {43, 19, 0},
+        {596, 48, 4},   {283, 229, 7},  {283, 230, 0},  {332, 231, 8},  {245, 124, 14},
+        {245, 125, 18}, {265, 265, 18}, {265, 266, 15}, {593, 294, 17}, {594, 294, 0},
+        {376, 112, 9},  {567, 279, 9},  {0, 0, 0},      {639, 349, 0},  {371, 300, 12},
+        {572, 328, 13}, {75, 329, 0},
     };
     for (const Hit &hit : hits)
         EXPECT_EQ(WhichButton(hit.x, hit.y), hit.button) << hit.x << ", " << hit.y;
@@ -121,13 +122,17 @@ const StepCase StepCases[] = {
     {"PortDown", PortDownX, StepY, 3, 0, false, 2, 0, 0, "[2]", "?????", true},
     {"PortDownAtOneOnlyClicks", PortDownX, StepY, 1, 0, false, 1, 0, 1, "???", "?????", false},
     {"PortUpAtThreeOnlyClicks", PortUpX, StepY, 3, 0, false, 3, 0, 1, "???", "?????", false},
-    {"PortFromTheFileAboveThreeComesBack", PortUpX, StepY, 7, 0, false, 3, 0, 1, "???", "?????", false},
+    {"PortFromTheFileAboveThreeComesBack", PortUpX, StepY, 7, 0, false, 3, 0, 1, "???", "?????",
+     false},
     {"PortLetGoOffTheButton", PortUpX, StepY, 1, 0, true, 1, 0, 0, "???", "?????", false},
     {"DelayUp", DelayUpX, StepY, 1, 41, false, 1, 42, 0, "???", "[ 42]", false},
     {"DelayDown", DelayDownX, StepY, 1, 1, false, 1, 0, 0, "???", "[  0]", false},
-    {"DelayUpAt999ClicksAndShowsIt", DelayUpX, StepY, 1, 999, false, 1, 999, 1, "???", "[999]", false},
-    {"DelayDownAt0ClicksAndShowsIt", DelayDownX, StepY, 1, 0, false, 1, 0, 1, "???", "[  0]", false},
-    {"DelayFromTheFileAbove999IsClamped", DelayDownX, StepY, 1, 5000, false, 1, 999, 1, "???", "[999]", false},
+    {"DelayUpAt999ClicksAndShowsIt", DelayUpX, StepY, 1, 999, false, 1, 999, 1, "???", "[999]",
+     false},
+    {"DelayDownAt0ClicksAndShowsIt", DelayDownX, StepY, 1, 0, false, 1, 0, 1, "???", "[  0]",
+     false},
+    {"DelayFromTheFileAbove999IsClamped", DelayDownX, StepY, 1, 5000, false, 1, 999, 1, "???",
+     "[999]", false},
     {"DelayLetGoOffTheButton", DelayDownX, StepY, 1, 5, true, 1, 5, 0, "???", "?????", false},
     {"EdgePixelOfTheButton", 147, 20, 1, 0, false, 2, 0, 0, "[2]", "?????", true},
 };
@@ -180,7 +185,8 @@ void FillRemote(int entries) {
 
 const Pane Panes[] = {
     {"PcPane", &LocalTop, &NumLocal, &LocalBox, 250, 11, "F06", FillLocal, ReDrawLocal},
-    {"CalculatorPane", &RemoteTop, &NumRemote, &RemoteBox, 580, 48, "V06", FillRemote, ReDrawRemote},
+    {"CalculatorPane", &RemoteTop, &NumRemote, &RemoteBox, 580, 48, "V06", FillRemote,
+     ReDrawRemote},
 };
 
 constexpr int16_t UpY = 110, DownY = 280, AboveY = 126, BelowY = 250;

@@ -13,7 +13,8 @@
 
 namespace {
 
-const std::string Defaults = "[Timeout Delay]\n73\n[Search Pattern]\n*.*\n[Lpt#]\n1\n[Trans Delay]\n0";
+const std::string Defaults =
+    "[Timeout Delay]\n73\n[Search Pattern]\n*.*\n[Lpt#]\n1\n[Trans Delay]\n0";
 
 class ConfigTest : public ::testing::Test {
   protected:
@@ -54,7 +55,8 @@ TEST_F(ConfigTest, NumbersAreWrittenSignedAndReadBackToTheSameBits) {
     TransDelay = -5;
     strcpy(SearchPattern, "*.86p");
     WriteConfig();
-    EXPECT_EQ(Written(), "[Timeout Delay]\n-25536\n[Search Pattern]\n*.86p\n[Lpt#]\n-2\n[Trans Delay]\n-5");
+    EXPECT_EQ(Written(),
+              "[Timeout Delay]\n-25536\n[Search Pattern]\n*.86p\n[Lpt#]\n-2\n[Trans Delay]\n-5");
     ResetState();
     strcpy(DirStr, Path().c_str());
     ReadConfig();
@@ -86,27 +88,36 @@ TEST_P(ConfigRead, TakesTheValuesUpToTheFirstMismatch) {
 }
 
 const ReadCase ReadCases[] = {
-    {"AllFour", "[Timeout Delay]\n200\n[Search Pattern]\n*.86?\n[Lpt#]\n2\n[Trans Delay]\n15", 200, "*.86?", 2, 15},
-    {"CrLfLineEnds", "[Timeout Delay]\r\n9\r\n[Search Pattern]\r\nA*.*\r\n[Lpt#]\r\n3\r\n[Trans Delay]\r\n999\r\n", 9,
-     "A*.*", 3, 999},
-    {"NoWhitespaceAnywhere", "[TimeoutDelay]12[SearchPattern]*.86? [Lpt#]2[TransDelay]5", 12, "*.86?", 2, 5},
-    {"TabsAndBlankLines", "[Timeout\tDelay]\n\n\t 5\n[Search  Pattern] x.y\t\n\n[Lpt#]\t+2 [Trans\nDelay] -7", 5, "x.y", 2,
-     -7},
+    {"AllFour", "[Timeout Delay]\n200\n[Search Pattern]\n*.86?\n[Lpt#]\n2\n[Trans Delay]\n15", 200,
+     "*.86?", 2, 15},
+    {"CrLfLineEnds",
+     "[Timeout Delay]\r\n9\r\n[Search Pattern]\r\nA*.*\r\n[Lpt#]\r\n3\r\n[Trans Delay]\r\n999\r\n",
+     9, "A*.*", 3, 999},
+    {"NoWhitespaceAnywhere", "[TimeoutDelay]12[SearchPattern]*.86? [Lpt#]2[TransDelay]5", 12,
+     "*.86?", 2, 5},
+    {"TabsAndBlankLines",
+     "[Timeout\tDelay]\n\n\t 5\n[Search  Pattern] x.y\t\n\n[Lpt#]\t+2 [Trans\nDelay] -7", 5, "x.y",
+     2, -7},
     {"EndsAfterThePattern", "[Timeout Delay]\n30\n[Search Pattern]\n*.86p\n", 30, "*.86p", 1, 0},
     {"EndsBeforeThePattern", "[Timeout Delay]\n30\n[Search Pattern]\n", 30, "", 1, 0},
-    {"FirstLineIsNotTheTimeoutLabel", "[Timeout]\n30\n[Search Pattern]\n*.86p\n[Lpt#]\n2\n[Trans Delay]\n5", 73, "", 1,
-     0},
+    {"FirstLineIsNotTheTimeoutLabel",
+     "[Timeout]\n30\n[Search Pattern]\n*.86p\n[Lpt#]\n2\n[Trans Delay]\n5", 73, "", 1, 0},
     {"LeadingBlankBeforeTheFirstLabel", " [Timeout Delay]\n30", 73, "", 1, 0},
     {"TimeoutIsNotANumber", "[Timeout Delay]\nabc\n[Search Pattern]\n*.86p", 73, "", 1, 0},
     {"SignWithoutDigits", "[Timeout Delay]\n-\n", 73, "", 1, 0},
-    {"WrongPortLabel", "[Timeout Delay]\n30\n[Search Pattern]\n*.86p\n[Lpt]\n2\n[Trans Delay]\n5", 30, "*.86p", 1, 0},
-    {"NegativeTimeoutIsItsSixteenBits", "[Timeout Delay]\n-1\n[Search Pattern]\n*.*", 65535, "*.*", 1, 0},
-    {"PortAndDelayOutOfRangeAreTakenAsRead", "[Timeout Delay]\n73\n[Search Pattern]\n*.*\n[Lpt#]\n7\n[Trans Delay]\n5000",
-     73, "*.*", 7, 5000},
-    {"ElevenCharacterPatternIsWhole", "[Timeout Delay]\n73\n[Search Pattern]\nABCDEFGH.86\n[Lpt#]\n3", 73, "ABCDEFGH.86",
-     3, 0},
+    {"WrongPortLabel", "[Timeout Delay]\n30\n[Search Pattern]\n*.86p\n[Lpt]\n2\n[Trans Delay]\n5",
+     30, "*.86p", 1, 0},
+    {"NegativeTimeoutIsItsSixteenBits", "[Timeout Delay]\n-1\n[Search Pattern]\n*.*", 65535, "*.*",
+     1, 0},
+    {"PortAndDelayOutOfRangeAreTakenAsRead",
+     "[Timeout Delay]\n73\n[Search Pattern]\n*.*\n[Lpt#]\n7\n[Trans Delay]\n5000", 73, "*.*", 7,
+     5000},
+    {"ElevenCharacterPatternIsWhole",
+     "[Timeout Delay]\n73\n[Search Pattern]\nABCDEFGH.86\n[Lpt#]\n3", 73, "ABCDEFGH.86", 3, 0},
     {"LongerPatternIsCutAndTheRestStillRead",
-     "[Timeout Delay]\n73\n[Search Pattern]\nABCDEFGHIJKLMNOPQRSTUVWXYZ\n[Lpt#]\n3\n[Trans Delay]\n4", 73, "ABCDEFGHIJK", 3, 4},
+     "[Timeout Delay]\n73\n[Search Pattern]\nABCDEFGHIJKLMNOPQRSTUVWXYZ\n[Lpt#]\n3\n[Trans "
+     "Delay]\n4",
+     73, "ABCDEFGHIJK", 3, 4},
     {"EmptyFile", "", 73, "", 1, 0},
 };
 
@@ -123,8 +134,7 @@ TEST_F(ConfigTest, SomethingThatIsNotAFileIsNeitherReadNorReplaced) {
 }
 
 TEST_F(ConfigTest, AFileThatMayNotBeWrittenKeepsItsContent) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root may write any file";
+    if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
     Put("[Timeout Delay]\n10");
     chmod(Path().c_str(), 0444);
     ReadConfig();

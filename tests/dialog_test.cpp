@@ -24,12 +24,17 @@ std::string Repeat(const std::string &text, int count) {
 }
 
 // A frame row as the whole screen row shows it on an otherwise empty screen.
-std::string FrameRow(const std::string &cells) { return std::string(18, ' ') + cells + std::string(22, ' '); }
+std::string FrameRow(const std::string &cells) {
+    return std::string(18, ' ') + cells + std::string(22, ' ');
+}
 
 const std::string Edge38 = Repeat("─", 38), Edge8 = Repeat("─", 8), Blank27 = std::string(27, ' ');
-const std::string Top = "┌" + Edge38 + "┐", Bottom = "└" + Edge38 + "┘", Empty = "│" + std::string(38, ' ') + "│";
-const std::string ButtonTop = "│" + Blank27 + "┌" + Edge8 + "┐ │", Divider = "│" + Blank27 + "├" + Edge8 + "┤ │",
-                  ButtonBottom = "│" + Blank27 + "└" + Edge8 + "┘ │", OkRow = "│" + Blank27 + "│   OK   │ │",
+const std::string Top = "┌" + Edge38 + "┐", Bottom = "└" + Edge38 + "┘",
+                  Empty = "│" + std::string(38, ' ') + "│";
+const std::string ButtonTop = "│" + Blank27 + "┌" + Edge8 + "┐ │",
+                  Divider = "│" + Blank27 + "├" + Edge8 + "┤ │",
+                  ButtonBottom = "│" + Blank27 + "└" + Edge8 + "┘ │",
+                  OkRow = "│" + Blank27 + "│   OK   │ │",
                   CancelRow = "│" + Blank27 + "│ CANCEL │ │";
 
 class DialogTest : public ::testing::Test {
@@ -136,14 +141,14 @@ TEST_P(GetStringEdits, FollowTheKeys) {
     strcpy(strng, c.proposed);
     s.Type(c.keys);
     EXPECT_EQ(GetString(int8_t(strlen(c.proposed)), strng), c.result);
-    if (c.text)
-        EXPECT_STREQ(strng, c.text);
+    if (c.text) EXPECT_STREQ(strng, c.text);
     EXPECT_EQ(Field(), std::string("[") + c.field + "]");
 }
 
 const GetStringCase GetStringCases[] = {
     {"ProposedNameAndEnter", "ABCDEFGH", "\r", 1, "ABCDEFGH", "ABCDEFGH    "},
-    {"ThirteenthCharacterNeitherShowsNorIsStored", "", "ABCDEFGHIJKLM\r", 1, "ABCDEFGHIJKL", "ABCDEFGHIJKL"},
+    {"ThirteenthCharacterNeitherShowsNorIsStored", "", "ABCDEFGHIJKLM\r", 1, "ABCDEFGHIJKL",
+     "ABCDEFGHIJKL"},
     {"BackspaceOnAnEmptyField", "", "\b\r", 1, "", "            "},
     {"TwoCharactersTwoBackspacesAndEnter", "", "ab\b\b\r", 1, "", "            "},
     {"EditingGoesOnFromTheProposal", "NAME", "\bX\r", 1, "NAMX", "NAMX        "},
@@ -182,19 +187,20 @@ TEST_P(NameEntries, EndOnOkCancelEnterOrEsc) {
     char strng[13] = {};
     GetParam().script(s);
     EXPECT_EQ(NameEntry(strng), GetParam().result);
-    if (GetParam().text)
-        EXPECT_STREQ(strng, GetParam().text);
+    if (GetParam().text) EXPECT_STREQ(strng, GetParam().text);
     EXPECT_TRUE(s.machine().mouse.PointerVisible());
 }
 
 const NameEntryCase NameEntryCases[] = {
     {"OkAcceptsTheTypedName", [](Session &s) { s.Type("dir1").ClickCell(51, 11); }, 1, "dir1"},
     {"CancelButton", [](Session &s) { s.Type("dir1").ClickCell(51, 13); }, 2, nullptr},
-    {"ClickElsewhereIsIgnored", [](Session &s) { s.Type("a").ClickCell(30, 11).Click(400, 160).Type("b\r"); }, 1, "ab"},
+    {"ClickElsewhereIsIgnored",
+     [](Session &s) { s.Type("a").ClickCell(30, 11).Click(400, 160).Type("b\r"); }, 1, "ab"},
     {"EnterAccepts", [](Session &s) { s.Type("xyz\r"); }, 1, "xyz"},
     {"EscCancels", [](Session &s) { s.Type("xyz\x1b"); }, 2, nullptr},
     {"BackspaceDropsTheLastCharacter", [](Session &s) { s.Type("abc\b\r"); }, 1, "ab"},
-    {"TwelveCharactersAtMost", [](Session &s) { s.Type("ABCDEFGHIJKLM").ClickCell(51, 11); }, 1, "ABCDEFGHIJKL"},
+    {"TwelveCharactersAtMost", [](Session &s) { s.Type("ABCDEFGHIJKLM").ClickCell(51, 11); }, 1,
+     "ABCDEFGHIJKL"},
     {"EmptyNameIsAccepted", [](Session &s) { s.ClickCell(51, 11); }, 1, ""},
 };
 
@@ -218,7 +224,8 @@ TEST_P(Choices, AreTheButtonOrTheKey) {
 const ChoiceCase ChoiceCases[] = {
     {"Ok", [](Session &s) { s.ClickCell(51, 11); }, 1},
     {"Cancel", [](Session &s) { s.ClickCell(51, 13); }, 2},
-    {"ClickOutsideThenKey", [](Session &s) { s.Click(400, 160).ClickCell(30, 11).Key('q'); }, 256 + 'q'},
+    {"ClickOutsideThenKey", [](Session &s) { s.Click(400, 160).ClickCell(30, 11).Key('q'); },
+     256 + 'q'},
     {"Enter", [](Session &s) { s.Enter(); }, 256 + 13},
 };
 

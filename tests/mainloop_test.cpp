@@ -16,7 +16,8 @@ using testsupport::Session;
 
 namespace {
 
-const std::string Defaults = "[Timeout Delay]\n73\n[Search Pattern]\n*.*\n[Lpt#]\n1\n[Trans Delay]\n0";
+const std::string Defaults =
+    "[Timeout Delay]\n73\n[Search Pattern]\n*.*\n[Lpt#]\n1\n[Trans Delay]\n0";
 
 class MainLoopTest : public ::testing::Test {
   protected:
@@ -28,7 +29,9 @@ class MainLoopTest : public ::testing::Test {
         s.machine().dos.SetDisk(DriveD);
     }
     std::string Config() const { return (dir.Path() / "tarvik.ini").string(); }
-    void PutConfig(const std::string &text) const { std::ofstream(Config(), std::ios::binary) << text; }
+    void PutConfig(const std::string &text) const {
+        std::ofstream(Config(), std::ios::binary) << text;
+    }
     std::string Written() const {
         std::ostringstream text;
         text << std::ifstream(Config(), std::ios::binary).rdbuf();
@@ -49,7 +52,8 @@ class MainLoopTest : public ::testing::Test {
 // What start-up draws besides the fixed screen: the path line, the PC list and its thumb, the
 // two setting fields and the calculator pane's thumb.
 bool DrawnLater(int col, int row) {
-    bool pcPane = (row == 7 && col >= 11 && col <= 30) || (row >= 9 && row <= 20 && col >= 11 && col <= 30 && col != 24);
+    bool pcPane = (row == 7 && col >= 11 && col <= 30) ||
+                  (row >= 9 && row <= 20 && col >= 11 && col <= 30 && col != 24);
     bool thumbs = row >= 10 && row <= 19 && (col == 32 || col == 33 || col == 73 || col == 74);
     bool fields = row == 3 && ((col >= 14 && col <= 16) || (col >= 63 && col <= 67));
     return pcPane || thumbs || fields;
@@ -71,7 +75,8 @@ TEST_F(MainLoopTest, StartsWithTheMainScreenAndTheDefaultsAndWritesThemAtEsc) {
 }
 
 TEST_F(MainLoopTest, SettingsFromTheFileAreShownChangedByTheButtonsAndWrittenBack) {
-    PutConfig("[Timeout Delay]\r\n100\r\n[Search Pattern]\r\n*.86p\r\n[Lpt#]\r\n2\r\n[Trans Delay]\r\n42\r\n");
+    PutConfig("[Timeout Delay]\r\n100\r\n[Search Pattern]\r\n*.86p\r\n[Lpt#]\r\n2\r\n[Trans "
+              "Delay]\r\n42\r\n");
     s.Then([&] {
          EXPECT_EQ(Text(14, 3, 3), "[2]");
          EXPECT_EQ(Text(63, 3, 5), "[ 42]");
@@ -84,7 +89,8 @@ TEST_F(MainLoopTest, SettingsFromTheFileAreShownChangedByTheButtonsAndWrittenBac
             EXPECT_EQ(Text(63, 3, 5), "[ 43]");
         });
     Run();
-    EXPECT_EQ(Written(), "[Timeout Delay]\n100\n[Search Pattern]\n*.86p\n[Lpt#]\n3\n[Trans Delay]\n43");
+    EXPECT_EQ(Written(),
+              "[Timeout Delay]\n100\n[Search Pattern]\n*.86p\n[Lpt#]\n3\n[Trans Delay]\n43");
 }
 
 TEST_F(MainLoopTest, ClicksWorkAtOnceAfterTheTickCountWentBack) {

@@ -28,7 +28,9 @@ class ScreenTest : public ::testing::Test {
     Session s;
 };
 
-TEST_F(ScreenTest, MatchesThePictureCellForCell) { testsupport::ExpectMainScreen(s.machine().screen); }
+TEST_F(ScreenTest, MatchesThePictureCellForCell) {
+    testsupport::ExpectMainScreen(s.machine().screen);
+}
 
 TEST_F(ScreenTest, EndsAtTheStartOfRow25InLightGrey) {
     EXPECT_EQ(wherex(), 1);
@@ -60,7 +62,8 @@ TEST_P(Fields, ShowTheValueInLightRedBetweenGreyBrackets) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screen, Fields,
-                         ::testing::Values(FieldCase{1, 0, "[1]", "[  0]"}, FieldCase{3, 999, "[3]", "[999]"},
+                         ::testing::Values(FieldCase{1, 0, "[1]", "[  0]"},
+                                           FieldCase{3, 999, "[3]", "[999]"},
                                            FieldCase{2, 42, "[2]", "[ 42]"}));
 
 } // namespace

@@ -8,9 +8,25 @@
 namespace {
 
 enum Button {
-    PortDown = 1, PortUp, DelayDown, DelayUp, LocalList, Send, Get, Group, RemoteList,
-    Delete, NewDir, Update, ScrnShot, LocalUp, LocalDown, RemoteUp, RemoteDown,
-    LocalBar, RemoteBar
+    PortDown = 1,
+    PortUp,
+    DelayDown,
+    DelayUp,
+    LocalList,
+    Send,
+    Get,
+    Group,
+    RemoteList,
+    Delete,
+    NewDir,
+    Update,
+    ScrnShot,
+    LocalUp,
+    LocalDown,
+    RemoteUp,
+    RemoteDown,
+    LocalBar,
+    RemoteBar
 };
 
 void WaitRelease() {
@@ -52,8 +68,7 @@ int16_t Clamp(int value, int16_t low, int16_t high) {
 
 // Arrows act at once: the main loop calls again at each tick while the button is held.
 void ScrollLine(int16_t &top, int16_t count, int step, void (*redraw)()) {
-    if (count <= ListRows)
-        return;
+    if (count <= ListRows) return;
     top = Clamp(top + step, 0, int16_t(count - ListRows));
     redraw();
 }
@@ -61,11 +76,9 @@ void ScrollLine(int16_t &top, int16_t count, int step, void (*redraw)()) {
 // A page towards the side of the thumb's middle line on which the press landed.
 void ScrollPage(int16_t &top, int16_t count, int16_t box, int16_t y, void (*redraw)()) {
     WaitRelease();
-    if (count <= ListRows)
-        return;
+    if (count <= ListRows) return;
     int middle = box * 14 + 133;
-    if (middle == y)
-        return;
+    if (middle == y) return;
     top = Clamp(top + (middle > y ? -ListRows : ListRows), 0, int16_t(count - ListRows));
     HideMouse();
     redraw();
@@ -83,7 +96,9 @@ void UpdateRemote() {
 
 } // namespace
 
-RectType mb(int16_t x1, int16_t y1, int16_t x2, int16_t y2) { return RectType{x1, y1, x2, y2}; }
+RectType mb(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+    return RectType{x1, y1, x2, y2};
+}
 
 void SetButtons() {
     B[0] = mb(43, 20, 84, 48);
@@ -115,8 +130,7 @@ int InRect(int16_t x, int16_t y, const RectType &R) {
 
 int WhichButton(int16_t x, int16_t y) {
     for (int i = 0; i < 19; ++i)
-        if (InRect(x, y, B[i]))
-            return i + 1;
+        if (InRect(x, y, B[i])) return i + 1;
     return 0;
 }
 
@@ -125,30 +139,61 @@ void DoCheck(int16_t x, int16_t y) {
     switch (button) {
     case PortDown:
     case PortUp:
-        if (Confirmed(button))
-            StepPort(button == PortDown ? -1 : 1);
+        if (Confirmed(button)) StepPort(button == PortDown ? -1 : 1);
         break;
     case DelayDown:
     case DelayUp:
-        if (Confirmed(button))
-            StepDelay(button == DelayDown ? -1 : 1);
+        if (Confirmed(button)) StepDelay(button == DelayDown ? -1 : 1);
         break;
-    case LocalList: LocalClick(x, y); break;
-    case Send: SendFiles(); break;
-    case Get: ReceiveFiles(); break;
-    case Group: ReceiveGroup(); break;
-    case RemoteList: RemoteClick(x, y); break;
-    case Delete: WaitRelease(); DeleteHit(); break;
-    case NewDir: WaitRelease(); NewDirHit(); break;
-    case Update: UpdateRemote(); break;
-    case ScrnShot: ScreenShot(); break;
-    case LocalUp: ScrollLine(LocalTop, NumLocal, -1, ReDrawLocal); break;
-    case LocalDown: ScrollLine(LocalTop, NumLocal, 1, ReDrawLocal); break;
-    case RemoteUp: ScrollLine(RemoteTop, NumRemote, -1, ReDrawRemote); break;
-    case RemoteDown: ScrollLine(RemoteTop, NumRemote, 1, ReDrawRemote); break;
-    case LocalBar: ScrollPage(LocalTop, NumLocal, LocalBox, y, ReDrawLocal); break;
-    case RemoteBar: ScrollPage(RemoteTop, NumRemote, RemoteBox, y, ReDrawRemote); break;
-    default: break;
+    case LocalList:
+        LocalClick(x, y);
+        break;
+    case Send:
+        SendFiles();
+        break;
+    case Get:
+        ReceiveFiles();
+        break;
+    case Group:
+        ReceiveGroup();
+        break;
+    case RemoteList:
+        RemoteClick(x, y);
+        break;
+    case Delete:
+        WaitRelease();
+        DeleteHit();
+        break;
+    case NewDir:
+        WaitRelease();
+        NewDirHit();
+        break;
+    case Update:
+        UpdateRemote();
+        break;
+    case ScrnShot:
+        ScreenShot();
+        break;
+    case LocalUp:
+        ScrollLine(LocalTop, NumLocal, -1, ReDrawLocal);
+        break;
+    case LocalDown:
+        ScrollLine(LocalTop, NumLocal, 1, ReDrawLocal);
+        break;
+    case RemoteUp:
+        ScrollLine(RemoteTop, NumRemote, -1, ReDrawRemote);
+        break;
+    case RemoteDown:
+        ScrollLine(RemoteTop, NumRemote, 1, ReDrawRemote);
+        break;
+    case LocalBar:
+        ScrollPage(LocalTop, NumLocal, LocalBox, y, ReDrawLocal);
+        break;
+    case RemoteBar:
+        ScrollPage(RemoteTop, NumRemote, RemoteBox, y, ReDrawRemote);
+        break;
+    default:
+        break;
     }
 }
 

@@ -12,8 +12,7 @@ namespace {
 
 int Peek() {
     int c = fgetc(Sup);
-    if (c != EOF)
-        ungetc(c, Sup);
+    if (c != EOF) ungetc(c, Sup);
     return c;
 }
 
@@ -39,15 +38,12 @@ bool MatchText(const char *text) {
 bool ReadNumber(uint32_t &value) {
     SkipSpace();
     bool negative = Peek() == '-';
-    if (negative || Peek() == '+')
-        fgetc(Sup);
-    if (!isdigit(Peek()))
-        return false;
+    if (negative || Peek() == '+') fgetc(Sup);
+    if (!isdigit(Peek())) return false;
     value = 0;
     while (isdigit(Peek()))
         value = value * 10 + uint32_t(fgetc(Sup) - '0');
-    if (negative)
-        value = 0 - value;
+    if (negative) value = 0 - value;
     return true;
 }
 
@@ -57,8 +53,7 @@ bool ReadWord(char *word, size_t size) {
     size_t length = 0;
     while (Peek() != EOF && !isspace(Peek())) {
         int c = fgetc(Sup);
-        if (length + 1 < size)
-            word[length++] = char(c);
+        if (length + 1 < size) word[length++] = char(c);
     }
     word[length] = '\0';
     return length > 0;
@@ -66,16 +61,13 @@ bool ReadWord(char *word, size_t size) {
 
 void ReadValues() {
     uint32_t value;
-    if (!MatchText("[Timeout Delay]\n") || !ReadNumber(value))
-        return;
+    if (!MatchText("[Timeout Delay]\n") || !ReadNumber(value)) return;
     TimeDelay = uint16_t(value);
     if (!MatchText("\n[Search Pattern]\n") || !ReadWord(SearchPattern, sizeof SearchPattern))
         return;
-    if (!MatchText("\n[Lpt#]\n") || !ReadNumber(value))
-        return;
+    if (!MatchText("\n[Lpt#]\n") || !ReadNumber(value)) return;
     LptPort = int8_t(value);
-    if (!MatchText("\n[Trans Delay]\n") || !ReadNumber(value))
-        return;
+    if (!MatchText("\n[Trans Delay]\n") || !ReadNumber(value)) return;
     TransDelay = int16_t(value);
 }
 
@@ -98,11 +90,9 @@ void ReadConfig() {
 
 void WriteConfig() {
     // Opening for writing empties the file, so one that may not be written is not opened.
-    if (access(DirStr, F_OK) == 0 && access(DirStr, W_OK) != 0)
-        return;
+    if (access(DirStr, F_OK) == 0 && access(DirStr, W_OK) != 0) return;
     Sup = fopen(DirStr, "w");
-    if (!Sup)
-        return;
+    if (!Sup) return;
     fprintf(Sup, "[Timeout Delay]\n%d\n[Search Pattern]\n%s\n[Lpt#]\n%d\n[Trans Delay]\n%d",
             int16_t(TimeDelay), SearchPattern, LptPort, TransDelay);
     fclose(Sup);

@@ -62,18 +62,15 @@ void MainLoop() {
     while (key != Esc) {
         if (kbhit()) {
             key = int8_t(getch());
-            if (key == DeleteCode)
-                DeleteHit();
+            if (key == DeleteCode) DeleteHit();
         }
         if (LeftPressed() && BiosTicks() > DoTime) {
             DoCheck(int16_t(MouseX()), int16_t(MouseY()));
             DoTime = BiosTicks();
         }
-        if (RightPressed())
-            RightPress();
+        if (RightPressed()) RightPress();
         uint16_t t = BiosTicks();
-        if (t > DoTime || uint16_t(t + 2) < DoTime)
-            DoTime = 0;
+        if (t > DoTime || uint16_t(t + 2) < DoTime) DoTime = 0;
     }
 }
 

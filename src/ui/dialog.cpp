@@ -11,8 +11,9 @@ namespace {
 
 constexpr int FrameCol = 19, FrameTop = 9, FrameBottom = 15;
 constexpr int MaxText = 12;
-constexpr const char *FrameLine = "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
-                                  "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4";
+constexpr const char *FrameLine =
+    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
+    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4";
 constexpr const char *ButtonLine = "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4";
 
 void StartRow(int row) {
@@ -58,14 +59,11 @@ void WaitRelease() {
 
 // A left click completed on OK (1) or CANCEL (2); 0 when none, or one elsewhere.
 int ClickedChoice() {
-    if (!LeftPressed())
-        return 0;
+    if (!LeftPressed()) return 0;
     WaitRelease();
     int16_t x = int16_t(MouseX()), y = int16_t(MouseY());
-    if (InRect(x, y, OC[0]))
-        return 1;
-    if (InRect(x, y, OC[1]))
-        return 2;
+    if (InRect(x, y, OC[0])) return 1;
+    if (InRect(x, y, OC[1])) return 2;
     return 0;
 }
 
@@ -127,12 +125,10 @@ void Behind() {
 
 int8_t GetString(int8_t startpos, char *strng) {
     int pos = startpos;
-    if (startpos > 0)
-        cprintf("%s", strng);
+    if (startpos > 0) cprintf("%s", strng);
     for (;;)
         if (kbhit())
-            if (int8_t result = EditKey(getch(), strng, pos))
-                return result;
+            if (int8_t result = EditKey(getch(), strng, pos)) return result;
 }
 
 void SpaceFill(int8_t num) {
@@ -144,27 +140,22 @@ int8_t NameEntry(char *strng) {
     int pos = 0;
     for (;;) {
         int choice = ClickedChoice();
-        if (choice == 1)
-            strng[pos] = '\0';
-        if (choice)
-            return int8_t(choice);
+        if (choice == 1) strng[pos] = '\0';
+        if (choice) return int8_t(choice);
         if (kbhit()) {
             int code = getch();
             HideMouse();
             int8_t result = EditKey(code, strng, pos);
             ShowMouse();
-            if (result)
-                return result;
+            if (result) return result;
         }
     }
 }
 
 int WaitChoice() {
     for (;;) {
-        if (int choice = ClickedChoice())
-            return choice;
-        if (kbhit())
-            return 256 + getch();
+        if (int choice = ClickedChoice()) return choice;
+        if (kbhit()) return 256 + getch();
     }
 }
 

@@ -7,6 +7,7 @@
 
 namespace {
 
+// clang-format off
 // Rows 1 to 24 as code page 437 text, 80 cells each.
 constexpr const char *ScreenText[24] = {
     "                                Tarvik v0.1\xE1                                    ",
@@ -65,22 +66,29 @@ constexpr const char *ScreenColours[24] = {
     "         9999999999  9999999999               999999999999  999999999999        ",
 };
 
+// clang-format on
+
 constexpr bool RowsOf80(const char *const (&rows)[24]) {
     for (const char *row : rows)
-        if (std::char_traits<char>::length(row) != 80)
-            return false;
+        if (std::char_traits<char>::length(row) != 80) return false;
     return true;
 }
 static_assert(RowsOf80(ScreenText) && RowsOf80(ScreenColours));
 
 int CellAttr(char colourKey) {
     switch (colourKey) {
-    case '9': return 9;
-    case 'f': return 15;
-    case '5': return 5;
-    case '8': return 8;
-    case 'c': return 48;
-    default: return -1;
+    case '9':
+        return 9;
+    case 'f':
+        return 15;
+    case '5':
+        return 5;
+    case '8':
+        return 8;
+    case 'c':
+        return 48;
+    default:
+        return -1;
     }
 }
 
@@ -96,8 +104,7 @@ void WriteCells(int first, int last, int blankAttr) {
     std::string run;
     for (int i = first; i <= last; ++i) {
         int cell = CellAttr(ScreenColours[i / 80][i % 80]);
-        if (cell < 0)
-            cell = blankAttr >= 0 ? blankAttr : attr < 16 ? attr : 7;
+        if (cell < 0) cell = blankAttr >= 0 ? blankAttr : attr < 16 ? attr : 7;
         if (cell != attr && !run.empty()) {
             WriteRun(attr, run);
             run.clear();
@@ -133,6 +140,10 @@ void RestoreScreen(int row, int firstCol, int lastCol) {
     WriteCells((row - 1) * 80 + firstCol - 1, (row - 1) * 80 + lastCol - 1, 9);
 }
 
-void PutLpt() { PutField(14, "%d", LptPort); }
+void PutLpt() {
+    PutField(14, "%d", LptPort);
+}
 
-void PutDelay() { PutField(63, "%3d", TransDelay); }
+void PutDelay() {
+    PutField(63, "%3d", TransDelay);
+}

@@ -43,10 +43,13 @@ struct Glyph {
     const char *utf8;
     uint8_t code;
 };
-const Glyph Glyphs[] = {{"┌", 218}, {"─", 196}, {"┐", 191}, {"│", 179}, {"└", 192}, {"┘", 217}, {"├", 195},
-                        {"┤", 180}, {"┬", 194}, {"┴", 193}, {"◄", 17},  {"►", 16},  {"○", 9},   {"ß", 225}};
+const Glyph Glyphs[] = {{"┌", 218}, {"─", 196}, {"┐", 191}, {"│", 179}, {"└", 192},
+                        {"┘", 217}, {"├", 195}, {"┤", 180}, {"┬", 194}, {"┴", 193},
+                        {"◄", 17},  {"►", 16},  {"○", 9},   {"ß", 225}};
 
-bool IsFrame(uint8_t code) { return code >= 179 && code <= 218; }
+bool IsFrame(uint8_t code) {
+    return code >= 179 && code <= 218;
+}
 
 // One picture row as 80 code page 437 codes.
 std::basic_string<uint8_t> Codes(const char *row) {
@@ -54,8 +57,7 @@ std::basic_string<uint8_t> Codes(const char *row) {
     while (*row) {
         const Glyph *glyph = nullptr;
         for (const Glyph &g : Glyphs)
-            if (strncmp(row, g.utf8, strlen(g.utf8)) == 0)
-                glyph = &g;
+            if (strncmp(row, g.utf8, strlen(g.utf8)) == 0) glyph = &g;
         codes += glyph ? glyph->code : uint8_t(*row);
         row += glyph ? strlen(glyph->utf8) : 1;
     }
@@ -69,18 +71,18 @@ struct Span {
 
 // The colours of the elements that are not frames (those are 9).
 const Span Colours[] = {
-    {1, 33, 38, 5},   {1, 40, 44, 5},   {2, 13, 17, 15},  {2, 31, 48, 8},   {3, 29, 50, 8},   {3, 8, 9, 15},
-    {3, 21, 22, 15},  {3, 56, 57, 15},  {3, 72, 73, 15},  {2, 61, 68, 15},  {4, 61, 68, 15},  {5, 35, 44, 15},
-    {7, 49, 53, 15},  {7, 61, 65, 15},  {8, 32, 33, 15},  {9, 32, 33, 15},  {20, 32, 33, 15}, {21, 32, 33, 15},
-    {8, 73, 74, 15},  {9, 73, 74, 15},  {20, 73, 74, 15}, {21, 73, 74, 15}, {12, 38, 40, 15}, {16, 38, 40, 15},
-    {18, 37, 41, 15}, {23, 12, 17, 15}, {23, 24, 29, 15}, {23, 50, 55, 15}, {23, 63, 70, 15},
+    {1, 33, 38, 5},   {1, 40, 44, 5},   {2, 13, 17, 15},  {2, 31, 48, 8},   {3, 29, 50, 8},
+    {3, 8, 9, 15},    {3, 21, 22, 15},  {3, 56, 57, 15},  {3, 72, 73, 15},  {2, 61, 68, 15},
+    {4, 61, 68, 15},  {5, 35, 44, 15},  {7, 49, 53, 15},  {7, 61, 65, 15},  {8, 32, 33, 15},
+    {9, 32, 33, 15},  {20, 32, 33, 15}, {21, 32, 33, 15}, {8, 73, 74, 15},  {9, 73, 74, 15},
+    {20, 73, 74, 15}, {21, 73, 74, 15}, {12, 38, 40, 15}, {16, 38, 40, 15}, {18, 37, 41, 15},
+    {23, 12, 17, 15}, {23, 24, 29, 15}, {23, 50, 55, 15}, {23, 63, 70, 15},
 };
 const Span Fields[] = {{3, 14, 16, 48}, {3, 63, 65, 48}};
 
 int SpanAttr(const Span *begin, const Span *end, int col, int row) {
     for (const Span *s = begin; s != end; ++s)
-        if (s->row == row && s->first <= col && col <= s->last)
-            return s->attr;
+        if (s->row == row && s->first <= col && col <= s->last) return s->attr;
     return -1;
 }
 
@@ -88,8 +90,7 @@ void ExpectCell(const pc::Cell &cell, uint8_t expected, int col, int row) {
     SCOPED_TRACE("column " + std::to_string(col) + ", row " + std::to_string(row));
     int colour = SpanAttr(std::begin(Colours), std::end(Colours), col, row);
     int field = SpanAttr(std::begin(Fields), std::end(Fields), col, row);
-    if (expected != Credit)
-        EXPECT_EQ(cell.ch, expected);
+    if (expected != Credit) EXPECT_EQ(cell.ch, expected);
     if (field >= 0)
         EXPECT_EQ(cell.attr, field);
     else if (cell.ch == ' ')

@@ -10,6 +10,7 @@ namespace testsupport {
 // credit and contact cells only for their colour, 8), the colour of every element, a black
 // background under every blank but the two setting fields (black on cyan), and row 25 blank.
 // Cells for which skip is true are left out; positions are 1-based.
-void ExpectMainScreen(const pc::Screen &screen, const std::function<bool(int col, int row)> &skip = {});
+void ExpectMainScreen(const pc::Screen &screen,
+                      const std::function<bool(int col, int row)> &skip = {});
 
 } // namespace testsupport
