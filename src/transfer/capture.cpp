@@ -78,12 +78,8 @@ void Capture() {
     Rx(0);
 }
 
-void DrawNamePrompt() {
-    textcolor(3);
-    gotoxy(26, 11);
-    cprintf("Enter filename:");
-    gotoxy(26, 13);
-    cprintf("(Exclude '.BMP')");
+// The empty field, with the cursor and colour set for typing into it.
+void DrawNameField() {
     textcolor(8);
     gotoxy(27, 12);
     cprintf("[            ]");
@@ -91,18 +87,23 @@ void DrawNamePrompt() {
     textcolor(12);
 }
 
+void DrawNamePrompt() {
+    textcolor(3);
+    gotoxy(26, 11);
+    cprintf("Enter filename:");
+    gotoxy(26, 13);
+    cprintf("(Exclude '.BMP')");
+    DrawNameField();
+}
+
 // An existing file of that name: the name can be edited, or Esc gives up saving.
-bool ConfirmName(char *dirs) {
+bool ConfirmName(char *DirS) {
     HideMouse();
     textcolor(3);
     gotoxy(30, 10);
     cprintf("Exists");
-    textcolor(8);
-    gotoxy(27, 12);
-    cprintf("[            ]");
-    gotoxy(28, 12);
-    textcolor(12);
-    bool accepted = GetString(int8_t(strlen(dirs)), dirs) == 1;
+    DrawNameField();
+    bool accepted = GetString(int8_t(strlen(DirS)), DirS) == 1;
     ShowMouse();
     return accepted;
 }
@@ -143,15 +144,15 @@ void Save() {
     OkCancel();
     ShowMouse();
     DrawNamePrompt();
-    char dirs[13] = "";
-    if (NameEntry(dirs) != 1)
+    char DirS[13] = "";
+    if (NameEntry(DirS) != 1)
         return;
-    char filename[13 + 4];
-    snprintf(filename, sizeof filename, "%s.bmp", dirs);
+    char filename[sizeof DirS + 4];
+    snprintf(filename, sizeof filename, "%s.bmp", DirS);
     if (FileExists(filename)) {
-        if (!ConfirmName(dirs))
+        if (!ConfirmName(DirS))
             return;
-        snprintf(filename, sizeof filename, "%s.bmp", dirs);
+        snprintf(filename, sizeof filename, "%s.bmp", DirS);
     }
     WriteBitmap(filename);
 }
