@@ -17,7 +17,7 @@ int Peek() {
 }
 
 void SkipSpace() {
-    while (Peek() != EOF && isspace(Peek()))
+    while (isspace(Peek()))
         fgetc(Sup);
 }
 
