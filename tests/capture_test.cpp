@@ -3,6 +3,7 @@
 #include "calc/virtual_ti86.h"
 #include "parallel/calc.h"
 #include "support/bitmap_reader.h"
+#include "support/cell_text.h"
 #include "support/harness.h"
 #include "support/scripted_peer.h"
 #include "support/test_files.h"
@@ -23,9 +24,13 @@ constexpr int OkCol = 51, OkRow = 11, SaveCol = 51, SaveRow = 13;
 constexpr uint32_t White = 0xFFFFFF, Black = 0x000000;
 
 // No two neighbouring bytes alike, and no row like the row above or below.
-uint8_t Pattern(int y, int c) { return uint8_t(y * 7 + c * 29 + 1); }
+uint8_t Pattern(int y, int c) {
+    return uint8_t(y * 7 + c * 29 + 1);
+}
 
-bool Dark(int x, int y) { return Pattern(y, x / 8) & (0x80 >> x % 8); }
+bool Dark(int x, int y) {
+    return Pattern(y, x / 8) & (0x80 >> x % 8);
+}
 
 struct CaptureTest : ::testing::Test {
     testsupport::TempDir dir, calcDir;
@@ -43,10 +48,7 @@ struct CaptureTest : ::testing::Test {
     }
 
     std::string Text(int col, int row, int length) const {
-        std::string text;
-        for (int c = col; c < col + length; c++)
-            text += char(s.Cell(c, row));
-        return text;
+        return testsupport::CellText(s, col, row, length);
     }
     uint8_t Pixel(int x, int y) { return s.machine().screen.Pixel(x, y); }
     Bytes File(const std::string &name) const { return testsupport::ReadBytes(dir.Path() / name); }
@@ -113,9 +115,9 @@ TEST(CaptureWire, TheDataPacketIsAcknowledged) {
     testsupport::WorkIn cwd{dir.Path()};
     Session s;
     auto scripted = std::make_unique<testsupport::ScriptedPeer>([](const Bytes &packet) {
-        if (packet[1] != SCR)
-            return Bytes{};
-        return testsupport::Concat(testsupport::Header(ACK), testsupport::DataPacket(DATA, Bytes(1024, 0x0F)));
+        if (packet[1] != SCR) return Bytes{};
+        return testsupport::Concat(testsupport::Header(ACK),
+                                   testsupport::DataPacket(DATA, Bytes(1024, 0x0F)));
     });
     testsupport::ScriptedPeer &peer = *scripted;
     s.machine().ports.Attach(1, 0x378, std::move(scripted), "scripted calculator");
@@ -173,7 +175,9 @@ TEST_F(CaptureTest, AKeyClosesWithoutSavingAndAStrayPressDoesNothing) {
 }
 
 TEST_F(CaptureTest, OkClosesWithoutSaving) {
-    s.Click(ShotX, ShotY).ClickCell(OkCol, OkRow).Then([&] { EXPECT_NE(Text(49, 13, 6), " SAVE "); });
+    s.Click(ShotX, ShotY).ClickCell(OkCol, OkRow).Then([&] {
+        EXPECT_NE(Text(49, 13, 6), " SAVE ");
+    });
     s.Run(dir.Program());
     for (const auto &entry : std::filesystem::directory_iterator(dir.Path()))
         EXPECT_NE(entry.path().extension(), ".bmp") << entry.path();

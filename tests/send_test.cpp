@@ -5,6 +5,7 @@
 #include "parallel/calc.h"
 #include "shell/shell.h"
 #include "shell/state.h"
+#include "support/cell_text.h"
 #include "support/harness.h"
 #include "support/scripted_peer.h"
 #include "support/test_files.h"
@@ -38,15 +39,13 @@ struct SendTest : ::testing::Test {
     testsupport::WorkIn cwd{dir.Path()};
     Session s;
 
-    // Characters of one row, 1-based as gotoxy takes them.
     std::string Text(int col, int row, int length) const {
-        std::string text;
-        for (int c = col; c < col + length; c++)
-            text += char(s.Cell(c, row));
-        return text;
+        return testsupport::CellText(s, col, row, length);
     }
 
-    void Write(const std::string &name, const Bytes &bytes) { testsupport::WriteBytes(dir.Path() / name, bytes); }
+    void Write(const std::string &name, const Bytes &bytes) {
+        testsupport::WriteBytes(dir.Path() / name, bytes);
+    }
 
     VirtualTi86 &AttachCalculator() {
         auto ti86 = std::make_unique<VirtualTi86>(s.clock(), calcDir.Path().string());
@@ -64,10 +63,8 @@ struct SendTest : ::testing::Test {
 
 // A calculator that takes every variable offered; each packet it gets is kept by the peer.
 ScriptedPeer::Packet Accept(const ScriptedPeer::Packet &packet) {
-    if (packet[1] == RTS)
-        return Concat(Header(ACK), Header(CTS));
-    if (packet[1] == DATA)
-        return Header(ACK);
+    if (packet[1] == RTS) return Concat(Header(ACK), Header(CTS));
+    if (packet[1] == DATA) return Header(ACK);
     return {};
 }
 
@@ -75,8 +72,7 @@ ScriptedPeer::Packet Accept(const ScriptedPeer::Packet &packet) {
 std::vector<std::string> Offered(const ScriptedPeer &peer) {
     std::vector<std::string> names;
     for (const ScriptedPeer::Packet &p : peer.Packets())
-        if (p[1] == RTS)
-            names.emplace_back(p.begin() + 8, p.begin() + 8 + p[7]);
+        if (p[1] == RTS) names.emplace_back(p.begin() + 8, p.begin() + 8 + p[7]);
     return names;
 }
 
@@ -108,10 +104,11 @@ TEST_F(SendWireTest, AbcGoesOutByteForByte) {
     Wire(Accept);
     Select("ABC.86p");
     SendFiles();
-    Bytes expected = {0x06, 0xC9, 0x07, 0x00, 0x03, 0x00, 0x12, 0x03, 'A', 'B', 'C', 0xDE, 0x00, // RTS
-                      0x06, 0x56, 0x00, 0x00,                                                 // ACK
-                      0x06, 0x15, 0x03, 0x00, 0x01, 0x00, 0x41, 0x42, 0x00,                   // DATA
-                      0x06, 0x92, 0x00, 0x00};                                                // EOT
+    Bytes expected = {0x06, 0xC9, 0x07, 0x00, 0x03, 0x00, 0x12, 0x03, 'A',
+                      'B',  'C',  0xDE, 0x00,                               // RTS
+                      0x06, 0x56, 0x00, 0x00,                               // ACK
+                      0x06, 0x15, 0x03, 0x00, 0x01, 0x00, 0x41, 0x42, 0x00, // DATA
+                      0x06, 0x92, 0x00, 0x00};                              // EOT
     EXPECT_EQ(peer->Received(), expected);
     EXPECT_EQ(TimedOut, 0);
 }
@@ -122,10 +119,8 @@ TEST_F(SendWireTest, ARefusedVariableIsSkippedInStep) {
     Write("TWO.86g", VarFile({{0x12, "BIG", Bytes(40, 7)}, Abc}));
     std::string notice;
     Wire([&](const ScriptedPeer::Packet &packet) {
-        if (packet[1] != RTS)
-            return Accept(packet);
-        if (packet[8] == 'B')
-            return Concat(Header(ACK), DataPacket(EXIT, {0x03}));
+        if (packet[1] != RTS) return Accept(packet);
+        if (packet[8] == 'B') return Concat(Header(ACK), DataPacket(EXIT, {0x03}));
         notice = Text(36, 6, 7);
         return Accept(packet);
     });
@@ -147,8 +142,7 @@ TEST_F(SendWireTest, AKeySkipsTheRestOfTheFileOnly) {
     Write("ONE.86g", VarFile({{0x12, "A1", {1}}, {0x12, "A2", {2}}, {0x12, "A3", {3}}}));
     Write("TWO.86g", VarFile({{0x12, "B1", {4}}, {0x12, "B2", {5}}}));
     Wire([this](const ScriptedPeer::Packet &packet) {
-        if (packet[1] == RTS && Offered(*peer).size() == 1)
-            s.machine().keyboard.Type('x', 0x2D);
+        if (packet[1] == RTS && Offered(*peer).size() == 1) s.machine().keyboard.Type('x', 0x2D);
         return Accept(packet);
     });
     Select("ONE.86g");
@@ -162,8 +156,7 @@ TEST_F(SendWireTest, TheBarShowsTheNameAsRead) {
     Write("PAD.86g", VarFile({{0x12, "LONGNAME", {1}}, Abc}, true));
     std::vector<std::string> bars;
     Wire([&](const ScriptedPeer::Packet &packet) {
-        if (packet[1] == DATA)
-            bars.push_back(Text(33, 12, 11));
+        if (packet[1] == DATA) bars.push_back(Text(33, 12, 11));
         return Accept(packet);
     });
     Select("PAD.86g");
@@ -193,7 +186,9 @@ struct Sent {
     std::vector<Entry> expected;
 };
 
-void PrintTo(const Sent &sent, std::ostream *os) { *os << sent.what; }
+void PrintTo(const Sent &sent, std::ostream *os) {
+    *os << sent.what;
+}
 
 class SendsWhatTheFilesHold : public SendTest, public ::testing::WithParamInterface<Sent> {};
 
@@ -246,16 +241,19 @@ INSTANTIATE_TEST_SUITE_P(
         Sent{"length beyond the file", {{"CUT.86g", WithLength(VarFile({X}), 200)}}, {X}},
         Sent{"length short of the entries", {{"TWO.86g", WithLength(VarFile({X, Y}), 12)}}, {X}},
         Sent{"data beyond the file",
-             {{"CUT.86g", Truncated(VarFile({X, Y}), 55 + 12 + 10 + 2)}}, {X}},
+             {{"CUT.86g", Truncated(VarFile({X, Y}), 55 + 12 + 10 + 2)}},
+             {X}},
         Sent{"header beyond the file", {{"CUT.86g", Truncated(VarFile({X, Y}), 55 + 12 + 3)}}, {X}},
         Sent{"shorter than its header", {{"CUT.86p", Truncated(VarFile({X}), 54)}}, {}},
         Sent{"no progress", {{"LOOP.86g", GoodThen({0xFC, 0xFF, 0, 0, 0x12, 1, 'Q'})}}, {X}},
-        Sent{"name of nine", {{"LONG.86g", GoodThen({13, 0, 1, 0, 0x12, 9, 'N', 'I', 'N', 'E', 'L', 'E', 'T', 'T', 'R', 1, 0, 7})}}, {X}}),
+        Sent{"name of nine",
+             {{"LONG.86g", GoodThen({13, 0, 1, 0, 0x12, 9, 'N', 'I', 'N', 'E', 'L', 'E', 'T', 'T',
+                                     'R', 1, 0, 7})}},
+             {X}}),
     [](const auto &info) {
         std::string name = info.param.what;
         for (char &c : name)
-            if (!isalnum(uint8_t(c)))
-                c = '_';
+            if (!isalnum(uint8_t(c))) c = '_';
         return name;
     });
 

@@ -12,25 +12,27 @@
 uint8_t Image[16][64];
 const uint8_t BitTable[8] = {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01};
 const uint8_t BMPHeader[62] = {
-    'B', 'M', 0x3E, 0x04, 0, 0, // 1086 bytes
-    0, 0, 0, 0,                 // reserved
-    62, 0, 0, 0,                // pixel data offset
-    40, 0, 0, 0,                // information header size
-    128, 0, 0, 0,               // width
-    64, 0, 0, 0,                // height: positive, rows bottom-up
-    1, 0,                       // planes
-    1, 0,                       // bits per pixel
-    0, 0, 0, 0,                 // no compression
-    0x00, 0x04, 0, 0,           // 1024 bytes of pixels
-    0xCE, 0x0E, 0, 0,           // 3790 pixels per metre across
-    0xC4, 0x0E, 0, 0,           // 3780 pixels per metre down
-    0, 0, 0, 0,                 // colours used: all
-    0, 0, 0, 0,                 // important colours: all
-    0xFF, 0xFF, 0xFF, 0x00,     // entry 0: white
-    0x00, 0x00, 0x00, 0x00,     // entry 1: black
+    'B',  'M',  0x3E, 0x04, 0, 0, // 1086 bytes
+    0,    0,    0,    0,          // reserved
+    62,   0,    0,    0,          // pixel data offset
+    40,   0,    0,    0,          // information header size
+    128,  0,    0,    0,          // width
+    64,   0,    0,    0,          // height: positive, rows bottom-up
+    1,    0,                      // planes
+    1,    0,                      // bits per pixel
+    0,    0,    0,    0,          // no compression
+    0x00, 0x04, 0,    0,          // 1024 bytes of pixels
+    0xCE, 0x0E, 0,    0,          // 3790 pixels per metre across
+    0xC4, 0x0E, 0,    0,          // 3780 pixels per metre down
+    0,    0,    0,    0,          // colours used: all
+    0,    0,    0,    0,          // important colours: all
+    0xFF, 0xFF, 0xFF, 0x00,       // entry 0: white
+    0x00, 0x00, 0x00, 0x00,       // entry 1: black
 };
 
-void PutPixel(int x, int y, char color) { BiosWritePixel(x, y, uint8_t(color)); }
+void PutPixel(int x, int y, char color) {
+    BiosWritePixel(x, y, uint8_t(color));
+}
 
 void Box(int x1, int y1, int x2, int y2, char color) {
     for (int x = x1; x <= x2; x++) {
@@ -57,8 +59,7 @@ void ReadImage() {
         for (int c = 0; c < 16; c++) {
             Image[c][y] = FromCalc();
             PutBits(200 + 8 * c, 129 + y, Image[c][y]);
-            if (TimedOut)
-                return;
+            if (TimedOut) return;
         }
     WasteBytes(2);
     Rx(0);
@@ -145,13 +146,11 @@ void Save() {
     ShowMouse();
     DrawNamePrompt();
     char DirS[13] = "";
-    if (NameEntry(DirS) != 1)
-        return;
+    if (NameEntry(DirS) != 1) return;
     char filename[sizeof DirS + 4];
     snprintf(filename, sizeof filename, "%s.bmp", DirS);
     if (FileExists(filename)) {
-        if (!ConfirmName(DirS))
-            return;
+        if (!ConfirmName(DirS)) return;
         snprintf(filename, sizeof filename, "%s.bmp", DirS);
     }
     WriteBitmap(filename);
@@ -180,7 +179,6 @@ void ScreenShot() {
     Box(199, 128, 329, 193, 2);
     Capture();
     ShowMouse();
-    if (WaitChoice() == 2)
-        Save();
+    if (WaitChoice() == 2) Save();
     Restore();
 }

@@ -10,7 +10,7 @@ namespace {
 
 uint16_t DataLength; // of the file being sent
 uint8_t LastOne;
-long MemPos; // where the current entry begins
+long MemPos;     // where the current entry begins
 uint16_t Jumper; // its header length
 uint16_t checksum;
 long FileSize; // no entry may reach beyond it
@@ -59,13 +59,10 @@ bool Offer() {
     SendVarHeader(sorter2.DataSize, sorter2.Type, sorter2.NameLength, sorter2.Name, 0);
     Tx(0);
     Rx(1);
-    if (PacketType() != ACK)
-        TimeOut();
-    if (PacketType() == CTS)
-        return true;
+    if (PacketType() != ACK) TimeOut();
+    if (PacketType() == CTS) return true;
     TimeOut();
-    if (GenPack[1] != EXIT)
-        return true;
+    if (GenPack[1] != EXIT) return true;
     TakeRefusal();
     return false;
 }
@@ -91,13 +88,11 @@ bool SendEntry() {
     Rx(0);
     EPacket(ACK);
     DPacket(DATA, sorter2.DataSize);
-    if (TimedOut)
-        return false;
+    if (TimedOut) return false;
     SendData();
     Rx(1);
     Tx(0);
-    if (PacketType() != ACK)
-        TimeOut();
+    if (PacketType() != ACK) TimeOut();
     Rx(0);
     Tx(1);
     EPacket(EOT);
@@ -110,8 +105,7 @@ bool SendEntry() {
 // bytes, so the walk always comes to the end.
 bool ReadEntryHeader() {
     MemPos = ftell(Sup);
-    if (MemPos + 6 > FileSize)
-        return false;
+    if (MemPos + 6 > FileSize) return false;
     Jumper = ReadWord();
     sorter2.DataSize = ReadWord();
     sorter2.Type = uint8_t(fgetc(Sup));
@@ -138,22 +132,18 @@ bool HandleEntry() {
         return false;
     }
     checksum = 0;
-    if (!ReadEntryHeader())
-        return false;
+    if (!ReadEntryHeader()) return false;
     ShowName();
     fseek(Sup, MemPos + Jumper + 4, SEEK_SET);
-    if (!SendEntry())
-        return false;
-    if (MemPos + uint16_t(sorter2.DataSize + Jumper + 4) >= uint16_t(55 + DataLength))
-        LastOne = 1;
+    if (!SendEntry()) return false;
+    if (MemPos + uint16_t(sorter2.DataSize + Jumper + 4) >= uint16_t(55 + DataLength)) LastOne = 1;
     return true;
 }
 
 void SendFile(const char *name) {
     LastOne = 0;
     Sup = fopen(name, "rb");
-    if (!Sup)
-        return;
+    if (!Sup) return;
     fseek(Sup, 0, SEEK_END);
     FileSize = ftell(Sup);
     fseek(Sup, 53, SEEK_SET);
@@ -189,7 +179,6 @@ void SendFiles() {
     HideMouse();
     DrawProgress();
     for (int i = 0; i < NumLocal; i++)
-        if (IsVarFile(Local[i]))
-            SendFile(Local[i].Name);
+        if (IsVarFile(Local[i])) SendFile(Local[i].Name);
     RestoreScreen();
 }

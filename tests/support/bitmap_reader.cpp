@@ -9,7 +9,9 @@ namespace {
 uint32_t U32(const std::vector<uint8_t> &b, size_t at) {
     return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24;
 }
-uint16_t U16(const std::vector<uint8_t> &b, size_t at) { return uint16_t(b[at] | b[at + 1] << 8); }
+uint16_t U16(const std::vector<uint8_t> &b, size_t at) {
+    return uint16_t(b[at] | b[at + 1] << 8);
+}
 
 bool Fail(std::string &error, const char *why) {
     error = why;
@@ -38,13 +40,11 @@ bool ReadBitmap(const std::vector<uint8_t> &bytes, Bitmap &bmp, std::string &err
         return Fail(error, "unsupported information header");
     if (bmp.bitsPerPixel != 1 && bmp.bitsPerPixel != 4 && bmp.bitsPerPixel != 8)
         return Fail(error, "unsupported depth");
-    if (bmp.width <= 0 || bmp.height == 0)
-        return Fail(error, "empty picture");
+    if (bmp.width <= 0 || bmp.height == 0) return Fail(error, "empty picture");
 
     size_t entries = bmp.coloursUsed ? bmp.coloursUsed : size_t(1) << bmp.bitsPerPixel;
     size_t paletteAt = 14 + bmp.infoSize;
-    if (paletteAt + 4 * entries > bytes.size())
-        return Fail(error, "palette beyond the file");
+    if (paletteAt + 4 * entries > bytes.size()) return Fail(error, "palette beyond the file");
     bmp.palette.clear();
     for (size_t i = 0; i < entries; i++) {
         const uint8_t *p = &bytes[paletteAt + 4 * i]; // blue, green, red, reserved
@@ -53,17 +53,16 @@ bool ReadBitmap(const std::vector<uint8_t> &bytes, Bitmap &bmp, std::string &err
 
     size_t rows = size_t(std::abs(bmp.height));
     size_t stride = (size_t(bmp.width) * bmp.bitsPerPixel + 31) / 32 * 4;
-    if (bmp.dataOffset + rows * stride > bytes.size())
-        return Fail(error, "pixels beyond the file");
+    if (bmp.dataOffset + rows * stride > bytes.size()) return Fail(error, "pixels beyond the file");
     bmp.rgb.assign(rows, std::vector<uint32_t>(size_t(bmp.width)));
     for (size_t stored = 0; stored < rows; stored++) {
         size_t row = bmp.height > 0 ? rows - 1 - stored : stored;
         const uint8_t *line = &bytes[bmp.dataOffset + stored * stride];
         for (size_t x = 0; x < size_t(bmp.width); x++) {
             size_t bit = x * bmp.bitsPerPixel;
-            unsigned index = line[bit / 8] >> (8 - bmp.bitsPerPixel - bit % 8) & ((1u << bmp.bitsPerPixel) - 1);
-            if (index >= bmp.palette.size())
-                return Fail(error, "pixel outside the palette");
+            unsigned index =
+                line[bit / 8] >> (8 - bmp.bitsPerPixel - bit % 8) & ((1u << bmp.bitsPerPixel) - 1);
+            if (index >= bmp.palette.size()) return Fail(error, "pixel outside the palette");
             bmp.rgb[row][x] = bmp.palette[index];
         }
     }

@@ -14,10 +14,8 @@ bool CarriesData(uint8_t id) {
 
 // A packet is whole after its header, or after its data and checksum when it carries data.
 bool Complete(const ScriptedPeer::Packet &packet) {
-    if (packet.size() < 4)
-        return false;
-    if (!CarriesData(packet[1]))
-        return true;
+    if (packet.size() < 4) return false;
+    if (!CarriesData(packet[1])) return true;
     return packet.size() == 4u + (packet[2] | packet[3] << 8) + 2;
 }
 
@@ -30,8 +28,7 @@ ScriptedPeer::ScriptedPeer(Answer answer) : answer_(std::move(answer)) {}
 // begun before the PC has read its last bit's release would hold the line it waits on.
 void ScriptedPeer::WriteData(uint8_t value) {
     data_ = value & 3;
-    if (state_ == State::Released && !PcPullsA() && !PcPullsB())
-        state_ = State::Idle;
+    if (state_ == State::Released && !PcPullsA() && !PcPullsB()) state_ = State::Idle;
 }
 
 uint8_t ScriptedPeer::ReadStatus() {
@@ -73,8 +70,7 @@ void ScriptedPeer::Listen() {
 void ScriptedPeer::Speak() {
     switch (state_) {
     case State::Idle:
-        if (PcPullsA() || PcPullsB())
-            return;
+        if (PcPullsA() || PcPullsB()) return;
         bit_ = outbox_.front() >> bitCount_ & 1;
         (bit_ ? pullA_ : pullB_) = true;
         state_ = State::Pulled;
@@ -90,8 +86,7 @@ void ScriptedPeer::Speak() {
         }
         break;
     case State::Released:
-        if (!PcPullsA() && !PcPullsB())
-            state_ = State::Idle;
+        if (!PcPullsA() && !PcPullsB()) state_ = State::Idle;
         break;
     case State::Acknowledged: // only while listening
         break;
@@ -100,8 +95,7 @@ void ScriptedPeer::Speak() {
 
 void ScriptedPeer::TakeBit(int bit) {
     byte_ = uint8_t(byte_ >> 1 | bit << 7);
-    if (++bitCount_ < 8)
-        return;
+    if (++bitCount_ < 8) return;
     bitCount_ = 0;
     TakeByte(byte_);
 }
@@ -109,8 +103,7 @@ void ScriptedPeer::TakeBit(int bit) {
 void ScriptedPeer::TakeByte(uint8_t byte) {
     received_.push_back(byte);
     packet_.push_back(byte);
-    if (!Complete(packet_))
-        return;
+    if (!Complete(packet_)) return;
     packets_.push_back(packet_);
     for (uint8_t b : answer_(packet_))
         outbox_.push_back(b);
