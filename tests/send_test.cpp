@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 
@@ -104,12 +104,12 @@ TEST_F(SendWireTest, AbcGoesOutByteForByte) {
     Wire(Accept);
     Select("ABC.86p");
     SendFiles();
-    Bytes expected = {0x06, 0xC9, 0x07, 0x00, 0x03, 0x00, 0x12, 0x03, 'A',
-                      'B',  'C',  0xDE, 0x00,                               // RTS
-                      0x06, 0x56, 0x00, 0x00,                               // ACK
-                      0x06, 0x15, 0x03, 0x00, 0x01, 0x00, 0x41, 0x42, 0x00, // DATA
-                      0x06, 0x92, 0x00, 0x00};                              // EOT
-    EXPECT_EQ(peer->Received(), expected);
+    Bytes rts = {0x06, 0xC9, 0x07, 0x00, 0x03, 0x00, 0x12, 0x03, 'A', 'B', 'C', 0xDE, 0x00};
+    Bytes ack = {0x06, 0x56, 0x00, 0x00};
+    Bytes data = {0x06, 0x15, 0x03, 0x00, 0x01, 0x00, 0x41, 0x42, 0x00};
+    Bytes eot = {0x06, 0x92, 0x00, 0x00};
+    EXPECT_EQ(peer->Packets(), (std::vector<Bytes>{rts, ack, data, eot}));
+    EXPECT_EQ(peer->Received().size(), rts.size() + ack.size() + data.size() + eot.size());
     EXPECT_EQ(TimedOut, 0);
 }
 
