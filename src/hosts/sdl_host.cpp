@@ -88,6 +88,9 @@ bool SdlHost::Init(std::string &error) {
         error = SDL_GetError();
         return false;
     }
+    // Without a display SDL's event wait polls every millisecond, and no event can come anyway.
+    std::string driver = SDL_GetCurrentVideoDriver();
+    noDisplay_ = driver == "dummy" || driver == "offscreen";
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     window_ = SDL_CreateWindow("Tarvik", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, InitialWidth,
                                InitialHeight, SDL_WINDOW_RESIZABLE);
@@ -119,7 +122,6 @@ void SdlHost::OpenAudio() {
     audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (!audio_) return;
     audioRate_ = have.freq;
-    SDL_PauseAudioDevice(audio_, 0);
 }
 
 SdlHost::~SdlHost() {
@@ -136,6 +138,18 @@ void SdlHost::SpeakerChanged(int hz) {
         ++onsets_;
     }
     hz_ = hz;
+    if (hz > 0 && audio_ && !playing_) {
+        silent_ = false;
+        playing_ = true;
+        SDL_PauseAudioDevice(audio_, 0);
+    }
+}
+
+// A silent speaker stops the sound device, which would otherwise wake the process all the time.
+void SdlHost::SilenceIfDone() {
+    if (!playing_ || hz_ != 0 || !silent_) return;
+    playing_ = false;
+    SDL_PauseAudioDevice(audio_, 1);
 }
 
 // A square wave at the speaker's frequency. A tone switched off before the sound card asked for
@@ -149,6 +163,7 @@ void SdlHost::FillAudio(void *userdata, Uint8 *stream, int length) {
         self.burst_ = self.audioRate_ / tone;
     }
     int hz = self.hz_;
+    self.silent_ = hz == 0 && self.burst_ == 0;
     for (int i = 0; i < length / 2; ++i) {
         int playing = hz > 0 ? hz : self.burst_ > 0 ? tone : 0;
         if (hz == 0 && self.burst_ > 0) --self.burst_;
@@ -162,14 +177,40 @@ void SdlHost::FillAudio(void *userdata, Uint8 *stream, int length) {
     }
 }
 
+// Asking SDL for events costs some 100 us, so a busy program asks at most every millisecond;
+// an idle one waits for the next event.
 void SdlHost::PumpEvents(bool idle) {
     RenderIfChanged();
+    SilenceIfDone();
     SDL_Event event;
-    if (idle && SDL_WaitEventTimeout(&event, IdleWaitMs)) Take(event);
-    while (SDL_PollEvent(&event)) Take(event);
-    lastPump_ = SDL_GetTicks();
+    if (idle && noDisplay_) {
+        SDL_Delay(WaitMs());
+        TakePending();
+        lastPump_ = SDL_GetTicks();
+    } else if (idle) {
+        if (SDL_WaitEventTimeout(&event, WaitMs())) {
+            Take(event);
+            TakePending();
+        }
+        lastPump_ = SDL_GetTicks();
+    } else if (SDL_GetTicks() - lastPump_ >= BusyPumpMs) {
+        TakePending();
+        lastPump_ = SDL_GetTicks();
+    }
     // Closing the window is answered like Esc, so the program ends normally and saves its settings.
     if (closing_ && !pc::Pc().keyboard.HasKey()) pc::Pc().keyboard.Type(27, pc::scan::Esc);
+}
+
+void SdlHost::TakePending() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) Take(event);
+}
+
+// An idle wait ends when a changed frame that had to wait for its turn is due.
+int SdlHost::WaitMs() const {
+    if (!FrameChanged()) return IdleWaitMs;
+    uint32_t sinceFrame = SDL_GetTicks() - lastFrame_;
+    return sinceFrame >= FrameMs ? 1 : std::min<int>(IdleWaitMs, FrameMs - sinceFrame);
 }
 
 // While the program is busy (a transfer reads the ticks all the time) the window stays
@@ -238,15 +279,22 @@ void SdlHost::MovePointer(int windowX, int windowY) {
     pc::Pc().mouse.Move(x, y);
 }
 
+bool SdlHost::FrameChanged() const {
+    const pc::Machine &pc = pc::Pc();
+    int pointer[3] = {pc.mouse.PointerVisible(), pc.mouse.X(), pc.mouse.Y()};
+    return pc.screen.Version() != shownVersion_ || !std::equal(pointer, pointer + 3, shownPointer_);
+}
+
 void SdlHost::RenderIfChanged() {
     uint32_t now = SDL_GetTicks();
     if (now - lastFrame_ < FrameMs) return;
     const pc::Machine &pc = pc::Pc();
-    int pointer[3] = {pc.mouse.PointerVisible(), pc.mouse.X(), pc.mouse.Y()};
     if (pc.ChosenLpt() != titledLpt_) UpdateTitle();
-    if (pc.screen.Version() == shownVersion_ && std::equal(pointer, pointer + 3, shownPointer_)) return;
+    if (!FrameChanged()) return;
     shownVersion_ = pc.screen.Version();
-    std::copy(pointer, pointer + 3, shownPointer_);
+    shownPointer_[0] = pc.mouse.PointerVisible();
+    shownPointer_[1] = pc.mouse.X();
+    shownPointer_[2] = pc.mouse.Y();
     lastFrame_ = now;
     Render();
 }

@@ -16,9 +16,12 @@ namespace hosts {
 class SdlHost : public pc::Host {
   public:
     static constexpr int InitialWidth = 960, InitialHeight = 720;
-    static constexpr uint32_t IdleWaitMs = 10;   // longest wait for an event when idle
+    // Longest wait for an event when idle: any event ends it at once, and every wake-up costs
+    // SDL and X some 70 us, so it is as long as the tick-driven waits of the program allow.
+    static constexpr uint32_t IdleWaitMs = 20;
     static constexpr uint32_t FrameMs = 16;      // at most about 60 frames a second
-    static constexpr uint32_t ResponsiveMs = 10; // events are taken this often while busy
+    static constexpr uint32_t BusyPumpMs = 1;    // events are taken this often from input polls
+    static constexpr uint32_t ResponsiveMs = 10; // and this often from tick reads
 
     // Opens the window (and the audio, where there is a device); nullptr and a reason on failure.
     static std::unique_ptr<SdlHost> Open(std::string &error);
@@ -35,11 +38,15 @@ class SdlHost : public pc::Host {
     bool Init(std::string &error);
     void OpenAudio();
     static void FillAudio(void *self, Uint8 *stream, int length);
+    void SilenceIfDone();
 
     void Take(const SDL_Event &event);
+    void TakePending();
     void TakeKeyDown(const SDL_KeyboardEvent &key);
     void MovePointer(int windowX, int windowY);
     SDL_Rect FrameRect() const; // where the 4:3 frame lies in the window
+    bool FrameChanged() const;  // the screen or the pointer differs from what is shown
+    int WaitMs() const;
     void Render();
     void RenderIfChanged();
     void UpdateTitle();
@@ -53,9 +60,12 @@ class SdlHost : public pc::Host {
     uint32_t lastFrame_ = 0, lastPump_ = 0;
     int titledLpt_ = 0;
     bool closing_ = false;
+    bool noDisplay_ = false; // a video driver without a display: idle waits just sleep
 
     SDL_AudioDeviceID audio_ = 0;
     int audioRate_ = 0;
+    bool playing_ = false;          // the device runs (it is paused while the speaker is silent)
+    std::atomic<bool> silent_{true}; // the sound device was last given nothing but silence
     std::atomic<int> hz_{0};     // the speaker now; 0 is off
     std::atomic<int> toneHz_{0}; // the last tone switched on
     std::atomic<unsigned> onsets_{0};

@@ -1,0 +1,71 @@
+// The CPU an idle program costs: the main loop's polls (keyboard, both buttons, the tick count)
+// for 10 s of real time against the window's host with nothing happening, as a percentage of
+// one core. Without a display it runs on SDL's dummy video driver, whose waits poll every
+// millisecond and so cost more than a real display's.
+#include "console/console.h"
+#include "console/mouse.h"
+#include "hosts/sdl_host.h"
+#include "pc/clock.h"
+#include "pc/machine.h"
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+double CpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval &t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+constexpr double Seconds = 10;
+
+// The main loop's polls, with nothing to find.
+unsigned long IdleFor(double seconds) {
+    unsigned long passes = 0;
+    uint16_t doTime = 0;
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (kbhit()) getch();
+        if (LeftPressed() && BiosTicks() > doTime) doTime = BiosTicks();
+        if (RightPressed()) {
+        }
+        if (BiosTicks() > doTime) doTime = 0;
+        ++passes;
+    }
+    return passes;
+}
+
+} // namespace
+
+int main() {
+    if (!getenv("DISPLAY") && !getenv("WAYLAND_DISPLAY")) setenv("SDL_VIDEODRIVER", "dummy", 0);
+    std::string error;
+    std::unique_ptr<hosts::SdlHost> host = hosts::SdlHost::Open(error);
+    if (!host) {
+        std::fprintf(stderr, "bench_idle: no window: %s\n", error.c_str());
+        return 1;
+    }
+    pc::RealClock clock;
+    pc::Machine machine(clock, *host);
+    textmode(16);
+    InitMouse();
+    ShowMouse();
+
+    // The first second draws the first frame (which may compile the renderer's shaders); the
+    // ten after it are the idle program.
+    IdleFor(1);
+    double cpuStart = CpuSeconds();
+    unsigned long passes = IdleFor(Seconds);
+    double cpu = CpuSeconds() - cpuStart;
+    std::printf("idle main loop: %.2f%% of one core (%.3f s CPU in %.0f s, %lu passes)\n",
+                100 * cpu / Seconds, cpu, Seconds, passes);
+    return 0;
+}
