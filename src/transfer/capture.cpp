@@ -79,50 +79,6 @@ void Capture() {
     Rx(0);
 }
 
-// The empty field, with the cursor and colour set for typing into it.
-void DrawNameField() {
-    textcolor(8);
-    gotoxy(27, 12);
-    cprintf("[            ]");
-    gotoxy(28, 12);
-    textcolor(12);
-}
-
-void DrawNamePrompt() {
-    textcolor(3);
-    gotoxy(26, 11);
-    cprintf("Enter filename:");
-    gotoxy(26, 13);
-    cprintf("(Exclude '.BMP')");
-    DrawNameField();
-}
-
-// An existing file of that name: the name can be edited, or Esc gives up saving.
-bool ConfirmName(char *DirS) {
-    HideMouse();
-    textcolor(3);
-    gotoxy(30, 10);
-    cprintf("Exists");
-    DrawNameField();
-    bool accepted = GetString(int8_t(strlen(DirS)), DirS) == 1;
-    ShowMouse();
-    return accepted;
-}
-
-void WaitPressOrKey() {
-    for (;;) {
-        if (LeftPressed()) {
-            while (LeftPressed()) {
-            }
-            return;
-        }
-        if (kbhit()) {
-            getch();
-            return;
-        }
-    }
-}
-
 // The old file of that name goes only once the new one is whole.
 void WriteBitmap(const char *filename) {
     if (!CreateVarFile(filename)) {
@@ -141,29 +97,15 @@ void WriteBitmap(const char *filename) {
 }
 
 void Save() {
-    HideMouse();
-    OkCancel();
-    ShowMouse();
-    DrawNamePrompt();
-    char DirS[13] = "";
-    if (NameEntry(DirS) != 1) return;
+    char DirS[13];
+    if (FileNameDialog("(Exclude '.BMP')", DirS) != 1) return;
     char filename[sizeof DirS + 4];
     snprintf(filename, sizeof filename, "%s.bmp", DirS);
     if (FileExists(filename)) {
-        if (!ConfirmName(DirS)) return;
+        if (ExistsPrompt(DirS) != 1) return; // no name stands: nothing to write
         snprintf(filename, sizeof filename, "%s.bmp", DirS);
     }
     WriteBitmap(filename);
-}
-
-void Restore() {
-    HideMouse();
-    Behind();
-    DrawLocalThumb();
-    ReDrawRemote();
-    ReDrawLocal();
-    EndLink(0);
-    ShowMouse();
 }
 
 } // namespace
@@ -180,5 +122,6 @@ void ScreenShot() {
     Capture();
     ShowMouse();
     if (WaitChoice() == 2) Save();
-    Restore();
+    CloseDialog();
+    EndLink(0);
 }

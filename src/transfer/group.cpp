@@ -25,39 +25,11 @@ void SumSelected() {
         if (Remote[i].Selected) DataSum += Remote[i].DataSize + 8 + Remote[i].NameLength;
 }
 
-// False when the user cancelled.
-bool EnterName() {
-    HideMouse();
-    OkCancel();
-    ShowMouse();
-    gotoxy(26, 11);
-    textcolor(3);
-    cprintf("Enter filename:");
-    gotoxy(26, 13);
-    cprintf("(Exclude '.86G')");
-    gotoxy(27, 12);
-    textcolor(8);
-    cprintf("[            ]");
-    gotoxy(28, 12);
-    textcolor(12);
-    return NameEntry(DirS) == 1;
-}
-
-// Asks before an existing file is replaced, from the keyboard only; false when no name stands.
+// Asks before an existing file is replaced; false when no name stands.
 bool ConfirmName() {
     snprintf(FileName, sizeof FileName, "%s.86g", DirS);
     if (!FileExists(FileName)) return true;
-    HideMouse();
-    gotoxy(30, 10);
-    textcolor(3);
-    cprintf("Exists");
-    gotoxy(27, 12);
-    textcolor(8);
-    cprintf("[            ]");
-    gotoxy(28, 12);
-    textcolor(12);
-    bool enter = GetString(int8_t(strlen(DirS)), DirS) == 1;
-    ShowMouse();
+    bool enter = ExistsPrompt(DirS) == 1;
     if (enter) snprintf(FileName, sizeof FileName, "%s.86g", DirS);
     return enter;
 }
@@ -114,7 +86,7 @@ void ReceiveGroupFile() {
 }
 
 void GetGroup() {
-    if (!EnterName()) return;
+    if (FileNameDialog("(Exclude '.86G')", DirS) != 1) return;
     bool named = ConfirmName();
     DrawGetting();
     if (named && CreateVarFile(FileName)) ReceiveGroupFile();

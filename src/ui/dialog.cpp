@@ -152,6 +152,52 @@ int8_t NameEntry(char *strng) {
     }
 }
 
+void NameField() {
+    textcolor(8);
+    gotoxy(27, 12);
+    cprintf("[            ]");
+    gotoxy(28, 12);
+    textcolor(12);
+}
+
+int8_t FileNameDialog(const char *hint, char *strng) {
+    HideMouse();
+    OkCancel();
+    ShowMouse();
+    textcolor(3);
+    gotoxy(26, 11);
+    cprintf("Enter filename:");
+    gotoxy(26, 13);
+    cprintf("%s", hint);
+    NameField();
+    strng[0] = '\0';
+    return NameEntry(strng);
+}
+
+int8_t ExistsPrompt(char *strng) {
+    HideMouse();
+    textcolor(3);
+    gotoxy(30, 10);
+    cprintf("Exists");
+    NameField();
+    int8_t result = GetString(int8_t(strlen(strng)), strng);
+    ShowMouse();
+    return result;
+}
+
+void WaitPressOrKey() {
+    for (;;) {
+        if (LeftPressed()) {
+            WaitRelease();
+            return;
+        }
+        if (kbhit()) {
+            getch();
+            return;
+        }
+    }
+}
+
 int WaitChoice() {
     for (;;) {
         if (int choice = ClickedChoice()) return choice;

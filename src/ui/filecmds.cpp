@@ -66,20 +66,6 @@ int DeleteChosen() {
     return failures;
 }
 
-void WaitPressOrKey() {
-    for (;;) {
-        if (LeftPressed()) {
-            while (LeftPressed()) {
-            }
-            return;
-        }
-        if (kbhit()) {
-            getch();
-            return;
-        }
-    }
-}
-
 } // namespace
 
 void DeleteHit() {
@@ -108,11 +94,7 @@ void NewDirHit() {
     textcolor(3);
     gotoxy(25, 11);
     cprintf("New directory name:");
-    textcolor(8);
-    gotoxy(27, 12);
-    cprintf("[            ]");
-    gotoxy(28, 12);
-    textcolor(12);
+    NameField();
     char DirS[13] = "";
     if (NameEntry(DirS) == 1) {
         if (DosMkDir(DirS) != 0) {

@@ -17,6 +17,14 @@ void SpaceFill(int8_t num);
 // The name entry of the OK/CANCEL dialogs: up to 12 characters typed at the cursor into
 // strng (13 bytes, starting empty); OK or Enter accepts (1), CANCEL or Esc cancels (2).
 int8_t NameEntry(char *strng);
+// The empty name field "[            ]" at row 12, the cursor on it and colour 12 for typing.
+void NameField();
+// The file-name dialog: OkCancel, "Enter filename:", the hint below it, then NameEntry.
+int8_t FileNameDialog(const char *hint, char *strng);
+// "Exists" over the dialog and the name again for editing, from the keyboard: GetString's result.
+int8_t ExistsPrompt(char *strng);
+// A left click (after its release) or a key (read and dropped) closes a notice.
+void WaitPressOrKey();
 // Removes a dialog: Behind, the PC pane's thumb again, both panes redrawn.
 void CloseDialog();
 // Waits for a left click on OK (1) or CANCEL (2), or a key (its code is returned as 256 + code).
