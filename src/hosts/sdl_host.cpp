@@ -1,6 +1,7 @@
 #include "hosts/sdl_host.h"
 
 #include <algorithm>
+#include <clocale>
 #include <cstdio>
 
 namespace hosts {
@@ -84,6 +85,9 @@ std::unique_ptr<SdlHost> SdlHost::Open(std::string &error) {
 }
 
 bool SdlHost::Init(std::string &error) {
+    // The title is UTF-8, which X passes on only in a UTF-8 locale; the character classes of
+    // single bytes stay those of the C locale.
+    std::setlocale(LC_CTYPE, "C.UTF-8");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         error = SDL_GetError();
         return false;
@@ -182,28 +186,42 @@ void SdlHost::FillAudio(void *userdata, Uint8 *stream, int length) {
 void SdlHost::PumpEvents(bool idle) {
     RenderIfChanged();
     SilenceIfDone();
-    SDL_Event event;
-    if (idle && noDisplay_) {
-        SDL_Delay(WaitMs());
-        TakePending();
-        lastPump_ = SDL_GetTicks();
-    } else if (idle) {
-        if (SDL_WaitEventTimeout(&event, WaitMs())) {
-            Take(event);
-            TakePending();
-        }
-        lastPump_ = SDL_GetTicks();
-    } else if (SDL_GetTicks() - lastPump_ >= BusyPumpMs) {
-        TakePending();
-        lastPump_ = SDL_GetTicks();
-    }
+    if (idle) Wait();
+    else if (SDL_GetTicks() - lastPump_ >= BusyPumpMs) Fetch();
+    Deliver();
     // Closing the window is answered like Esc, so the program ends normally and saves its settings.
     if (closing_ && !pc::Pc().keyboard.HasKey()) pc::Pc().keyboard.Type(27, pc::scan::Esc);
 }
 
-void SdlHost::TakePending() {
+void SdlHost::Fetch() {
     SDL_Event event;
-    while (SDL_PollEvent(&event)) Take(event);
+    while (SDL_PollEvent(&event)) queued_.push_back(event);
+    lastPump_ = SDL_GetTicks();
+}
+
+void SdlHost::Wait() {
+    uint32_t now = SDL_GetTicks();
+    if (!queued_.empty()) {
+        if (!SDL_TICKS_PASSED(now, holdUntil_)) SDL_Delay(std::min<uint32_t>(holdUntil_ - now, WaitMs()));
+    } else if (noDisplay_) {
+        SDL_Delay(WaitMs());
+    } else {
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, WaitMs())) queued_.push_back(event);
+    }
+    Fetch();
+}
+
+// The program sees a button only while it is down, and polls it now and then: after a button
+// changes, the events behind it wait a moment, so that even a click of no length is seen.
+void SdlHost::Deliver() {
+    while (!queued_.empty() && SDL_TICKS_PASSED(SDL_GetTicks(), holdUntil_)) {
+        SDL_Event event = queued_.front();
+        queued_.pop_front();
+        Take(event);
+        if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP)
+            holdUntil_ = SDL_GetTicks() + ButtonHoldMs;
+    }
 }
 
 // An idle wait ends when a changed frame that had to wait for its turn is due.

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@ class SdlHost : public pc::Host {
     static constexpr uint32_t FrameMs = 16;      // at most about 60 frames a second
     static constexpr uint32_t BusyPumpMs = 1;    // events are taken this often from input polls
     static constexpr uint32_t ResponsiveMs = 10; // and this often from tick reads
+    static constexpr uint32_t ButtonHoldMs = 40; // the least time a button stays down or up
 
     // Opens the window (and the audio, where there is a device); nullptr and a reason on failure.
     static std::unique_ptr<SdlHost> Open(std::string &error);
@@ -41,7 +43,9 @@ class SdlHost : public pc::Host {
     void SilenceIfDone();
 
     void Take(const SDL_Event &event);
-    void TakePending();
+    void Fetch();   // SDL's events into the queue
+    void Wait();    // for an event, or for the queue's turn
+    void Deliver(); // the queue's events that are due
     void TakeKeyDown(const SDL_KeyboardEvent &key);
     void MovePointer(int windowX, int windowY);
     SDL_Rect FrameRect() const; // where the 4:3 frame lies in the window
@@ -58,6 +62,8 @@ class SdlHost : public pc::Host {
     uint64_t shownVersion_ = UINT64_MAX;
     int shownPointer_[3] = {-1, -1, -1}; // visible, x, y
     uint32_t lastFrame_ = 0, lastPump_ = 0;
+    std::deque<SDL_Event> queued_; // taken from SDL, not yet delivered
+    uint32_t holdUntil_ = 0;       // events wait until then after a button change
     int titledLpt_ = 0;
     bool closing_ = false;
     bool noDisplay_ = false; // a video driver without a display: idle waits just sleep
