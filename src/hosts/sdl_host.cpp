@@ -137,13 +137,16 @@ SdlHost::~SdlHost() {
 }
 
 void SdlHost::SpeakerChanged(int hz) {
+    if (!audio_) return;
+    SDL_LockAudioDevice(audio_);
+    speaker_.hz = hz;
     if (hz > 0) {
-        toneHz_ = hz;
-        ++onsets_;
+        speaker_.tone = hz;
+        speaker_.owed = audioRate_ / hz;
+        speaker_.silent = false;
     }
-    hz_ = hz;
-    if (hz > 0 && audio_ && !playing_) {
-        silent_ = false;
+    SDL_UnlockAudioDevice(audio_);
+    if (hz > 0 && !playing_) {
         playing_ = true;
         SDL_PauseAudioDevice(audio_, 0);
     }
@@ -151,7 +154,11 @@ void SdlHost::SpeakerChanged(int hz) {
 
 // A silent speaker stops the sound device, which would otherwise wake the process all the time.
 void SdlHost::SilenceIfDone() {
-    if (!playing_ || hz_ != 0 || !silent_) return;
+    if (!playing_) return;
+    SDL_LockAudioDevice(audio_);
+    bool silent = speaker_.silent;
+    SDL_UnlockAudioDevice(audio_);
+    if (!silent) return;
     playing_ = false;
     SDL_PauseAudioDevice(audio_, 1);
 }
@@ -160,25 +167,20 @@ void SdlHost::SilenceIfDone() {
 // it (the 1 ms click) still plays one whole period, so it is heard as the click it was.
 void SdlHost::FillAudio(void *userdata, Uint8 *stream, int length) {
     SdlHost &self = *static_cast<SdlHost *>(userdata);
+    Speaker &speaker = self.speaker_;
     auto *out = reinterpret_cast<int16_t *>(stream);
-    int tone = self.toneHz_;
-    if (unsigned onsets = self.onsets_; onsets != self.heardOnsets_ && tone > 0) {
-        self.heardOnsets_ = onsets;
-        self.burst_ = self.audioRate_ / tone;
-    }
-    int hz = self.hz_;
-    self.silent_ = hz == 0 && self.burst_ == 0;
     for (int i = 0; i < length / 2; ++i) {
-        int playing = hz > 0 ? hz : self.burst_ > 0 ? tone : 0;
-        if (hz == 0 && self.burst_ > 0) --self.burst_;
-        if (playing == 0) {
+        int hz = speaker.hz > 0 ? speaker.hz : speaker.owed > 0 ? speaker.tone : 0;
+        if (speaker.owed > 0) --speaker.owed;
+        if (hz == 0) {
             out[i] = 0;
             continue;
         }
-        self.phase_ += double(playing) / self.audioRate_;
-        if (self.phase_ >= 1) self.phase_ -= 1;
-        out[i] = self.phase_ < 0.5 ? Volume : -Volume;
+        speaker.phase += double(hz) / self.audioRate_;
+        if (speaker.phase >= 1) speaker.phase -= 1;
+        out[i] = speaker.phase < 0.5 ? Volume : -Volume;
     }
+    speaker.silent = speaker.hz == 0 && speaker.owed == 0;
 }
 
 // Asking SDL for events costs some 100 us, so a busy program asks at most every millisecond;

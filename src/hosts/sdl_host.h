@@ -5,7 +5,6 @@
 
 #include <SDL.h>
 
-#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -68,16 +67,18 @@ class SdlHost : public pc::Host {
     bool closing_ = false;
     bool noDisplay_ = false; // a video driver without a display: idle waits just sleep
 
+    // The speaker as the sound device plays it; guarded by the device's lock.
+    struct Speaker {
+        int hz = 0;         // now; 0 is off
+        int tone = 0;       // the last tone switched on
+        int owed = 0;       // samples of it still to play, however soon it was switched off
+        double phase = 0;   // of the square wave, 0..1
+        bool silent = true; // the device was last given nothing but silence
+    };
     SDL_AudioDeviceID audio_ = 0;
     int audioRate_ = 0;
-    bool playing_ = false;          // the device runs (it is paused while the speaker is silent)
-    std::atomic<bool> silent_{true}; // the sound device was last given nothing but silence
-    std::atomic<int> hz_{0};     // the speaker now; 0 is off
-    std::atomic<int> toneHz_{0}; // the last tone switched on
-    std::atomic<unsigned> onsets_{0};
-    unsigned heardOnsets_ = 0;   // the audio thread's own, from here on
-    int burst_ = 0;           // samples still to play of a tone already switched off
-    double phase_ = 0;
+    bool playing_ = false; // the device runs (it is paused while the speaker is silent)
+    Speaker speaker_;
 };
 
 } // namespace hosts
