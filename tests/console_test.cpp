@@ -16,7 +16,8 @@ class ConsoleTest : public ::testing::Test {
     // The characters of row r from column c on, as drawn.
     std::string Text(int col, int row, int length) {
         std::string text;
-        for (int i = 0; i < length; ++i) text += char(session.Cell(col + i, row));
+        for (int i = 0; i < length; ++i)
+            text += char(session.Cell(col + i, row));
         return text;
     }
 
@@ -25,7 +26,7 @@ class ConsoleTest : public ::testing::Test {
 
 struct ControlCase {
     const char *name;
-    int col, row;      // where writing starts
+    int col, row; // where writing starts
     const char *text;
     int endCol, endRow; // where the cursor ends
     int checkCol, checkRow;
@@ -40,7 +41,9 @@ const ControlCase ControlCases[] = {
     {"bell draws nothing", 5, 2, "a\ab", 7, 2, 5, 2, "ab"},
     {"circle and triangles are drawn", 1, 4, "\x09\x10\x11", 4, 4, 1, 4, "\x09\x10\x11"},
     {"wrap after column 80", 79, 3, "xyz", 2, 4, 1, 4, "z"},
-    {"a full row leaves the cursor on the next", 1, 3, "--------------------------------------------------------------------------------", 1, 4, 80, 3, "-"},
+    {"a full row leaves the cursor on the next", 1, 3,
+     "--------------------------------------------------------------------------------", 1, 4, 80,
+     3, "-"},
 };
 
 class ControlCodes : public ConsoleTest, public ::testing::WithParamInterface<ControlCase> {};
@@ -57,7 +60,8 @@ TEST_P(ControlCodes, MoveTheCursorAsTheTeletypeDoes) {
 INSTANTIATE_TEST_SUITE_P(Console, ControlCodes, ::testing::ValuesIn(ControlCases),
                          [](const auto &info) {
                              std::string name = info.param.name;
-                             for (char &ch : name) if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             for (char &ch : name)
+                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
                              return name;
                          });
 
@@ -128,7 +132,8 @@ TEST_F(ConsoleTest, DosOutputEndsALineWithCarriageReturnAndLineFeed) {
 
 TEST_F(ConsoleTest, GotoxyOffTheScreenLeavesTheCursor) {
     gotoxy(7, 8);
-    for (auto [col, row] : {std::pair{0, 5}, {81, 5}, {5, 0}, {5, 26}}) gotoxy(col, row);
+    for (auto [col, row] : {std::pair{0, 5}, {81, 5}, {5, 0}, {5, 26}})
+        gotoxy(col, row);
     EXPECT_EQ(wherex(), 7);
     EXPECT_EQ(wherey(), 8);
 }

@@ -9,12 +9,14 @@
 namespace {
 
 bool Empty(int code) {
-    return std::all_of(pc::Font437[code], pc::Font437[code] + 14, [](uint8_t row) { return row == 0; });
+    return std::all_of(pc::Font437[code], pc::Font437[code] + 14,
+                       [](uint8_t row) { return row == 0; });
 }
 
 // The glyphs the main screen is made of: the lamps, the arrows, the thumb, the version's ß and
 // the single-line frames.
-const std::vector<int> ScreenGlyphs = {9, 16, 17, 219, 225, 179, 180, 191, 192, 193, 194, 195, 196, 217, 218};
+const std::vector<int> ScreenGlyphs = {9,   16,  17,  219, 225, 179, 180, 191,
+                                       192, 193, 194, 195, 196, 217, 218};
 
 TEST(Font, ScreenGlyphsAreDrawnAndDistinct) {
     std::set<std::vector<uint8_t>> seen;
@@ -26,11 +28,13 @@ TEST(Font, ScreenGlyphsAreDrawnAndDistinct) {
 }
 
 TEST(Font, FullBlockFillsTheCell) {
-    EXPECT_TRUE(std::all_of(pc::Font437[219], pc::Font437[219] + 14, [](uint8_t row) { return row == 0xFF; }));
+    EXPECT_TRUE(std::all_of(pc::Font437[219], pc::Font437[219] + 14,
+                            [](uint8_t row) { return row == 0xFF; }));
 }
 
 TEST(Font, BlankCodesAreEmpty) {
-    for (int code : {0, 32, 255}) EXPECT_TRUE(Empty(code)) << code;
+    for (int code : {0, 32, 255})
+        EXPECT_TRUE(Empty(code)) << code;
 }
 
 // Console fonts tend to give arrows for the triangles; ours are mirror images of each other
@@ -53,11 +57,14 @@ struct Utf8Case {
 
 class Utf8 : public ::testing::TestWithParam<Utf8Case> {};
 
-TEST_P(Utf8, DumpsShowTheCharacter) { EXPECT_EQ(pc::Cp437ToUtf8(GetParam().code), GetParam().text); }
+TEST_P(Utf8, DumpsShowTheCharacter) {
+    EXPECT_EQ(pc::Cp437ToUtf8(GetParam().code), GetParam().text);
+}
 
 INSTANTIATE_TEST_SUITE_P(Font, Utf8,
                          ::testing::Values(Utf8Case{'A', "A"}, Utf8Case{9, "○"}, Utf8Case{16, "►"},
-                                           Utf8Case{17, "◄"}, Utf8Case{196, "─"}, Utf8Case{218, "┌"},
-                                           Utf8Case{219, "█"}, Utf8Case{225, "ß"}, Utf8Case{130, "é"}));
+                                           Utf8Case{17, "◄"}, Utf8Case{196, "─"},
+                                           Utf8Case{218, "┌"}, Utf8Case{219, "█"},
+                                           Utf8Case{225, "ß"}, Utf8Case{130, "é"}));
 
 } // namespace

@@ -32,7 +32,8 @@ TEST_F(Script, PressIsSeenBeforeItsRelease) {
 TEST_F(Script, KeysArriveInOrderAndEscFollowsTheScript) {
     session.Key('a').Key(pc::scan::Delete).Enter();
     std::vector<int> codes;
-    for (int code = 0; code != 27;) codes.push_back(code = getch());
+    for (int code = 0; code != 27;)
+        codes.push_back(code = getch());
     EXPECT_EQ(codes, (std::vector<int>{'a', 0, 83, 13, 27}));
 }
 
@@ -78,7 +79,8 @@ TEST(ScriptDeathTest, ProgramThatNeverEndsFailsWithItsScreen) {
             Session session;
             textmode(16);
             cputs("stuck here");
-            for (;;) kbhit();
+            for (;;)
+                kbhit();
         },
         "stuck here");
 }
@@ -99,7 +101,8 @@ class Dumps : public ::testing::Test {
 TEST_F(Dumps, TextGridHasTwentyFiveLinesOfEighty) {
     std::string text = hosts::TextDump(session.machine().screen);
     std::vector<std::string> lines;
-    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+         start = end + 1)
         lines.push_back(text.substr(start, end - start));
     ASSERT_EQ(lines.size(), 25u);
     EXPECT_EQ(lines[0], "┌─┐ Tarvik v0.1ß" + std::string(64, ' '));

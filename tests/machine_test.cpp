@@ -26,7 +26,8 @@ TEST_P(Ticks, CountFromMidnightInTheLowSixteenBits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Machine, Ticks,
-                         ::testing::Values(TickCase{0, 0}, TickCase{Second, 18}, TickCase{10 * Second, 182},
+                         ::testing::Values(TickCase{0, 0}, TickCase{Second, 18},
+                                           TickCase{10 * Second, 182},
                                            TickCase{3599'540'000, 65535}, TickCase{3599'600'000, 0},
                                            TickCase{2 * 3600 * Second, 14}));
 
@@ -93,7 +94,8 @@ TEST(Machine, PollsGoIdleAfterARunOfEmptyPolls) {
     } host;
     pc::VirtualClock clock;
     pc::Machine pc(clock, host);
-    for (unsigned i = 0; i < pc::Machine::IdlePolls + 5; ++i) kbhit();
+    for (unsigned i = 0; i < pc::Machine::IdlePolls + 5; ++i)
+        kbhit();
     EXPECT_FALSE(host.idles[pc::Machine::IdlePolls - 1]);
     EXPECT_TRUE(host.idles[pc::Machine::IdlePolls]);
     pc.mouse.Move(1, 2);
@@ -110,13 +112,16 @@ struct ScanCase {
 
 class ScanCodes : public ::testing::TestWithParam<ScanCase> {};
 
-TEST_P(ScanCodes, FollowTheUsLayout) { EXPECT_EQ(pc::scan::ForChar(GetParam().character), GetParam().scancode); }
+TEST_P(ScanCodes, FollowTheUsLayout) {
+    EXPECT_EQ(pc::scan::ForChar(GetParam().character), GetParam().scancode);
+}
 
-INSTANTIATE_TEST_SUITE_P(Keyboard, ScanCodes,
-                         ::testing::Values(ScanCase{'1', 0x02}, ScanCase{'!', 0x02}, ScanCase{'0', 0x0B},
-                                           ScanCase{'q', 0x10}, ScanCase{'a', 0x1E}, ScanCase{'A', 0x1E},
-                                           ScanCase{'S', 0x1F}, ScanCase{'z', 0x2C}, ScanCase{'/', 0x35},
-                                           ScanCase{'\\', 0x2B}, ScanCase{' ', 0x39}, ScanCase{'\r', 0x1C},
-                                           ScanCase{'\x1b', 0x01}, ScanCase{'\b', 0x0E}, ScanCase{'\0', 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Keyboard, ScanCodes,
+    ::testing::Values(ScanCase{'1', 0x02}, ScanCase{'!', 0x02}, ScanCase{'0', 0x0B},
+                      ScanCase{'q', 0x10}, ScanCase{'a', 0x1E}, ScanCase{'A', 0x1E},
+                      ScanCase{'S', 0x1F}, ScanCase{'z', 0x2C}, ScanCase{'/', 0x35},
+                      ScanCase{'\\', 0x2B}, ScanCase{' ', 0x39}, ScanCase{'\r', 0x1C},
+                      ScanCase{'\x1b', 0x01}, ScanCase{'\b', 0x0E}, ScanCase{'\0', 0}));
 
 } // namespace

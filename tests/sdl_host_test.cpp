@@ -9,7 +9,8 @@
 
 namespace {
 
-// The window's input, on SDL's dummy video driver: events are pushed as the desktop would send them.
+// The window's input, on SDL's dummy video driver: events are pushed as the desktop would send
+// them.
 class SdlHostTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -42,7 +43,8 @@ class SdlHostTest : public ::testing::Test {
     std::vector<int> Codes() {
         host->PumpEvents(true);
         std::vector<int> codes;
-        while (machine->keyboard.HasKey()) codes.push_back(machine->keyboard.TakeKey());
+        while (machine->keyboard.HasKey())
+            codes.push_back(machine->keyboard.TakeKey());
         return codes;
     }
 
@@ -122,7 +124,8 @@ TEST_F(SdlHostTest, ClickOfNoLengthIsSeenDown) {
     PushButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, 30, 40);
     host->PumpEvents(true);
     EXPECT_EQ(ButtonWord(), 2);
-    for (int pumps = 0; ButtonWord() != 0 && pumps < 100; ++pumps) host->PumpEvents(true);
+    for (int pumps = 0; ButtonWord() != 0 && pumps < 100; ++pumps)
+        host->PumpEvents(true);
     EXPECT_EQ(ButtonWord(), 0);
 }
 

@@ -9,7 +9,7 @@
 namespace {
 
 constexpr int Cols = pc::Screen::Cols, Rows = pc::Screen::Rows;
-constexpr uint8_t DosAttr = 7;          // what DOS's own output writes in: light grey on black
+constexpr uint8_t DosAttr = 7; // what DOS's own output writes in: light grey on black
 constexpr unsigned BellHz = 880, BellMs = 60;
 
 // The cursor, shared by every kind of output; 1-based.
@@ -33,10 +33,18 @@ void Bell() {
 // One code as the BIOS teletype takes it.
 void Put(uint8_t code, uint8_t attr) {
     switch (code) {
-    case 7: Bell(); return;
-    case 8: if (CurCol > 1) --CurCol; return;
-    case 10: NextRow(attr); return;
-    case 13: CurCol = 1; return;
+    case 7:
+        Bell();
+        return;
+    case 8:
+        if (CurCol > 1) --CurCol;
+        return;
+    case 10:
+        NextRow(attr);
+        return;
+    case 13:
+        CurCol = 1;
+        return;
     }
     pc::Pc().screen.PutChar(CurCol - 1, CurRow - 1, code, attr);
     if (++CurCol > Cols) {
@@ -69,14 +77,23 @@ void gotoxy(int col, int row) {
     CurCol = col, CurRow = row;
 }
 
-int wherex() { return CurCol; }
-int wherey() { return CurRow; }
+int wherex() {
+    return CurCol;
+}
+int wherey() {
+    return CurRow;
+}
 
-void textcolor(int colour) { CurAttr = static_cast<uint8_t>((CurAttr & 0xF0) | (colour & 0x0F)); }
-void textattr(int attr) { CurAttr = static_cast<uint8_t>(attr); }
+void textcolor(int colour) {
+    CurAttr = static_cast<uint8_t>((CurAttr & 0xF0) | (colour & 0x0F));
+}
+void textattr(int attr) {
+    CurAttr = static_cast<uint8_t>(attr);
+}
 
 void cputs(const char *s) {
-    for (; *s; ++s) Put(static_cast<uint8_t>(*s), CurAttr);
+    for (; *s; ++s)
+        Put(static_cast<uint8_t>(*s), CurAttr);
 }
 
 int cprintf(const char *fmt, ...) {
@@ -112,13 +129,29 @@ int getch() {
     return pc::Pc().keyboard.TakeKey();
 }
 
-uint16_t BiosTicks() { return pc::Pc().Ticks(); }
-void delay(unsigned ms) { pc::Pc().Delay(ms); }
-void sound(unsigned hz) { pc::Pc().Sound(static_cast<int>(hz)); }
-void nosound() { pc::Pc().Sound(0); }
+uint16_t BiosTicks() {
+    return pc::Pc().Ticks();
+}
+void delay(unsigned ms) {
+    pc::Pc().Delay(ms);
+}
+void sound(unsigned hz) {
+    pc::Pc().Sound(static_cast<int>(hz));
+}
+void nosound() {
+    pc::Pc().Sound(0);
+}
 
-uint8_t inportb(uint16_t port) { return pc::Pc().In(port); }
-void outportb(uint16_t port, uint8_t value) { pc::Pc().Out(port, value); }
-uint16_t peek(uint16_t segment, uint16_t offset) { return pc::Pc().PeekWord(segment, offset); }
+uint8_t inportb(uint16_t port) {
+    return pc::Pc().In(port);
+}
+void outportb(uint16_t port, uint8_t value) {
+    pc::Pc().Out(port, value);
+}
+uint16_t peek(uint16_t segment, uint16_t offset) {
+    return pc::Pc().PeekWord(segment, offset);
+}
 
-void BiosWritePixel(int x, int y, uint8_t colour) { pc::Pc().screen.SetPixel(x, y, colour); }
+void BiosWritePixel(int x, int y, uint8_t colour) {
+    pc::Pc().screen.SetPixel(x, y, colour);
+}

@@ -4,7 +4,9 @@
 
 namespace {
 
-pc::MouseDriver &Driver() { return pc::Pc().mouse; }
+pc::MouseDriver &Driver() {
+    return pc::Pc().mouse;
+}
 
 // The button-state word of function 05h, after giving the host a chance to report.
 int PressWord() {
@@ -24,9 +26,15 @@ int ReleaseCount(int button) {
 
 } // namespace
 
-void InitMouse() { Driver().Reset(); }
-void ShowMouse() { Driver().Show(); }
-void HideMouse() { Driver().Hide(); }
+void InitMouse() {
+    Driver().Reset();
+}
+void ShowMouse() {
+    Driver().Show();
+}
+void HideMouse() {
+    Driver().Hide();
+}
 
 int MouseX() {
     pc::Pc().PollInput();
@@ -42,21 +50,41 @@ int MouseY() {
     return y;
 }
 
-int LeftPressed() { return PressWord() == 1; }
-int RightPressed() { return PressWord() == 2; }
-int MiddlePressed() { return PressWord() == 4; }
+int LeftPressed() {
+    return PressWord() == 1;
+}
+int RightPressed() {
+    return PressWord() == 2;
+}
+int MiddlePressed() {
+    return PressWord() == 4;
+}
 
-int LeftReleased() { return ReleaseCount(0) > 0; }
-int RightReleased() { return ReleaseCount(1) > 0; }
-int MiddleReleased() { return ReleaseCount(2) > 0; }
+int LeftReleased() {
+    return ReleaseCount(0) > 0;
+}
+int RightReleased() {
+    return ReleaseCount(1) > 0;
+}
+int MiddleReleased() {
+    return ReleaseCount(2) > 0;
+}
 
-void SetMousePos(int x, int y) { Driver().SetPosition(x, y); }
-void SetMouseSpeed(int x, int y) { Driver().SetSpeed(x, y); }
+void SetMousePos(int x, int y) {
+    Driver().SetPosition(x, y);
+}
+void SetMouseSpeed(int x, int y) {
+    Driver().SetSpeed(x, y);
+}
 
 void SetBoundaries(int x1, int y1, int x2, int y2) {
     Driver().SetHorizontalRange(x1, x2);
     Driver().SetVerticalRange(y1, y2);
 }
 
-void SetExclusion(int x1, int y1, int x2, int y2) { Driver().SetExclusion(x1, y1, x2, y2); }
-void ResetMouse() { Driver().SoftReset(); }
+void SetExclusion(int x1, int y1, int x2, int y2) {
+    Driver().SetExclusion(x1, y1, x2, y2);
+}
+void ResetMouse() {
+    Driver().SoftReset();
+}

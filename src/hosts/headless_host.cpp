@@ -14,7 +14,8 @@ using pc::Screen;
 std::string TextDump(const Screen &screen) {
     std::string text;
     for (int row = 0; row < Screen::Rows; ++row) {
-        for (int col = 0; col < Screen::Cols; ++col) text += pc::Cp437ToUtf8(screen.At(col, row).ch);
+        for (int col = 0; col < Screen::Cols; ++col)
+            text += pc::Cp437ToUtf8(screen.At(col, row).ch);
         text += '\n';
     }
     return text;
@@ -55,7 +56,9 @@ bool WritePng(const Screen &screen, const std::string &path) {
 
 HeadlessHost::HeadlessHost(pc::VirtualClock &clock) : clock_(clock), last_(clock.Micros()) {}
 
-void HeadlessHost::Add(Action action, uint64_t delay) { script_.push_back({delay, std::move(action)}); }
+void HeadlessHost::Add(Action action, uint64_t delay) {
+    script_.push_back({delay, std::move(action)});
+}
 
 void HeadlessHost::Move(int x, int y) {
     Add([=](pc::Machine &pc) { pc.mouse.Move(x, y); });
@@ -122,7 +125,9 @@ void HeadlessHost::PumpEvents(bool idle) {
     event.action(pc::Pc());
 }
 
-void HeadlessHost::Present() { GiveUpIfStuck(); }
+void HeadlessHost::Present() {
+    GiveUpIfStuck();
+}
 
 // A program that does not end once the script is played would hang its test; it fails instead,
 // showing where it stands.

@@ -33,12 +33,15 @@ const std::map<std::string, uint8_t> ExtendedKeys = {
 };
 
 void AddKey(hosts::HeadlessHost &host, const std::string &name) {
-    if (auto hit = CharacterKeys.find(name); hit != CharacterKeys.end()) return host.Key(hit->second);
-    if (auto hit = ExtendedKeys.find(name); hit != ExtendedKeys.end()) return host.ExtendedKey(hit->second);
+    if (auto hit = CharacterKeys.find(name); hit != CharacterKeys.end())
+        return host.Key(hit->second);
+    if (auto hit = ExtendedKeys.find(name); hit != ExtendedKeys.end())
+        return host.ExtendedKey(hit->second);
     int f = 0;
     if (std::sscanf(name.c_str(), "f%d", &f) == 1 && f >= 1 && f <= 10)
         return host.ExtendedKey(static_cast<uint8_t>(pc::scan::F1 + f - 1));
-    for (char c : name) host.Key(static_cast<uint8_t>(c));
+    for (char c : name)
+        host.Key(static_cast<uint8_t>(c));
 }
 
 void AddDump(hosts::HeadlessHost &host, const std::filesystem::path &base) {
@@ -55,7 +58,8 @@ int Button(const std::string &name) {
 }
 
 // Adds one line of the script; false when it is not understood.
-bool AddLine(hosts::HeadlessHost &host, const std::string &line, const std::filesystem::path &outDir) {
+bool AddLine(hosts::HeadlessHost &host, const std::string &line,
+             const std::filesystem::path &outDir) {
     std::istringstream in(line);
     std::string verb, word;
     int x = 0, y = 0;

@@ -11,42 +11,80 @@ namespace {
 using pc::Screen;
 
 // The pointer, drawn in the frame's pixels: X outline, o fill, blank transparent.
+// clang-format off
 constexpr const char *Arrow[] = {
-    "X",          "XX",         "XoX",        "XooX",      "XoooX",     "XooooX",
-    "XoooooX",    "XooooooX",   "XoooooooX",  "XooooooooX", "XoooooXXXXX", "XooXooX",
-    "XoX XooX",   "XX  XooX",   "X    XooX",  "     XooX", "      XX",
+    "X",
+    "XX",
+    "XoX",
+    "XooX",
+    "XoooX",
+    "XooooX",
+    "XoooooX",
+    "XooooooX",
+    "XoooooooX",
+    "XooooooooX",
+    "XoooooXXXXX",
+    "XooXooX",
+    "XoX XooX",
+    "XX  XooX",
+    "X    XooX",
+    "     XooX",
+    "      XX",
 };
+// clang-format on
 
 constexpr int16_t Volume = 3000;
 
 // The set-1 scan code of a key; keys that type an ASCII character go by that character.
 uint8_t ScanCode(const SDL_Keysym &key) {
     switch (key.scancode) {
-    case SDL_SCANCODE_ESCAPE: return pc::scan::Esc;
+    case SDL_SCANCODE_ESCAPE:
+        return pc::scan::Esc;
     case SDL_SCANCODE_RETURN:
-    case SDL_SCANCODE_KP_ENTER: return pc::scan::Enter;
-    case SDL_SCANCODE_BACKSPACE: return pc::scan::Backspace;
-    case SDL_SCANCODE_TAB: return pc::scan::Tab;
+    case SDL_SCANCODE_KP_ENTER:
+        return pc::scan::Enter;
+    case SDL_SCANCODE_BACKSPACE:
+        return pc::scan::Backspace;
+    case SDL_SCANCODE_TAB:
+        return pc::scan::Tab;
     case SDL_SCANCODE_LCTRL:
-    case SDL_SCANCODE_RCTRL: return pc::scan::Ctrl;
-    case SDL_SCANCODE_LSHIFT: return 0x2A;
-    case SDL_SCANCODE_RSHIFT: return 0x36;
+    case SDL_SCANCODE_RCTRL:
+        return pc::scan::Ctrl;
+    case SDL_SCANCODE_LSHIFT:
+        return 0x2A;
+    case SDL_SCANCODE_RSHIFT:
+        return 0x36;
     case SDL_SCANCODE_LALT:
-    case SDL_SCANCODE_RALT: return 0x38;
-    case SDL_SCANCODE_CAPSLOCK: return 0x3A;
-    case SDL_SCANCODE_F11: return 0x57;
-    case SDL_SCANCODE_F12: return 0x58;
-    case SDL_SCANCODE_HOME: return pc::scan::Home;
-    case SDL_SCANCODE_UP: return pc::scan::Up;
-    case SDL_SCANCODE_PAGEUP: return pc::scan::PageUp;
-    case SDL_SCANCODE_LEFT: return pc::scan::Left;
-    case SDL_SCANCODE_RIGHT: return pc::scan::Right;
-    case SDL_SCANCODE_END: return pc::scan::End;
-    case SDL_SCANCODE_DOWN: return pc::scan::Down;
-    case SDL_SCANCODE_PAGEDOWN: return pc::scan::PageDown;
-    case SDL_SCANCODE_INSERT: return pc::scan::Insert;
-    case SDL_SCANCODE_DELETE: return pc::scan::Delete;
-    default: break;
+    case SDL_SCANCODE_RALT:
+        return 0x38;
+    case SDL_SCANCODE_CAPSLOCK:
+        return 0x3A;
+    case SDL_SCANCODE_F11:
+        return 0x57;
+    case SDL_SCANCODE_F12:
+        return 0x58;
+    case SDL_SCANCODE_HOME:
+        return pc::scan::Home;
+    case SDL_SCANCODE_UP:
+        return pc::scan::Up;
+    case SDL_SCANCODE_PAGEUP:
+        return pc::scan::PageUp;
+    case SDL_SCANCODE_LEFT:
+        return pc::scan::Left;
+    case SDL_SCANCODE_RIGHT:
+        return pc::scan::Right;
+    case SDL_SCANCODE_END:
+        return pc::scan::End;
+    case SDL_SCANCODE_DOWN:
+        return pc::scan::Down;
+    case SDL_SCANCODE_PAGEDOWN:
+        return pc::scan::PageDown;
+    case SDL_SCANCODE_INSERT:
+        return pc::scan::Insert;
+    case SDL_SCANCODE_DELETE:
+        return pc::scan::Delete;
+    default:
+        break;
     }
     if (key.scancode >= SDL_SCANCODE_F1 && key.scancode <= SDL_SCANCODE_F10)
         return static_cast<uint8_t>(pc::scan::F1 + (key.scancode - SDL_SCANCODE_F1));
@@ -65,11 +103,15 @@ uint8_t ExtendedCode(const SDL_Keysym &key, uint8_t scancode) {
 // The character a key types by itself, without text input: the control keys and Ctrl+letter.
 uint8_t ControlCharacter(const SDL_Keysym &key) {
     switch (key.sym) {
-    case SDLK_ESCAPE: return 27;
+    case SDLK_ESCAPE:
+        return 27;
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: return 13;
-    case SDLK_BACKSPACE: return 8;
-    case SDLK_TAB: return 9;
+    case SDLK_KP_ENTER:
+        return 13;
+    case SDLK_BACKSPACE:
+        return 8;
+    case SDLK_TAB:
+        return 9;
     }
     if ((key.mod & KMOD_CTRL) && key.sym >= SDLK_a && key.sym <= SDLK_z)
         return static_cast<uint8_t>(key.sym - SDLK_a + 1);
@@ -96,12 +138,12 @@ bool SdlHost::Init(std::string &error) {
     std::string driver = SDL_GetCurrentVideoDriver();
     noDisplay_ = driver == "dummy" || driver == "offscreen";
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    window_ = SDL_CreateWindow("Tarvik", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, InitialWidth,
-                               InitialHeight, SDL_WINDOW_RESIZABLE);
+    window_ = SDL_CreateWindow("Tarvik", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               InitialWidth, InitialHeight, SDL_WINDOW_RESIZABLE);
     if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (renderer_)
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                     Screen::Width, Screen::Height);
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                     SDL_TEXTUREACCESS_STREAMING, Screen::Width, Screen::Height);
     if (!texture_) {
         error = SDL_GetError();
         return false;
@@ -188,8 +230,10 @@ void SdlHost::FillAudio(void *userdata, Uint8 *stream, int length) {
 void SdlHost::PumpEvents(bool idle) {
     RenderIfChanged();
     SilenceIfDone();
-    if (idle) Wait();
-    else if (SDL_GetTicks() - lastPump_ >= BusyPumpMs) Fetch();
+    if (idle)
+        Wait();
+    else if (SDL_GetTicks() - lastPump_ >= BusyPumpMs)
+        Fetch();
     Deliver();
     // Closing the window is answered like Esc, so the program ends normally and saves its settings.
     if (closing_ && !pc::Pc().keyboard.HasKey()) pc::Pc().keyboard.Type(27, pc::scan::Esc);
@@ -197,14 +241,16 @@ void SdlHost::PumpEvents(bool idle) {
 
 void SdlHost::Fetch() {
     SDL_Event event;
-    while (SDL_PollEvent(&event)) queued_.push_back(event);
+    while (SDL_PollEvent(&event))
+        queued_.push_back(event);
     lastPump_ = SDL_GetTicks();
 }
 
 void SdlHost::Wait() {
     uint32_t now = SDL_GetTicks();
     if (!queued_.empty()) {
-        if (!SDL_TICKS_PASSED(now, holdUntil_)) SDL_Delay(std::min<uint32_t>(holdUntil_ - now, WaitMs()));
+        if (!SDL_TICKS_PASSED(now, holdUntil_))
+            SDL_Delay(std::min<uint32_t>(holdUntil_ - now, WaitMs()));
     } else if (noDisplay_) {
         SDL_Delay(WaitMs());
     } else {
@@ -236,8 +282,10 @@ int SdlHost::WaitMs() const {
 // While the program is busy (a transfer reads the ticks all the time) the window stays
 // responsive and shows the lamps and progress.
 void SdlHost::Present() {
-    if (SDL_GetTicks() - lastPump_ >= ResponsiveMs) PumpEvents(false);
-    else RenderIfChanged();
+    if (SDL_GetTicks() - lastPump_ >= ResponsiveMs)
+        PumpEvents(false);
+    else
+        RenderIfChanged();
 }
 
 void SdlHost::Take(const SDL_Event &event) {
@@ -255,10 +303,10 @@ void SdlHost::Take(const SDL_Event &event) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
         MovePointer(event.button.x, event.button.y);
-        int button = event.button.button == SDL_BUTTON_LEFT    ? 0
-                     : event.button.button == SDL_BUTTON_RIGHT ? 1
+        int button = event.button.button == SDL_BUTTON_LEFT     ? 0
+                     : event.button.button == SDL_BUTTON_RIGHT  ? 1
                      : event.button.button == SDL_BUTTON_MIDDLE ? 2
-                                                               : -1;
+                                                                : -1;
         pc.mouse.Button(button, event.type == SDL_MOUSEBUTTONDOWN);
         break;
     }
@@ -281,8 +329,10 @@ void SdlHost::TakeKeyDown(const SDL_KeyboardEvent &key) {
     pc::Keyboard &keyboard = pc::Pc().keyboard;
     uint8_t scancode = ScanCode(key.keysym);
     keyboard.Make(scancode);
-    if (uint8_t extended = ExtendedCode(key.keysym, scancode)) keyboard.Type(0, extended);
-    else if (uint8_t character = ControlCharacter(key.keysym)) keyboard.Type(character, scancode);
+    if (uint8_t extended = ExtendedCode(key.keysym, scancode))
+        keyboard.Type(0, extended);
+    else if (uint8_t character = ControlCharacter(key.keysym))
+        keyboard.Type(character, scancode);
 }
 
 SDL_Rect SdlHost::FrameRect() const {

@@ -14,8 +14,12 @@ uint64_t MonotonicMicros() {
 
 RealClock::RealClock() : start_(MonotonicMicros()) {}
 
-uint64_t RealClock::Micros() { return MonotonicMicros() - start_; }
+uint64_t RealClock::Micros() {
+    return MonotonicMicros() - start_;
+}
 
-void RealClock::Wait(uint64_t micros) { std::this_thread::sleep_for(std::chrono::microseconds(micros)); }
+void RealClock::Wait(uint64_t micros) {
+    std::this_thread::sleep_for(std::chrono::microseconds(micros));
+}
 
 } // namespace pc

@@ -17,11 +17,16 @@ uint8_t scan::ForChar(uint8_t character) {
         {"\\zxcvbnm,./", "|ZXCVBNM<>?", 0x2B},
     };
     switch (character) {
-    case 27: return Esc;
-    case 8: return Backspace;
-    case 9: return Tab;
-    case 13: return Enter;
-    case ' ': return Space;
+    case 27:
+        return Esc;
+    case 8:
+        return Backspace;
+    case 9:
+        return Tab;
+    case 13:
+        return Enter;
+    case ' ':
+        return Space;
     }
     if (character == 0) return 0;
     for (const Row &row : Rows) {

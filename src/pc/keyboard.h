@@ -6,10 +6,10 @@ namespace pc {
 
 // Scan codes (set 1) the program and the hosts name.
 namespace scan {
-constexpr uint8_t Esc = 0x01, Backspace = 0x0E, Tab = 0x0F, Enter = 0x1C, Ctrl = 0x1D,
-                  Space = 0x39, F1 = 0x3B, F10 = 0x44, Home = 0x47, Up = 0x48, PageUp = 0x49,
-                  Left = 0x4B, Right = 0x4D, End = 0x4F, Down = 0x50, PageDown = 0x51,
-                  Insert = 0x52, Delete = 0x53;
+constexpr uint8_t Esc = 0x01, Backspace = 0x0E, Tab = 0x0F, Enter = 0x1C, Ctrl = 0x1D, Space = 0x39,
+                  F1 = 0x3B, F10 = 0x44, Home = 0x47, Up = 0x48, PageUp = 0x49, Left = 0x4B,
+                  Right = 0x4D, End = 0x4F, Down = 0x50, PageDown = 0x51, Insert = 0x52,
+                  Delete = 0x53;
 constexpr uint8_t Released = 0x80; // added to a scan code when the key comes up
 
 // The key that types an ASCII character on a US keyboard; 0 when there is none.
@@ -20,8 +20,8 @@ uint8_t ForChar(uint8_t character);
 // then its scan code) and port 60h, which holds the last scan code the keyboard sent.
 class Keyboard {
   public:
-    void Make(uint8_t scancode);                  // a key goes down (port 60h)
-    void Break(uint8_t scancode);                 // a key comes up (port 60h gets scan | 0x80)
+    void Make(uint8_t scancode);                    // a key goes down (port 60h)
+    void Break(uint8_t scancode);                   // a key comes up (port 60h gets scan | 0x80)
     void Type(uint8_t character, uint8_t scancode); // queues the codes of one keystroke
 
     bool HasKey() const { return !codes_.empty(); }

@@ -32,7 +32,9 @@ Machine::~Machine() {
     if (current == this) current = nullptr;
 }
 
-Machine &Pc() { return *current; }
+Machine &Pc() {
+    return *current;
+}
 
 void Machine::SetTimeOfDay(uint64_t microsSinceMidnight) {
     uint64_t now = clock_.Micros() % MicrosPerDay;
@@ -46,7 +48,9 @@ uint16_t Machine::Ticks() {
     return static_cast<uint16_t>(sinceMidnight * 182065 / 10'000'000'000ull);
 }
 
-void Machine::Delay(unsigned ms) { clock_.Wait(uint64_t(ms) * 1000); }
+void Machine::Delay(unsigned ms) {
+    clock_.Wait(uint64_t(ms) * 1000);
+}
 
 void Machine::Sound(int hz) {
     if (hz == speakerHz_) return;

@@ -26,7 +26,9 @@ void MouseDriver::Show() {
     excluding_ = false;
 }
 
-void MouseDriver::Hide() { --level_; }
+void MouseDriver::Hide() {
+    --level_;
+}
 
 void MouseDriver::Status(int &buttons, int &x, int &y) const {
     buttons = buttons_;

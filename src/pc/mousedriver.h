@@ -11,18 +11,18 @@ class MouseDriver {
     static constexpr int Buttons = 3;
 
     // Driver functions, named by their int 33h numbers.
-    int Reset();                                             // 00h: returns -1 (driver present)
-    void Show();                                             // 01h
-    void Hide();                                             // 02h
-    void Status(int &buttons, int &x, int &y) const;         // 03h
-    void SetPosition(int x, int y);                          // 04h
+    int Reset();                                     // 00h: returns -1 (driver present)
+    void Show();                                     // 01h
+    void Hide();                                     // 02h
+    void Status(int &buttons, int &x, int &y) const; // 03h
+    void SetPosition(int x, int y);                  // 04h
     void PressInfo(int button, int &buttons, int &count, int &x, int &y);   // 05h
     void ReleaseInfo(int button, int &buttons, int &count, int &x, int &y); // 06h
-    void SetHorizontalRange(int min, int max);               // 07h
-    void SetVerticalRange(int min, int max);                 // 08h
-    void SetExclusion(int x1, int y1, int x2, int y2);       // 10h
-    void SetSpeed(int horizontal, int vertical);             // 0Fh
-    void SoftReset();                                        // 21h
+    void SetHorizontalRange(int min, int max);                              // 07h
+    void SetVerticalRange(int min, int max);                                // 08h
+    void SetExclusion(int x1, int y1, int x2, int y2);                      // 10h
+    void SetSpeed(int horizontal, int vertical);                            // 0Fh
+    void SoftReset();                                                       // 21h
 
     // What the host feeds in.
     void Move(int x, int y); // clamped to the range

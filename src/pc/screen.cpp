@@ -40,7 +40,8 @@ void Screen::PutChar(int col, int row, uint8_t ch, uint8_t attr) {
     for (int y = 0; y < CellH; ++y) {
         uint8_t bits = Font437[ch][y];
         uint8_t *line = &pixels_[row * CellH + y][col * CellW];
-        for (int x = 0; x < CellW; ++x) line[x] = bits & (0x80 >> x) ? fg : bg;
+        for (int x = 0; x < CellW; ++x)
+            line[x] = bits & (0x80 >> x) ? fg : bg;
     }
     ++version_;
 }
@@ -48,7 +49,8 @@ void Screen::PutChar(int col, int row, uint8_t ch, uint8_t attr) {
 void Screen::ScrollUp(uint8_t attr) {
     std::memmove(&pixels_[0][0], &pixels_[CellH][0], sizeof(pixels_[0]) * (Height - CellH));
     std::memmove(&cells_[0][0], &cells_[1][0], sizeof(cells_[0]) * (Rows - 1));
-    for (int col = 0; col < Cols; ++col) PutChar(col, Rows - 1, ' ', attr);
+    for (int col = 0; col < Cols; ++col)
+        PutChar(col, Rows - 1, ' ', attr);
     ++version_;
 }
 

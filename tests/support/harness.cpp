@@ -3,9 +3,6 @@
 #include "shell/shell.h"
 #include "shell/state.h"
 
-#include <cstdlib>
-#include <stdexcept>
-
 namespace testsupport {
 
 Session::Session() : host_(clock_), machine_(clock_, host_) {
@@ -18,7 +15,9 @@ Session &Session::Move(int x, int y) {
     return *this;
 }
 
-Session &Session::Click(int x, int y) { return Move(x, y).Press().Release(); }
+Session &Session::Click(int x, int y) {
+    return Move(x, y).Press().Release();
+}
 
 Session &Session::RightClick(int x, int y) {
     return Move(x, y).Press(hosts::HeadlessHost::Right).Release(hosts::HeadlessHost::Right);
@@ -45,7 +44,8 @@ Session &Session::Key(uint8_t scancode) {
 }
 
 Session &Session::Type(const std::string &text) {
-    for (char c : text) Key(c);
+    for (char c : text)
+        Key(c);
     return *this;
 }
 
@@ -69,16 +69,25 @@ Session &Session::Then(std::function<void()> checkpoint) {
     return *this;
 }
 
-void Session::Run(const std::string &argv0) { TarvikMain(argv0.c_str()); }
+void Session::Run(const std::string &argv0) {
+    TarvikMain(argv0.c_str());
+}
 
 std::string Session::Row(int row) const {
     std::string text;
-    for (int col = 1; col <= pc::Screen::Cols; ++col) text += pc::Cp437ToUtf8(Cell(col, row));
+    for (int col = 1; col <= pc::Screen::Cols; ++col)
+        text += pc::Cp437ToUtf8(Cell(col, row));
     return text;
 }
 
-uint8_t Session::Cell(int col, int row) const { return machine_.screen.At(col - 1, row - 1).ch; }
-uint8_t Session::Attr(int col, int row) const { return machine_.screen.At(col - 1, row - 1).attr; }
-std::string Session::Text() const { return hosts::TextDump(machine_.screen); }
+uint8_t Session::Cell(int col, int row) const {
+    return machine_.screen.At(col - 1, row - 1).ch;
+}
+uint8_t Session::Attr(int col, int row) const {
+    return machine_.screen.At(col - 1, row - 1).attr;
+}
+std::string Session::Text() const {
+    return hosts::TextDump(machine_.screen);
+}
 
 } // namespace testsupport

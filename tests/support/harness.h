@@ -45,7 +45,7 @@ class Session {
     static int CellY(int row) { return (row - 1) * pc::Screen::CellH + pc::Screen::CellH / 2; }
 
     Session &Move(int x, int y);
-    Session &Click(int x, int y);      // left button down and up
+    Session &Click(int x, int y); // left button down and up
     Session &RightClick(int x, int y);
     Session &ClickCell(int col, int row) { return Click(CellX(col), CellY(row)); }
     Session &Press(int button = hosts::HeadlessHost::Left);
