@@ -1,16 +1,19 @@
 #pragma once
 // End-to-end runs of the whole program on the headless host.
 //
-//   testsupport::TempDir dir;                       // a fresh directory, removed afterwards
-//   testsupport::Session s;                         // virtual clock, headless host, machine;
-//                                                   // the program's shared state reset
-//   s.machine().ports.Attach(1, 0x378, ...);        // wire what the test needs
-//   s.Click(Session::CellX(22), Session::CellY(3))  // script: Move, Click, RightClick,
-//    .Key('a').Key(pc::scan::Delete).Enter()        //   Press/Release, Key(char), Key(scan)
-//    .Then([&] { EXPECT_EQ(s.Cell(14, 3), '['); })  //   for keys without a character, Type,
-//    .Esc();                                        //   Enter, Esc, Backspace, CtrlDown/Up,
-//   s.Run(dir.Program());                           //   Wait(ticks), Then(checkpoint)
+//   testsupport::TempDir dir;                      // a fresh directory, removed afterwards
+//   testsupport::Session s;                        // virtual clock, headless host, machine;
+//                                                  // the program's shared state reset
+//   s.machine().ports.Attach(1, 0x378, ...);       // wire what the test needs
+//   s.ClickCell(22, 3)                             // the script, played in order
+//       .Key('a').Key(pc::scan::Delete).Enter()
+//       .Then([&] { EXPECT_EQ(s.Cell(14, 3), '['); })
+//       .Esc();
+//   s.Run(dir.Program());
 //
+// The script: Move, Click (pixels), ClickCell (text cell), RightClick, Press/Release, Key(char),
+// Key(scan) for keys without a character, Type(text), Enter, Esc, Backspace, CtrlDown/Up,
+// Wait(ticks), Then(checkpoint).
 // Run starts the program with dir/tarvik as its own path, so tarvik.ini is read and written
 // in dir. Events come about 60 ms apart; once the script is played, Esc keys follow until the
 // program ends (a program that does not end aborts the test with its screen). Checkpoints see
