@@ -14,6 +14,7 @@
 // The script: Move, Click (pixels), ClickCell (text cell), RightClick, Press/Release, Key(char),
 // Key(scan) for keys without a character, Type(text), Enter, Esc, Backspace, CtrlDown/Up,
 // Wait(ticks), Then(checkpoint).
+//
 // Run starts the program with dir/tarvik as its own path, so tarvik.ini is read and written
 // in dir. Events come about 60 ms apart; once the script is played, Esc keys follow until the
 // program ends (a program that does not end aborts the test with its screen). Checkpoints see
