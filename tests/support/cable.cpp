@@ -1,5 +1,7 @@
 #include "support/cable.h"
 
+#include <utility>
+
 namespace testsupport {
 
 Cable::Cable(pc::Clock &clock, PeerBehaviour behaviour)
@@ -14,10 +16,17 @@ void Cable::Log(PortAccess::Kind kind, uint8_t value) {
         accesses_.push_back({kind, value});
 }
 
+// After a bit the peer sent, the PC may let go of its acknowledgement and pull its own next
+// bit without a status read in between; a peer that looked for that release only on reads
+// would wait for it while the PC waits for an acknowledgement. Nothing moves on a write,
+// though: an answer begun before the PC has seen the peer let go of its last bit's
+// acknowledgement would hold the line the PC waits on.
 void Cable::WriteData(uint8_t value) {
     dataWrites_++;
     Log(PortAccess::Data, value);
     data_ = value;
+    if (phase_ == Phase::Released && !pcA() && !pcB())
+        ackLetGo_ = true;
 }
 
 void Cable::WriteControl(uint8_t value) {
@@ -64,7 +73,7 @@ void Cable::Step() {
         }
         break;
     case Phase::Released: // the PC lets go of its acknowledgement
-        if (!pcA() && !pcB() && Move())
+        if ((ackLetGo_ || (!pcA() && !pcB())) && Move())
             EndSentBit();
         break;
     }
@@ -92,10 +101,13 @@ void Cable::TakeBit(bool one) {
         return;
     inBits_ = 0;
     received_.push_back(inByte_);
+    if (afterByte_)
+        afterByte_(inByte_);
 }
 
 void Cable::EndSentBit() {
     phase_ = Phase::Idle;
+    ackLetGo_ = false;
     if (++outBits_ < 8)
         return;
     outBits_ = 0;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -33,6 +34,9 @@ class Cable : public pc::ParallelPort {
 
     void Queue(const std::vector<uint8_t> &bytes); // what the peer sends to the PC
     const std::vector<uint8_t> &Received() const { return received_; }
+    // Called with each byte from the PC as its last bit completes; it may Queue an answer,
+    // which goes out once the PC has let go of the lines.
+    void AfterEachByte(std::function<void(uint8_t)> hook) { afterByte_ = std::move(hook); }
 
     // Lines as they are now, the peer's pulls included: true while released (high).
     bool LineA() const { return !(pcA() || myA_); }
@@ -75,8 +79,10 @@ class Cable : public pc::ParallelPort {
     uint64_t lastMove_;
     int inBits_ = 0, outBits_ = 0;
     uint8_t inByte_ = 0;
+    bool ackLetGo_ = false; // the PC let go of its acknowledgement since the peer released
     std::deque<uint8_t> outbox_;
     std::vector<uint8_t> received_;
+    std::function<void(uint8_t)> afterByte_;
     bool recording_ = true;
     std::vector<PortAccess> accesses_;
     size_t dataWrites_ = 0, controlWrites_ = 0, statusReads_ = 0;

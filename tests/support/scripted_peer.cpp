@@ -21,92 +21,17 @@ bool Complete(const ScriptedPeer::Packet &packet) {
 
 } // namespace
 
-ScriptedPeer::ScriptedPeer(Answer answer) : answer_(std::move(answer)) {}
-
-// The PC may let go of a bit the peer sent and pull its own next one without reading the
-// status in between, so that release is seen here. Nothing else moves on a write: an answer
-// begun before the PC has read its last bit's release would hold the line it waits on.
-void ScriptedPeer::WriteData(uint8_t value) {
-    data_ = value & 3;
-    if (state_ == State::Released && !PcPullsA() && !PcPullsB()) state_ = State::Idle;
-}
-
-uint8_t ScriptedPeer::ReadStatus() {
-    Step();
-    bool lowA = PcPullsA() || pullA_, lowB = PcPullsB() || pullB_;
-    return uint8_t((lowA ? 0 : 0x20) | (lowB ? 0 : 0x10));
-}
-
-void ScriptedPeer::Step() {
-    bool listening = state_ == State::Acknowledged || (state_ == State::Idle && outbox_.empty());
-    if (listening)
-        Listen();
-    else
-        Speak();
-}
-
-// The PC pulls the line of its bit's value; the peer answers on the other line and lets go
-// when the PC does.
-void ScriptedPeer::Listen() {
-    if (state_ == State::Idle) {
-        if (PcPullsA() && !PcPullsB()) {
-            pullB_ = true;
-            bit_ = 1;
-            state_ = State::Acknowledged;
-        } else if (PcPullsB() && !PcPullsA()) {
-            pullA_ = true;
-            bit_ = 0;
-            state_ = State::Acknowledged;
-        }
-    } else if (!PcPullsA() && !PcPullsB()) {
-        pullA_ = pullB_ = false;
-        state_ = State::Idle;
-        TakeBit(bit_);
-    }
-}
-
-// The peer pulls the line of its bit's value, lets go when the PC answers on the other one,
-// and starts the next bit once the PC has let go too.
-void ScriptedPeer::Speak() {
-    switch (state_) {
-    case State::Idle:
-        if (PcPullsA() || PcPullsB()) return;
-        bit_ = outbox_.front() >> bitCount_ & 1;
-        (bit_ ? pullA_ : pullB_) = true;
-        state_ = State::Pulled;
-        break;
-    case State::Pulled:
-        if (bit_ ? PcPullsB() : PcPullsA()) {
-            pullA_ = pullB_ = false;
-            state_ = State::Released;
-            if (++bitCount_ == 8) {
-                bitCount_ = 0;
-                outbox_.pop_front();
-            }
-        }
-        break;
-    case State::Released:
-        if (!PcPullsA() && !PcPullsB()) state_ = State::Idle;
-        break;
-    case State::Acknowledged: // only while listening
-        break;
-    }
-}
-
-void ScriptedPeer::TakeBit(int bit) {
-    byte_ = uint8_t(byte_ >> 1 | bit << 7);
-    if (++bitCount_ < 8) return;
-    bitCount_ = 0;
-    TakeByte(byte_);
+// Nobody reads the accesses of a scripted conversation, and a long one would pile them up.
+ScriptedPeer::ScriptedPeer(Answer answer) : answer_(std::move(answer)) {
+    cable_.Record(false);
+    cable_.AfterEachByte([this](uint8_t byte) { TakeByte(byte); });
 }
 
 void ScriptedPeer::TakeByte(uint8_t byte) {
-    received_.push_back(byte);
     packet_.push_back(byte);
     if (!Complete(packet_)) return;
     packets_.push_back(packet_);
-    for (uint8_t b : answer_(packet_))
-        outbox_.push_back(b);
+    cable_.Queue(answer_(packet_));
     packet_.clear();
 }
 

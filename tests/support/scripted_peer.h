@@ -1,8 +1,9 @@
 #pragma once
+#include "pc/clock.h"
 #include "pc/parport.h"
+#include "support/cable.h"
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <vector>
 
@@ -11,40 +12,32 @@ namespace testsupport {
 // The calculator's end of the cable, played from a script: it takes in each packet the PC
 // sends, hands it to the test's answer function and sends back what that returns. Every bit
 // completes at once; an empty answer leaves the PC waiting, as a silent calculator would.
+// The bits go through a well-behaved Cable, so both test peers keep one handshake.
 class ScriptedPeer : public pc::ParallelPort {
   public:
     using Packet = std::vector<uint8_t>;
     using Answer = std::function<Packet(const Packet &)>;
 
     explicit ScriptedPeer(Answer answer);
+    // Its cable calls back into it.
+    ScriptedPeer(const ScriptedPeer &) = delete;
+    ScriptedPeer &operator=(const ScriptedPeer &) = delete;
 
-    void WriteData(uint8_t value) override;
-    uint8_t ReadStatus() override;
-    void WriteControl(uint8_t) override {}
+    void WriteData(uint8_t value) override { cable_.WriteData(value); }
+    uint8_t ReadStatus() override { return cable_.ReadStatus(); }
+    void WriteControl(uint8_t value) override { cable_.WriteControl(value); }
 
-    const std::vector<uint8_t> &Received() const { return received_; } // every byte, in order
+    // Every byte, in order.
+    const std::vector<uint8_t> &Received() const { return cable_.Received(); }
     const std::vector<Packet> &Packets() const { return packets_; }
 
   private:
-    enum class State { Idle, Acknowledged, Pulled, Released };
-
-    void Step();
-    void Listen();
-    void Speak();
-    void TakeBit(int bit);
     void TakeByte(uint8_t byte);
-    bool PcPullsA() const { return !(data_ & 1); }
-    bool PcPullsB() const { return !(data_ & 2); }
 
     Answer answer_;
-    uint8_t data_ = 3;
-    bool pullA_ = false, pullB_ = false;
-    State state_ = State::Idle;
-    int bit_ = 0, bitCount_ = 0;
-    uint8_t byte_ = 0;
+    pc::VirtualClock still_; // a peer without a step time never waits, so no time need pass
+    Cable cable_{still_};
     Packet packet_;
-    std::deque<uint8_t> outbox_;
-    std::vector<uint8_t> received_;
     std::vector<Packet> packets_;
 };
 
