@@ -124,6 +124,16 @@ TEST_F(ConsoleTest, FormattedOutputSharesTheCursorAndDosOutputIsLightGrey) {
     EXPECT_EQ(session.Attr(69, 3), 5);
 }
 
+TEST_F(ConsoleTest, FormattedCodeZeroIsDrawnAsItsGlyph) {
+    gotoxy(1, 2);
+    cputs("abc");
+    gotoxy(1, 2);
+    EXPECT_EQ(cprintf("%c%c", 0, 'x'), 2);
+    dosprintf("%c", 0);
+    EXPECT_EQ(Text(1, 2, 3), std::string("\0x\0", 3));
+    EXPECT_EQ(wherex(), 4);
+}
+
 TEST_F(ConsoleTest, DosOutputEndsALineWithCarriageReturnAndLineFeed) {
     gotoxy(10, 5);
     dosprintf("a\nb");

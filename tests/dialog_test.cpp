@@ -158,13 +158,15 @@ const GetStringCase GetStringCases[] = {
 INSTANTIATE_TEST_SUITE_P(Dialog, GetStringEdits, ::testing::ValuesIn(GetStringCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(TextEntry, KeysWithoutACharacterAreStoredAsTheirTwoCodes) {
+TEST_F(TextEntry, KeysWithoutACharacterAreStoredAndShownAsTheirTwoCodes) {
     char strng[13] = {};
     s.Key(pc::scan::Delete).Enter();
     EXPECT_EQ(GetString(0, strng), 1);
     EXPECT_EQ(strng[0], 0);
     EXPECT_EQ(strng[1], 83);
     EXPECT_EQ(strng[2], 0);
+    EXPECT_EQ(Field(), std::string("[\0S          ]", 14)) << "the 0 takes a cell of its own";
+    EXPECT_EQ(wherex(), 30);
 }
 
 struct NameEntryCase {

@@ -4,7 +4,7 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <vector>
+#include <string>
 
 namespace {
 
@@ -53,12 +53,13 @@ void Put(uint8_t code, uint8_t attr) {
     }
 }
 
-std::vector<char> Format(const char *fmt, va_list args) {
+// The formatted characters, a NUL that "%c" produced included.
+std::string Format(const char *fmt, va_list args) {
     va_list again;
     va_copy(again, args);
     int length = std::vsnprintf(nullptr, 0, fmt, args);
-    std::vector<char> text(length > 0 ? length + 1 : 1, '\0');
-    if (length > 0) std::vsnprintf(text.data(), text.size(), fmt, again);
+    std::string text(length > 0 ? size_t(length) : 0, '\0');
+    if (length > 0) std::vsnprintf(text.data(), text.size() + 1, fmt, again);
     va_end(again);
     return text;
 }
@@ -99,23 +100,24 @@ void cputs(const char *s) {
 int cprintf(const char *fmt, ...) {
     va_list args;
     va_start(args, fmt);
-    std::vector<char> text = Format(fmt, args);
+    std::string text = Format(fmt, args);
     va_end(args);
-    cputs(text.data());
-    return static_cast<int>(text.size() - 1);
+    for (char c : text)
+        Put(static_cast<uint8_t>(c), CurAttr);
+    return static_cast<int>(text.size());
 }
 
 // DOS writes a line end as carriage return and line feed.
 int dosprintf(const char *fmt, ...) {
     va_list args;
     va_start(args, fmt);
-    std::vector<char> text = Format(fmt, args);
+    std::string text = Format(fmt, args);
     va_end(args);
-    for (const char *c = text.data(); *c; ++c) {
-        if (*c == '\n') Put('\r', DosAttr);
-        Put(static_cast<uint8_t>(*c), DosAttr);
+    for (char c : text) {
+        if (c == '\n') Put('\r', DosAttr);
+        Put(static_cast<uint8_t>(c), DosAttr);
     }
-    return static_cast<int>(text.size() - 1);
+    return static_cast<int>(text.size());
 }
 
 int kbhit() {
