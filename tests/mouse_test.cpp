@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <type_traits>
+
 namespace {
 
 class MouseTest : public ::testing::Test {
@@ -12,6 +15,13 @@ class MouseTest : public ::testing::Test {
 
     testsupport::Session session;
 };
+
+// The driver's registers are 16 bits wide; so are the wrappers' values.
+static_assert(std::is_same_v<decltype(MouseX()), int16_t> &&
+              std::is_same_v<decltype(MouseY()), int16_t> &&
+              std::is_same_v<decltype(LeftPressed()), int16_t> &&
+              std::is_same_v<decltype(RightReleased()), int16_t> &&
+              std::is_same_v<decltype(SetBoundaries), void(int16_t, int16_t, int16_t, int16_t)>);
 
 TEST_F(MouseTest, PointerIsHiddenAfterResetUntilShown) {
     EXPECT_FALSE(Driver().PointerVisible());

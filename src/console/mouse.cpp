@@ -36,53 +36,53 @@ void HideMouse() {
     Driver().Hide();
 }
 
-int MouseX() {
+int16_t MouseX() {
     pc::Pc().PollInput();
     int buttons, x, y;
     Driver().Status(buttons, x, y);
-    return x;
+    return int16_t(x);
 }
 
-int MouseY() {
+int16_t MouseY() {
     pc::Pc().PollInput();
     int buttons, x, y;
     Driver().Status(buttons, x, y);
-    return y;
+    return int16_t(y);
 }
 
-int LeftPressed() {
+int16_t LeftPressed() {
     return PressWord() == 1;
 }
-int RightPressed() {
+int16_t RightPressed() {
     return PressWord() == 2;
 }
-int MiddlePressed() {
+int16_t MiddlePressed() {
     return PressWord() == 4;
 }
 
-int LeftReleased() {
+int16_t LeftReleased() {
     return ReleaseCount(0) > 0;
 }
-int RightReleased() {
+int16_t RightReleased() {
     return ReleaseCount(1) > 0;
 }
-int MiddleReleased() {
+int16_t MiddleReleased() {
     return ReleaseCount(2) > 0;
 }
 
-void SetMousePos(int x, int y) {
+void SetMousePos(int16_t x, int16_t y) {
     Driver().SetPosition(x, y);
 }
-void SetMouseSpeed(int x, int y) {
+void SetMouseSpeed(int16_t x, int16_t y) {
     Driver().SetSpeed(x, y);
 }
 
-void SetBoundaries(int x1, int y1, int x2, int y2) {
+void SetBoundaries(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     Driver().SetHorizontalRange(x1, x2);
     Driver().SetVerticalRange(y1, y2);
 }
 
-void SetExclusion(int x1, int y1, int x2, int y2) {
+void SetExclusion(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     Driver().SetExclusion(x1, y1, x2, y2);
 }
 void ResetMouse() {

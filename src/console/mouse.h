@@ -1,19 +1,20 @@
 #pragma once
 // The program's wrappers over the int 33h mouse driver. Truth values are 1 or 0.
+#include <cstdint>
 
 void InitMouse();
 void ShowMouse();
 void HideMouse();
-int MouseX();
-int MouseY();
-int LeftPressed();
-int RightPressed();
-int MiddlePressed();
-int LeftReleased();
-int RightReleased();
-int MiddleReleased();
-void SetMousePos(int x, int y);
-void SetMouseSpeed(int x, int y);
-void SetBoundaries(int x1, int y1, int x2, int y2);
-void SetExclusion(int x1, int y1, int x2, int y2);
+int16_t MouseX();
+int16_t MouseY();
+int16_t LeftPressed();
+int16_t RightPressed();
+int16_t MiddlePressed();
+int16_t LeftReleased();
+int16_t RightReleased();
+int16_t MiddleReleased();
+void SetMousePos(int16_t x, int16_t y);
+void SetMouseSpeed(int16_t x, int16_t y);
+void SetBoundaries(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+void SetExclusion(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 void ResetMouse();

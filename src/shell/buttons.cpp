@@ -37,7 +37,7 @@ void WaitRelease() {
 // Buttons 1 to 4 act only when the button is let go over them.
 bool Confirmed(int button) {
     WaitRelease();
-    return InRect(int16_t(MouseX()), int16_t(MouseY()), B[button - 1]);
+    return InRect(MouseX(), MouseY(), B[button - 1]);
 }
 
 void StepPort(int step) {

@@ -47,7 +47,7 @@ void StartUp(const char *argv0) {
 }
 
 void RightPress() {
-    key = int8_t(WhichButton(int16_t(MouseX()), int16_t(MouseY())));
+    key = int8_t(WhichButton(MouseX(), MouseY()));
     if (key == LocalList)
         InvertLocal();
     else if (key == RemoteList)
@@ -65,7 +65,7 @@ void MainLoop() {
             if (key == DeleteCode) DeleteHit();
         }
         if (LeftPressed() && BiosTicks() > DoTime) {
-            DoCheck(int16_t(MouseX()), int16_t(MouseY()));
+            DoCheck(MouseX(), MouseY());
             DoTime = BiosTicks();
         }
         if (RightPressed()) RightPress();

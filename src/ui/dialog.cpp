@@ -61,7 +61,7 @@ void WaitRelease() {
 int ClickedChoice() {
     if (!LeftPressed()) return 0;
     WaitRelease();
-    int16_t x = int16_t(MouseX()), y = int16_t(MouseY());
+    int16_t x = MouseX(), y = MouseY();
     if (InRect(x, y, OC[0])) return 1;
     if (InRect(x, y, OC[1])) return 2;
     return 0;
