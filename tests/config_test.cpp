@@ -128,6 +128,7 @@ TEST_F(ConfigTest, SomethingThatIsNotAFileIsNeitherReadNorReplaced) {
     std::filesystem::create_directory(Path());
     ReadConfig();
     EXPECT_EQ(TimeDelay, 73);
+    EXPECT_STREQ(SearchPattern, "*.*") << "as if there were no file";
     WriteConfig();
     EXPECT_TRUE(std::filesystem::is_directory(Path()));
     EXPECT_EQ(Sup, nullptr);

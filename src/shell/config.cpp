@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -74,12 +75,9 @@ void ReadValues() {
 } // namespace
 
 void ReadConfig() {
-    if (access(DirStr, F_OK) != 0) {
-        strcpy(SearchPattern, "*.*");
-        return;
-    }
-    Sup = fopen(DirStr, "r");
-    if (!Sup) { // there, but not for us: as if it were not
+    // Something there that is not a file we may read counts as no file.
+    struct stat info;
+    if (stat(DirStr, &info) != 0 || !S_ISREG(info.st_mode) || !(Sup = fopen(DirStr, "r"))) {
         strcpy(SearchPattern, "*.*");
         return;
     }
