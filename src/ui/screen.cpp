@@ -97,14 +97,16 @@ void WriteRun(int attr, const std::string &run) {
     cputs(run.c_str());
 }
 
+constexpr int AsPictured = -1;
+
 // Cells first..last of the screen in reading order (0 is column 1, row 1), one run per change
-// of colour. A blank cell is drawn in blankAttr, or below 0 as the colour picture says.
+// of colour. A blank cell is drawn in blankAttr, or as the colour picture says.
 void WriteCells(int first, int last, int blankAttr) {
-    int attr = blankAttr >= 0 ? blankAttr : 7;
+    int attr = blankAttr != AsPictured ? blankAttr : 7;
     std::string run;
     for (int i = first; i <= last; ++i) {
         int cell = CellAttr(ScreenColours[i / 80][i % 80]);
-        if (cell < 0) cell = blankAttr >= 0 ? blankAttr : attr < 16 ? attr : 7;
+        if (cell < 0) cell = blankAttr != AsPictured ? blankAttr : attr < 16 ? attr : 7;
         if (cell != attr && !run.empty()) {
             WriteRun(attr, run);
             run.clear();
@@ -131,7 +133,7 @@ void PutField(int col, const char *format, int value) {
 // One pass in reading order with the cursor never placed: the wrap after column 80 carries
 // each run on to the next row.
 void ShowScreen() {
-    WriteCells(0, 24 * 80 - 1, -1);
+    WriteCells(0, 24 * 80 - 1, AsPictured);
     textattr(7);
 }
 
