@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace {
 
 using testsupport::Bytes;
@@ -74,6 +76,52 @@ TEST(Get, OverwritePrompt) {
             EXPECT_EQ(VarFile({L1}), c.Read("NEW.86l"));
         }
     }
+}
+
+// The dialogs as drawn: the prompt, then after Enter the progress dialog again with the name
+// right-aligned in the bar.
+TEST(Get, PromptThenProgressAsDrawn) {
+    Entry big{0x12, "ABC", Bytes(1000, 0x55)};
+    CalcSession c({big, {0x12, "DEF", {1}}});
+    c.calc().SetBitMicros(calc::VirtualTi86::RealBitMicros); // ABC takes about half a second
+    c.Write("ABC.86p", VarFile({Abc}));
+    c.Update();
+    c.SelectAll();
+    auto colour = [&](int col, int row) { return c.session().Attr(col, row) & 0x0F; };
+    struct Text {
+        int col, row;
+        const char *text;
+        int colour;
+    };
+    auto expectTexts = [&](std::initializer_list<Text> texts) {
+        for (const Text &t : texts) {
+            int length = int(strlen(t.text));
+            EXPECT_EQ(t.text, c.Text(t.col, t.row, length));
+            EXPECT_EQ(t.colour, colour(t.col + length - 1, t.row)) << t.text;
+        }
+    };
+    c.Get().Then([&] {
+        expectTexts({{34, 10, "File Exists", 3},
+                     {32, 11, "Enter new name", 3},
+                     {32, 12, "[", 8},
+                     {45, 12, "]", 8},
+                     {27, 13, "[Enter] to overwrite", 8},
+                     {27, 14, "[Esc] to Cancel transmission", 8}});
+        EXPECT_EQ("ABC", c.Text(33, 12, 3));
+        EXPECT_EQ(12, colour(33, 12));
+    });
+    c.session().Enter().Then([&] {
+        expectTexts({{34, 11, "Getting...", 3},
+                     {33, 12, "[", 8},
+                     {34, 12, "     ABC", 12},
+                     {42, 12, " ]", 8},
+                     {27, 14, "Press any key to Cancel", 8}});
+        EXPECT_EQ(std::string(28, ' '), c.Text(27, 13, 28)); // the prompt is gone
+    });
+    c.Settle([] {});
+    c.Run();
+    EXPECT_EQ(VarFile({big}), c.Read("ABC.86p"));
+    EXPECT_EQ(VarFile({{0x12, "DEF", {1}}}), c.Read("DEF.86p"));
 }
 
 TEST(Get, KeyDuringFirstStopsBeforeSecond) {

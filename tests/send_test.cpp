@@ -155,13 +155,18 @@ TEST_F(SendWireTest, AKeySkipsTheRestOfTheFileOnly) {
 TEST_F(SendWireTest, TheBarShowsTheNameAsRead) {
     Write("PAD.86g", VarFile({{0x12, "LONGNAME", {1}}, Abc}, true));
     std::vector<std::string> bars;
+    std::string title, cancelLine;
     Wire([&](const ScriptedPeer::Packet &packet) {
         if (packet[1] == DATA) bars.push_back(Text(33, 12, 11));
+        title = Text(34, 11, 10);
+        cancelLine = Text(27, 14, 23);
         return Accept(packet);
     });
     Select("PAD.86g");
     SendFiles();
     EXPECT_EQ(bars, (std::vector<std::string>{"[LONGNAME ]", "[ABC      ]"}));
+    EXPECT_EQ(title, "Sending...");
+    EXPECT_EQ(cancelLine, "Press any key to Cancel");
     EXPECT_NE(Text(34, 11, 10), "Sending..."); // the dialog is gone
 }
 

@@ -46,14 +46,14 @@ TEST(VarFile, ProgramAbcIs71BytesWithChecksum012A) {
     char name[9] = "ABC";
     VarType abc{0x12, name, 3, 3, 1};
     fs::path path = dir.Path() / "ABC.86p";
-    ASSERT_TRUE(CreateVarFile(path.c_str()));
+    ASSERT_TRUE(CreateFile(path.c_str()));
     uint16_t sum = 0;
     WriteFileStart(EntrySize(abc, 3));
     WriteEntryStart(abc, 3, sum);
     for (uint8_t byte : {0x01, 0x00, 0x41})
         PutByte(byte, sum);
     WriteWord(sum);
-    KeepVarFile();
+    KeepFile();
 
     Bytes expected(ESHeader, ESHeader + 53);
     Bytes rest = {0x0E, 0x00, 0x07, 0x00, 0x03, 0x00, 0x12, 0x03, 0x41,
@@ -67,10 +67,10 @@ TEST(VarFile, NameOfEightGivesHeaderLengthTwelve) {
     testsupport::TempDir dir;
     char name[9] = "ABCDEFGH";
     VarType var{0x12, name, 8, 0, 1};
-    ASSERT_TRUE(CreateVarFile((dir.Path() / "E").c_str()));
+    ASSERT_TRUE(CreateFile((dir.Path() / "E").c_str()));
     uint16_t sum = 0;
     WriteEntryStart(var, 0, sum);
-    KeepVarFile();
+    KeepFile();
     Bytes entry = ReadAll(dir.Path() / "E");
     ASSERT_EQ(16u, entry.size());
     EXPECT_EQ(12, entry[0]);
@@ -136,10 +136,10 @@ TEST(VarFile, KeptFileReplacesTheOldOne) {
     testsupport::TempDir dir;
     fs::path path = dir.Path() / "X.86n";
     WriteAll(path, "old contents");
-    ASSERT_TRUE(CreateVarFile(path.c_str()));
+    ASSERT_TRUE(CreateFile(path.c_str()));
     EXPECT_EQ(12u, ReadAll(path).size()); // untouched while the new one is written
     WriteWord(0x4241);
-    KeepVarFile();
+    KeepFile();
     EXPECT_EQ((Bytes{0x41, 0x42}), ReadAll(path));
     EXPECT_EQ(std::vector<std::string>{"X.86n"}, Names(dir.Path()));
 }
@@ -148,18 +148,18 @@ TEST(VarFile, DroppedFileLeavesTheOldOne) {
     testsupport::TempDir dir;
     fs::path path = dir.Path() / "X.86n";
     WriteAll(path, "old");
-    ASSERT_TRUE(CreateVarFile(path.c_str()));
+    ASSERT_TRUE(CreateFile(path.c_str()));
     WriteWord(0x4241);
-    DropVarFile();
+    DropFile();
     EXPECT_EQ((Bytes{'o', 'l', 'd'}), ReadAll(path));
     EXPECT_EQ(std::vector<std::string>{"X.86n"}, Names(dir.Path()));
 }
 
 TEST(VarFile, DroppedNewFileLeavesNothing) {
     testsupport::TempDir dir;
-    ASSERT_TRUE(CreateVarFile((dir.Path() / "X.86n").c_str()));
+    ASSERT_TRUE(CreateFile((dir.Path() / "X.86n").c_str()));
     WriteWord(1);
-    DropVarFile();
+    DropFile();
     EXPECT_TRUE(Names(dir.Path()).empty());
 }
 
@@ -167,12 +167,12 @@ TEST(VarFile, DroppedNewFileLeavesNothing) {
 TEST(VarFile, KeptFileEndsWhereTheWritingStands) {
     testsupport::TempDir dir;
     fs::path path = dir.Path() / "G.86g";
-    ASSERT_TRUE(CreateVarFile(path.c_str()));
+    ASSERT_TRUE(CreateFile(path.c_str()));
     for (int i = 0; i < 5; i++)
         WriteWord(0x3131);
     fseek(Sup, 4, SEEK_SET);
     WriteWord(0x3232);
-    KeepVarFile();
+    KeepFile();
     EXPECT_EQ((Bytes{'1', '1', '1', '1', '2', '2'}), ReadAll(path));
 }
 
@@ -182,14 +182,14 @@ TEST(VarFile, ReadOnlyFileIsNotReplaced) {
     fs::path path = dir.Path() / "X.86n";
     WriteAll(path, "old");
     fs::permissions(path, fs::perms::owner_read);
-    EXPECT_FALSE(CreateVarFile(path.c_str()));
+    EXPECT_FALSE(CreateFile(path.c_str()));
     EXPECT_EQ(std::vector<std::string>{"X.86n"}, Names(dir.Path()));
 }
 
 TEST(VarFile, DirectoryOfTheNameIsNotReplaced) {
     testsupport::TempDir dir;
     dir.Dir("D.86g");
-    EXPECT_FALSE(CreateVarFile((dir.Path() / "D.86g").c_str()));
+    EXPECT_FALSE(CreateFile((dir.Path() / "D.86g").c_str()));
     EXPECT_TRUE(fs::is_directory(dir.Path() / "D.86g"));
     EXPECT_EQ(std::vector<std::string>{"D.86g"}, Names(dir.Path()));
 }

@@ -81,7 +81,7 @@ void Capture() {
 
 // The old file of that name goes only once the new one is whole.
 void WriteBitmap(const char *filename) {
-    if (!CreateVarFile(filename)) {
+    if (!CreateFile(filename)) {
         textcolor(4);
         gotoxy(24, 14);
         cprintf("Unable to create file");
@@ -92,7 +92,7 @@ void WriteBitmap(const char *filename) {
     for (int y = 63; y >= 0; y--)
         for (int c = 0; c < 16; c++)
             fputc(Image[c][y], Sup);
-    KeepVarFile();
+    KeepFile();
     ReSearchLocal();
 }
 

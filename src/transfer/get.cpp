@@ -36,7 +36,7 @@ bool AskName(const VarType &var, const char *base, const char *ext) {
     gotoxy(33, 12);
     textcolor(12);
     if (GetString(int8_t(strlen(copy)), copy) != 1) return false;
-    DrawGetting();
+    DrawProgress("Getting...");
     ShowGetting(var.Name);
     snprintf(FileName, sizeof FileName, "%s%s", copy, ext);
     return true;
@@ -44,16 +44,16 @@ bool AskName(const VarType &var, const char *base, const char *ext) {
 
 // The file is written beside the old one and replaces it only when every byte came.
 void ReceiveFile(const VarType &var) {
-    if (!RequestVar(var) || !CreateVarFile(FileName)) return;
+    if (!RequestVar(var) || !CreateFile(FileName)) return;
     uint16_t size = GenData, sum = 0;
     WriteFileStart(EntrySize(var, size));
     WriteEntryStart(var, size, sum);
     if (!ReceiveData(sum)) {
-        DropVarFile();
+        DropFile();
         return;
     }
     WriteWord(sum);
-    KeepVarFile();
+    KeepFile();
 }
 
 // False when the user cancelled at the name prompt.
@@ -86,7 +86,7 @@ void ReceiveFiles() {
     }
     if (CountSelected() > 0) {
         HideMouse();
-        DrawGetting();
+        DrawProgress("Getting...");
         GetSelected();
         ReSearchLocal();
         CloseDialog();

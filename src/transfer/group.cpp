@@ -65,7 +65,7 @@ void ReceiveEntries() {
 // received nothing leaves no file.
 void FinishFile() {
     if (Held == 0) {
-        DropVarFile();
+        DropFile();
         return;
     }
     if (Held != DataSum) {
@@ -74,7 +74,7 @@ void FinishFile() {
     }
     fseek(Sup, FileStartSize + long(Held), SEEK_SET);
     WriteWord(sum);
-    KeepVarFile();
+    KeepFile();
 }
 
 void ReceiveGroupFile() {
@@ -88,8 +88,8 @@ void ReceiveGroupFile() {
 void GetGroup() {
     if (FileNameDialog("(Exclude '.86G')", DirS) != 1) return;
     bool named = ConfirmName();
-    DrawGetting();
-    if (named && CreateVarFile(FileName)) ReceiveGroupFile();
+    DrawProgress("Getting...");
+    if (named && CreateFile(FileName)) ReceiveGroupFile();
 }
 
 } // namespace

@@ -1,5 +1,4 @@
-// The request conversation for one variable, shared by getting variables into files and into
-// a group file.
+// What the transfers of variables share, and the request conversation for one variable.
 #include "transfer/request.h"
 
 #include "console/console.h"
@@ -10,28 +9,11 @@
 
 namespace {
 
-void Expect(uint8_t id) {
-    if (PacketType() != id) TimeOut();
-}
-
 // A negative pause read from the configuration waits nothing.
-void AckPause() {
-    delay(TransDelay > 0 ? TransDelay : 0);
-}
-
-void Acknowledge() {
-    AckPause();
+void Acknowledge(int16_t pauseMs) {
+    if (pauseMs > 0) delay(unsigned(pauseMs));
     Tx(1);
     EPacket(ACK);
-}
-
-// The calculator's refusal carries a reason byte and a checksum; it wants them acknowledged.
-void TakeRefusal() {
-    WasteBytes(int16_t(GenData));
-    WasteBytes(2);
-    Rx(0);
-    Acknowledge();
-    Tx(0);
 }
 
 uint16_t ReceiveWord() {
@@ -41,23 +23,35 @@ uint16_t ReceiveWord() {
 
 } // namespace
 
-int CountSelected() {
-    int count = 0;
-    for (int i = 0; i < NumRemote; i++)
-        count += Remote[i].Selected != 0;
-    return count;
-}
-
-void DrawGetting() {
+void DrawProgress(const char *title) {
     Blank();
     gotoxy(34, 11);
     textcolor(3);
-    cprintf("Getting...");
+    cprintf("%s", title);
     gotoxy(33, 12);
     textcolor(8);
     cprintf("[         ]");
     gotoxy(27, 14);
     cprintf("Press any key to Cancel");
+}
+
+void Expect(uint8_t id) {
+    if (PacketType() != id) TimeOut();
+}
+
+void TakeRefusal(int16_t pauseMs) {
+    WasteBytes(int16_t(GenData));
+    WasteBytes(2);
+    Rx(0);
+    Acknowledge(pauseMs);
+    Tx(0);
+}
+
+int CountSelected() {
+    int count = 0;
+    for (int i = 0; i < NumRemote; i++)
+        count += Remote[i].Selected != 0;
+    return count;
 }
 
 void ShowGetting(const char *name) {
@@ -75,13 +69,13 @@ bool RequestVar(const VarType &var) {
     Expect(ACK);
     Expect(VAR);
     if (GenPack[1] == EXIT) {
-        TakeRefusal();
+        TakeRefusal(TransDelay);
         return false;
     }
     WasteBytes(int16_t(GenData));
     WasteBytes(2);
     Rx(0);
-    Acknowledge();
+    Acknowledge(TransDelay);
     EPacket(CTS);
     Tx(0);
     Rx(1);
@@ -104,7 +98,7 @@ bool ReceiveData(uint16_t &sum) {
     bool whole = ReceiveWord() == dataSum && !TimedOut;
     if (!whole && !TimedOut) TimeOut();
     Rx(0);
-    Acknowledge();
+    Acknowledge(TransDelay);
     Tx(0);
     return whole;
 }

@@ -1,12 +1,20 @@
 #pragma once
-// What getting variables into files and into a group file share: the progress dialog and the
-// request conversation for one variable.
+// What the transfers of variables share: the progress dialog, the expecting of a packet and the
+// taking in of a refusal; and the request conversation for one variable, which getting into
+// files and getting into a group file share.
 #include "shell/state.h"
 
 #include <cstdint>
 
+// The progress dialog under its title ("Getting..." or "Sending..."), with its empty bar.
+void DrawProgress(const char *title);
+// A packet whose id is not the one expected only shows the notice.
+void Expect(uint8_t id);
+// The calculator refused a variable (no such variable, memory full) with a packet of one
+// reason byte: it is taken in and acknowledged after pauseMs, so the link stays in step.
+void TakeRefusal(int16_t pauseMs);
+
 int CountSelected();                // of the calculator listing
-void DrawGetting();                 // the progress dialog
 void ShowGetting(const char *name); // the name in the progress bar
 
 // Asks the calculator for var, up to the header of its data packet, whose length is then in

@@ -3,6 +3,7 @@
 #include "console/mouse.h"
 #include "parallel/calc.h"
 #include "shell/shell.h"
+#include "transfer/request.h"
 #include "transfer/transfer.h"
 #include "ui/ui.h"
 
@@ -28,42 +29,18 @@ int CountSendable() {
     return count;
 }
 
-void DrawProgress() {
-    Blank();
-    gotoxy(34, 11);
-    textcolor(3);
-    cprintf("Sending...");
-    gotoxy(33, 12);
-    textcolor(8);
-    cprintf("[         ]");
-    gotoxy(27, 14);
-    cprintf("Press any key to Cancel");
-}
-
-// The calculator refused the variable (memory full) with a one-byte packet: take it in and
-// acknowledge it, so that the next variable starts in step.
-void TakeRefusal() {
-    WasteBytes(int16_t(GenData));
-    WasteBytes(2);
-    Rx(0);
-    Tx(1);
-    EPacket(ACK);
-    Tx(0);
-}
-
-// Offers the entry. False when the calculator refused it; the refusal has been taken in. Any
-// other unexpected reply carries on as if the calculator were ready.
+// Offers the entry. False when the calculator refused it (memory full); the refusal has been
+// taken in. Any other unexpected reply carries on as if the calculator were ready.
 bool Offer() {
     Tx(1);
     DPacket(RTS, sorter2.NameLength + 4);
     SendVarHeader(sorter2.DataSize, sorter2.Type, sorter2.NameLength, sorter2.Name, 0);
     Tx(0);
     Rx(1);
-    if (PacketType() != ACK) TimeOut();
-    if (PacketType() == CTS) return true;
-    TimeOut();
+    Expect(ACK);
+    Expect(CTS);
     if (GenPack[1] != EXIT) return true;
-    TakeRefusal();
+    TakeRefusal(0);
     return false;
 }
 
@@ -92,7 +69,7 @@ bool SendEntry() {
     SendData();
     Rx(1);
     Tx(0);
-    if (PacketType() != ACK) TimeOut();
+    Expect(ACK);
     Rx(0);
     Tx(1);
     EPacket(EOT);
@@ -155,18 +132,6 @@ void SendFile(const char *name) {
     Sup = nullptr;
 }
 
-void RestoreScreen() {
-    Behind();
-    ReSearchLocal();
-    ReDrawLocal();
-    DrawLocalThumb();
-    ReDrawRemote();
-    EndLink(150);
-    Tx(0);
-    Rx(0);
-    ShowMouse();
-}
-
 } // namespace
 
 void SendFiles() {
@@ -177,8 +142,13 @@ void SendFiles() {
         return;
     }
     HideMouse();
-    DrawProgress();
+    DrawProgress("Sending...");
     for (int i = 0; i < NumLocal; i++)
         if (IsVarFile(Local[i])) SendFile(Local[i].Name);
-    RestoreScreen();
+    ReSearchLocal();
+    CloseDialog();
+    EndLink(150);
+    Tx(0);
+    Rx(0);
+    ShowMouse();
 }

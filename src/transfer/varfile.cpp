@@ -71,7 +71,7 @@ bool FileExists(const char *name) {
 
 // An existing target must take writing, as it would have to be opened over: a read-only file
 // or a directory of that name stops the file here.
-bool CreateVarFile(const char *name) {
+bool CreateFile(const char *name) {
     FILE *old = fopen(name, "r+b");
     if (old)
         fclose(old);
@@ -83,7 +83,7 @@ bool CreateVarFile(const char *name) {
     return Sup != nullptr;
 }
 
-void KeepVarFile() {
+void KeepFile() {
     // A write that failed (a full disk) leaves the old file rather than a short new one.
     bool whole = fflush(Sup) == 0 && !ferror(Sup) && ftruncate(fileno(Sup), ftell(Sup)) == 0;
     whole = fclose(Sup) == 0 && whole;
@@ -91,7 +91,7 @@ void KeepVarFile() {
     if (!whole || rename(TempName, TargetName) != 0) remove(TempName);
 }
 
-void DropVarFile() {
+void DropFile() {
     fclose(Sup);
     Sup = nullptr;
     remove(TempName);

@@ -1,6 +1,6 @@
 #pragma once
-// Writing variable and group files: the pieces both kinds of file share, and the temporary
-// file that stands in for a file the program writes until it is complete.
+// Writing variable and group files: the pieces both kinds of file share; and the temporary
+// file that stands in for any file the program writes (the bitmap too) until it is complete.
 #include "shell/state.h"
 
 #include <cstdint>
@@ -15,11 +15,11 @@ void SafeName(const VarType &var, char *base);
 bool FileExists(const char *name);
 
 // Opens Sup on a temporary file beside name; false when name could not be written.
-bool CreateVarFile(const char *name);
+bool CreateFile(const char *name);
 // Closes Sup, ends the file where the writing stands and puts it in place of name.
-void KeepVarFile();
+void KeepFile();
 // Closes Sup and removes the temporary file; a file of the name that was there stays.
-void DropVarFile();
+void DropFile();
 
 void WriteWord(uint16_t word); // to Sup, low byte first
 void WriteFileStart(uint16_t length);
