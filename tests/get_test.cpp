@@ -1,5 +1,10 @@
 // Getting variables into one file each, end to end against the virtual TI-86.
+#include "console/console.h"
+#include "parallel/calc.h"
+#include "shell/shell.h"
 #include "support/calc_session.h"
+#include "support/scripted_peer.h"
+#include "transfer/transfer.h"
 
 #include <gtest/gtest.h>
 
@@ -199,6 +204,68 @@ TEST(Get, SlashInNameStaysInTheDirectory) {
     c.Run();
     EXPECT_EQ((Names{"A_B.86p"}), c.PcFiles());
     EXPECT_EQ(VarFile({slashed}), c.Read("A_B.86p"));
+}
+
+// ReceiveFiles called on its own against a scripted calculator that holds ABC: the packets the
+// PC sends, and the pause it makes before each acknowledgement.
+TEST(GetWire, TheConversationOfOneVariable) {
+    using testsupport::Concat;
+    using testsupport::DataPacket;
+    using testsupport::Header;
+    using testsupport::ScriptedPeer;
+    using Packets = std::vector<Bytes>;
+    const Bytes req = {0x06, REQ, 0x07, 0x00, 0x03, 0x00, 0x12, 0x03, 'A', 'B', 'C', 0xDE, 0x00};
+    const Bytes ack = {0x06, ACK, 0, 0}, cts = {0x06, CTS, 0, 0};
+    const Bytes varHeader = {0x03, 0x00, 0x12, 0x03, 'A', 'B', 'C', ' ', ' ', ' ', ' ', ' '};
+    struct Case {
+        const char *name;
+        ScriptedPeer::Packet reply; // to the request
+        Packets sent;
+        bool file;
+    } cases[] = {
+        {"held", Concat(Header(ACK), DataPacket(VAR, varHeader)), {req, ack, cts, ack}, true},
+        {"refused", Concat(Header(ACK), DataPacket(EXIT, {0x01})), {req, ack}, false},
+    };
+    constexpr int16_t Pause = 40;
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        testsupport::TempDir dir;
+        testsupport::WorkIn cwd{dir.Path()};
+        testsupport::Session s;
+        std::vector<uint64_t> arrivals; // of each packet the PC sends
+        auto scripted = std::make_unique<ScriptedPeer>([&](const ScriptedPeer::Packet &packet) {
+            arrivals.push_back(s.clock().Micros());
+            if (packet[1] == REQ) return k.reply;
+            if (packet[1] == CTS) return Concat(Header(ACK), DataPacket(DATA, Abc.data));
+            return ScriptedPeer::Packet{};
+        });
+        ScriptedPeer &peer = *scripted;
+        s.machine().ports.Attach(1, 0x378, std::move(scripted), "scripted calculator");
+        Out = 0x378;
+        In = 0x379;
+        textmode(16);
+        SetVars();
+        snprintf(Remote[0].Name, 9, "ABC");
+        Remote[0].NameLength = 3;
+        Remote[0].Type = 0x12;
+        Remote[0].DataSize = 3;
+        Remote[0].Selected = 1;
+        NumRemote = 1;
+        TransDelay = Pause;
+        ReceiveFiles();
+        LoseVars();
+        EXPECT_EQ(k.sent, peer.Packets());
+        ASSERT_EQ(k.sent.size(), arrivals.size());
+        // Each acknowledgement follows the packet before it after the pause, and little more.
+        for (size_t i = 1; i < arrivals.size(); i++)
+            if (k.sent[i] == ack) {
+                EXPECT_GE(arrivals[i] - arrivals[i - 1], Pause * 1000u) << i;
+                EXPECT_LT(arrivals[i] - arrivals[i - 1], Pause * 1000u + 20'000) << i;
+            }
+        EXPECT_EQ(k.file ? VarFile({Abc}) : Bytes{},
+                  testsupport::ReadBytes(dir.Path() / "ABC.86p"));
+        EXPECT_EQ(0, TimedOut);
+    }
 }
 
 TEST(Get, NothingSelectedDrawsNothing) {
