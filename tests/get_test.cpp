@@ -3,6 +3,7 @@
 #include "parallel/calc.h"
 #include "shell/shell.h"
 #include "support/calc_session.h"
+#include "support/cell_text.h"
 #include "support/scripted_peer.h"
 #include "transfer/transfer.h"
 
@@ -207,7 +208,7 @@ TEST(Get, SlashInNameStaysInTheDirectory) {
 }
 
 // ReceiveFiles called on its own against a scripted calculator that holds ABC: the packets the
-// PC sends, and the pause it makes before each acknowledgement.
+// PC sends, the pause it makes before each acknowledgement, and the notice it shows by the last.
 TEST(GetWire, TheConversationOfOneVariable) {
     using testsupport::Concat;
     using testsupport::DataPacket;
@@ -217,14 +218,25 @@ TEST(GetWire, TheConversationOfOneVariable) {
     const Bytes req = {0x06, REQ, 0x07, 0x00, 0x03, 0x00, 0x12, 0x03, 'A', 'B', 'C', 0xDE, 0x00};
     const Bytes ack = {0x06, ACK, 0, 0}, cts = {0x06, CTS, 0, 0};
     const Bytes varHeader = {0x03, 0x00, 0x12, 0x03, 'A', 'B', 'C', ' ', ' ', ' ', ' ', ' '};
+    const ScriptedPeer::Packet held = Concat(Header(ACK), DataPacket(VAR, varHeader));
+    const ScriptedPeer::Packet data = Concat(Header(ACK), DataPacket(DATA, Abc.data));
+    ScriptedPeer::Packet damaged = data;
+    damaged.back() ^= 1; // the checksum's high byte
     struct Case {
         const char *name;
-        ScriptedPeer::Packet reply; // to the request
+        ScriptedPeer::Packet toRequest, toCts;
         Packets sent;
+        const char *notice;
         bool file;
     } cases[] = {
-        {"held", Concat(Header(ACK), DataPacket(VAR, varHeader)), {req, ack, cts, ack}, true},
-        {"refused", Concat(Header(ACK), DataPacket(EXIT, {0x01})), {req, ack}, false},
+        {"held", held, data, {req, ack, cts, ack}, "       ", true},
+        {"damaged", held, damaged, {req, ack, cts, ack}, "TIMEOUT", false},
+        {"refused",
+         Concat(Header(ACK), DataPacket(EXIT, {0x01})),
+         {},
+         {req, ack},
+         "TIMEOUT",
+         false},
     };
     constexpr int16_t Pause = 40;
     for (const Case &k : cases) {
@@ -233,10 +245,12 @@ TEST(GetWire, TheConversationOfOneVariable) {
         testsupport::WorkIn cwd{dir.Path()};
         testsupport::Session s;
         std::vector<uint64_t> arrivals; // of each packet the PC sends
+        std::string notice;
         auto scripted = std::make_unique<ScriptedPeer>([&](const ScriptedPeer::Packet &packet) {
             arrivals.push_back(s.clock().Micros());
-            if (packet[1] == REQ) return k.reply;
-            if (packet[1] == CTS) return Concat(Header(ACK), DataPacket(DATA, Abc.data));
+            notice = testsupport::CellText(s, 36, 6, 7);
+            if (packet[1] == REQ) return k.toRequest;
+            if (packet[1] == CTS) return k.toCts;
             return ScriptedPeer::Packet{};
         });
         ScriptedPeer &peer = *scripted;
@@ -262,8 +276,10 @@ TEST(GetWire, TheConversationOfOneVariable) {
                 EXPECT_GE(arrivals[i] - arrivals[i - 1], Pause * 1000u) << i;
                 EXPECT_LT(arrivals[i] - arrivals[i - 1], Pause * 1000u + 20'000) << i;
             }
+        EXPECT_EQ(k.notice, notice);
         EXPECT_EQ(k.file ? VarFile({Abc}) : Bytes{},
                   testsupport::ReadBytes(dir.Path() / "ABC.86p"));
+        EXPECT_EQ("       ", testsupport::CellText(s, 36, 6, 7));
         EXPECT_EQ(0, TimedOut);
     }
 }
