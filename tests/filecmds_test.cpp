@@ -138,10 +138,12 @@ TEST_F(FileCmdsTest, NewDirectory) {
         NewDirHit();
         EXPECT_EQ(prompt.substr(0, 27), "     New directory name:   ") << c.what;
         EXPECT_EQ(prompt.substr(28, 27), "       [            ]      ") << c.what;
-        if (c.fails)
+        if (c.fails) {
             EXPECT_EQ(notice, failure) << c.what;
-        if (c.created)
+        }
+        if (c.created) {
             EXPECT_TRUE(rig.tmp.Exists(c.created)) << c.what;
+        }
         EXPECT_EQ(LocalTop, 0) << c.what;
         EXPECT_FALSE(DialogShown()) << c.what;
     }

@@ -143,8 +143,9 @@ TEST_F(LocalPaneTest, RowsShowNamesSizesAndColours) {
     for (const RowCase &r : rows) {
         EXPECT_EQ(rig.Text(11, r.row, 13), r.name) << r.row;
         EXPECT_EQ(rig.Text(25, r.row, 6), r.size) << r.row;
-        if (r.colour >= 0)
+        if (r.colour >= 0) {
             EXPECT_EQ(rig.Colour(11, r.row), r.colour) << r.row;
+        }
     }
     EXPECT_STREQ(Local[d + 1].Name, "a_name_longer_than_13.86p"); // cut only on screen
 }

@@ -28,7 +28,7 @@ std::vector<testsupport::Entry> Numbered(int count) {
     std::vector<testsupport::Entry> vars;
     for (int i = 0; i < count; i++) {
         char name[9];
-        std::snprintf(name, sizeof name, "V%02d", i);
+        std::snprintf(name, sizeof name, "V%02d", i % 100);
         vars.push_back(Var(0x12, name));
     }
     return vars;

@@ -39,11 +39,11 @@ uint8_t WaitForBit() {
 }
 
 void SendBit(bool one) {
-    uint8_t mine = one ? LineB : LineA; // the calculator acknowledges on the other line
+    uint8_t ack = one ? LineB : LineA; // the calculator acknowledges on the other line
     Send(one ? PullA : PullB, Out);
-    WaitLine(mine, false);
+    WaitLine(ack, false);
     Send(Idle, Out);
-    WaitLine(mine, true);
+    WaitLine(ack, true);
 }
 
 bool ReceiveBit() {

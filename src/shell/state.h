@@ -12,9 +12,10 @@ struct RectType {
 struct FileType {
     char Name[NAME_MAX + 1];
     uint32_t Size;
-    uint8_t Type; // 0 drive, 1 directory, 2 file
+    uint8_t Type; // DriveEntry, DirEntry or FileEntry
     uint8_t Selected;
 };
+constexpr uint8_t DriveEntry = 0, DirEntry = 1, FileEntry = 2;
 
 // One entry of the calculator listing; Name points to a 9-byte buffer given by SetVars.
 struct VarType {

@@ -1,6 +1,8 @@
+// The calculator's directory: its variables and free memory, fetched and sorted by type and name.
 #include "console/console.h"
 #include "parallel/calc.h"
 #include "shell/shell.h"
+#include "transfer/request.h"
 #include "transfer/transfer.h"
 
 #include <cstdlib>
@@ -14,11 +16,6 @@ constexpr uint8_t DirectoryRequest = 0x15;
 
 // The two working copies of the names being compared.
 char *NameA, *NameB;
-
-void Expect(uint8_t id) {
-    if (PacketType() != id)
-        TimeOut();
-}
 
 // The pause before each acknowledgement; a negative delay read from the file waits nothing.
 void AckPause() {

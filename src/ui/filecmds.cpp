@@ -1,3 +1,4 @@
+// The PC side's file commands: deleting the chosen entries and making a directory.
 #include "console/console.h"
 #include "console/dosfiles.h"
 #include "console/mouse.h"
@@ -10,7 +11,9 @@ namespace {
 constexpr int EnterChoice = 256 + 13, EscChoice = 256 + 27;
 
 // Drives are never deleted, whatever their selection says.
-bool Chosen(const FileType &entry) { return entry.Selected == 1 && (entry.Type == 1 || entry.Type == 2); }
+bool Chosen(const FileType &entry) {
+    return entry.Selected == 1 && (entry.Type == DirEntry || entry.Type == FileEntry);
+}
 
 int CountChosen() {
     int count = 0;
@@ -60,7 +63,7 @@ int DeleteChosen() {
         textcolor(4);
         gotoxy(28, 12);
         cprintf("%12.12s", Local[i].Name); // the name is cut only on screen
-        int result = Local[i].Type == 1 ? DosRmDir(Local[i].Name) : DosUnlink(Local[i].Name);
+        int result = Local[i].Type == DirEntry ? DosRmDir(Local[i].Name) : DosUnlink(Local[i].Name);
         failures += result != 0;
     }
     return failures;

@@ -1,3 +1,5 @@
+// The PC pane: the listing of drives, directories and files, its rows and thumb, and the
+// presses that select and open entries.
 #include "console/console.h"
 #include "console/dosfiles.h"
 #include "console/mouse.h"
@@ -13,7 +15,7 @@ FileType sorter;
 namespace {
 
 constexpr int NameCells = 13, PathCells = 20;
-constexpr uint8_t DriveEntry = 0, DirEntry = 1, FileEntry = 2;
+constexpr int DirectoryBit = 16, ReadOnlyOrArchive = 33;
 
 void ShowPathLine() {
     gotoxy(11, 7);
@@ -150,9 +152,9 @@ void ReSearchLocal() {
     int act = 0;
     ListDrives(act);
     int dirStart = act;
-    ListMatches(act, "*.*", 16, DirEntry);
+    ListMatches(act, "*.*", DirectoryBit, DirEntry);
     int fileStart = act;
-    ListMatches(act, SearchPattern, 33, FileEntry);
+    ListMatches(act, SearchPattern, ReadOnlyOrArchive, FileEntry);
     NumLocal = static_cast<int16_t>(act);
     SortBlock(dirStart, fileStart);
     SortBlock(fileStart, NumLocal);

@@ -1,3 +1,4 @@
+// What the two list panes share: the thumb and the Ctrl test.
 #include "console/console.h"
 #include "console/mouse.h"
 #include "shell/state.h"

@@ -1,3 +1,4 @@
+// The calculator pane: its rows of name, type and size, its thumb and its selection.
 #include "console/console.h"
 #include "console/mouse.h"
 #include "shell/state.h"
