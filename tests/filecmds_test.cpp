@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 using testsupport::PaneRig;
 
@@ -30,6 +32,13 @@ class FileCmdsTest : public ::testing::Test {
     void Look(std::string &seen) {
         rig.host.Then([this, &seen] { seen = rig.Text(20, 11, 27) + "|" + rig.Text(20, 12, 27) + "|" + rig.Text(20, 13, 27); });
     }
+    // Records at this point of the script the colours of the cells at (col, row).
+    void LookColours(std::vector<int> &seen, std::vector<std::pair<int, int>> cells) {
+        rig.host.Then([this, &seen, cells] {
+            for (auto [col, row] : cells)
+                seen.push_back(rig.Colour(col, row));
+        });
+    }
     bool DialogShown() const { return rig.Text(19, 9, 1) == "\xDA"; }
 
     PaneRig rig;
@@ -41,11 +50,14 @@ TEST_F(FileCmdsTest, DeletesAFileAndAnEmptyDirectoryWithoutNotice) {
     Select("prgm.86p");
     Select("empty");
     std::string confirmation, notice;
+    std::vector<int> colours;
     Look(confirmation);
+    LookColours(colours, {{31, 11}, {33, 12}, {27, 13}});
     rig.host.Key(13);
     Look(notice); // seen only if the command still waits after the deletion
     DeleteHit();
     EXPECT_EQ(confirmation, Confirm2);
+    EXPECT_EQ(colours, (std::vector<int>{3, 4, 3}));
     EXPECT_TRUE(notice.empty()) << notice;
     EXPECT_FALSE(rig.tmp.Exists("prgm.86p"));
     EXPECT_FALSE(rig.tmp.Exists("empty"));
@@ -59,11 +71,14 @@ TEST_F(FileCmdsTest, ANonEmptyDirectoryIsCountedAndReported) {
     Select("full");
     Select("a_name_longer_than_twelve.86p");
     std::string notice;
+    std::vector<int> colours;
     rig.host.Key(13);
     Look(notice);
+    LookColours(colours, {{26, 11}, {33, 12}, {27, 13}});
     rig.host.Key('q'); // any key closes the notice
     DeleteHit();
     EXPECT_EQ(notice, "      Unable to Delete     |             1             |       selected files.     ");
+    EXPECT_EQ(colours, (std::vector<int>{3, 4, 3}));
     EXPECT_TRUE(rig.tmp.Exists("full/inside.86p"));
     EXPECT_FALSE(rig.tmp.Exists("a_name_longer_than_twelve.86p")); // the whole name was used
     EXPECT_FALSE(DialogShown());
@@ -126,20 +141,25 @@ TEST_F(FileCmdsTest, NewDirectory) {
     const std::string failure = "     Unable to      |      create Directory    ";
     for (const NewDirCase &c : cases) {
         std::string prompt, notice;
+        std::vector<int> promptColours, noticeColours;
         Look(prompt);
+        LookColours(promptColours, {{25, 11}, {27, 12}, {40, 12}});
         for (char ch : c.typed)
             rig.host.Key(uint8_t(ch));
         rig.host.Key(13);
         if (c.fails) {
             rig.host.Then([&] { notice = rig.Text(25, 11, 20) + "|" + rig.Text(20, 12, 26); });
+            LookColours(noticeColours, {{30, 11}, {26, 12}});
             rig.host.Key('z'); // closes the notice
         }
         LocalTop = 1;
         NewDirHit();
         EXPECT_EQ(prompt.substr(0, 27), "     New directory name:   ") << c.what;
         EXPECT_EQ(prompt.substr(28, 27), "       [            ]      ") << c.what;
+        EXPECT_EQ(promptColours, (std::vector<int>{3, 8, 8})) << c.what;
         if (c.fails) {
             EXPECT_EQ(notice, failure) << c.what;
+            EXPECT_EQ(noticeColours, (std::vector<int>{12, 12})) << c.what;
         }
         if (c.created) {
             EXPECT_TRUE(rig.tmp.Exists(c.created)) << c.what;
