@@ -210,6 +210,15 @@ TEST_P(SendsWhatTheFilesHold, CalculatorHoldsTheEntries) {
         EXPECT_EQ(v->data, e.data) << e.name;
     }
     EXPECT_EQ(calc.Variables().size(), before + GetParam().expected.size());
+    // Its memory folder keeps them: a calculator started on it again holds them too.
+    pc::VirtualClock clock;
+    VirtualTi86 again(clock, calcDir.Path().string());
+    for (const Entry &e : GetParam().expected) {
+        const calc::Variable *v = again.Find(e.name);
+        ASSERT_NE(v, nullptr) << e.name;
+        EXPECT_EQ(v->data, e.data) << e.name;
+    }
+    EXPECT_EQ(again.Variables().size(), calc.Variables().size());
 }
 
 const Entry X{0x12, "XA", {9, 8}}, Y{0x0C, "YB", {1, 2, 3, 4}}, Z{0x00, "ZC", Bytes(10, 0x55)};
