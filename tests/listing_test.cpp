@@ -28,11 +28,12 @@ struct Entry {
 struct Calculator {
     std::vector<uint8_t> memory{0x00, 0x00, 0x80};
     std::vector<Entry> entries;
+    uint8_t requestReply = ACK;
     size_t sent = 0;
 
     ScriptedPeer::Packet Answer(const ScriptedPeer::Packet &packet) {
         if (packet[1] == REQ) {
-            ScriptedPeer::Packet reply = Header(ACK, 0x000C);
+            ScriptedPeer::Packet reply = Header(requestReply, 0x000C);
             ScriptedPeer::Packet data = DataPacket(DATA, memory);
             reply.insert(reply.end(), data.begin(), data.end());
             return reply;
@@ -171,6 +172,36 @@ TEST_F(ListingTest, KeepsTheFirst200OfMoreButAcknowledgesThemAll) {
     EXPECT_STREQ(Remote[0].Name, "V000");
     EXPECT_STREQ(Remote[199].Name, "V199");
     EXPECT_EQ(Remote[199].DataSize, 199);
+}
+
+// 1 ms and then TransDelay before the acknowledgement of the free memory and of each VAR;
+// none before the last.
+TEST_F(ListingTest, PausesBeforeEachAcknowledgement) {
+    uint64_t took[2];
+    const int16_t delays[2] = {0, 7};
+    for (int i = 0; i < 2; ++i) {
+        calc = Calculator{};
+        calc.entries = {{0x12, "ONE"}, {0x00, "TWO"}};
+        TransDelay = delays[i];
+        uint64_t before = rig.clock.Micros();
+        ReSearchRemote();
+        took[i] = rig.clock.Micros() - before;
+    }
+    EXPECT_GE(took[0], 3 * 1000u);
+    EXPECT_EQ(took[1] - took[0], 3 * 7000u);
+}
+
+// A reply of the wrong kind only shows the notice: nothing is latched and the listing goes on.
+TEST_F(ListingTest, AWrongReplyShowsTheNoticeAndTheListingGoesOn) {
+    calc.requestReply = CTS;
+    calc.entries = {{0x12, "ONE"}};
+    ReSearchRemote();
+    EXPECT_EQ(rig.host.tones, (std::vector<int>{500, 0}));
+    ASSERT_EQ(NumRemote, 1);
+    EXPECT_STREQ(Remote[0].Name, "ONE");
+    EXPECT_EQ(FreeMem, 32768);
+    EXPECT_EQ(TimedOut, 0);
+    EXPECT_EQ(rig.Text(36, 6, 7), "       ");
 }
 
 TEST_F(ListingTest, NoEntries) {

@@ -88,7 +88,8 @@ std::string UnescapeMountPoint(const std::string &field) {
     return out;
 }
 
-bool Wanted(uint8_t attrib, uint8_t mask) {
+// DOS finds hidden, system and directory entries only for a mask with those bits.
+bool SearchFinds(uint8_t attrib, uint8_t mask) {
     constexpr uint8_t special = attr::Hidden | attr::System | attr::Directory;
     return (attrib & special & ~mask) == 0;
 }
@@ -256,7 +257,7 @@ int Dos::FindFirst(const std::string &pattern, uint8_t attrib, FindData &found) 
     if (!dir)
         return -1;
     auto offer = [&](const std::string &name, uint8_t a, uint32_t size) {
-        if (Wanted(a, attrib) && WildcardMatch(target.leaf, name))
+        if (SearchFinds(a, attrib) && WildcardMatch(target.leaf, name))
             hits_.push_back(FindData{name, size, a});
     };
     if (!target.dir.empty()) { // a drive's root has no "." and ".."
