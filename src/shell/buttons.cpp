@@ -40,14 +40,17 @@ bool Confirmed(int button) {
     return InRect(MouseX(), MouseY(), B[button - 1]);
 }
 
+// At a bound the port stays as it is; a number from the file outside 1..3 is brought into
+// range, and then shown and set up like any other change.
 void StepPort(int step) {
+    int8_t before = LptPort;
     int port = LptPort + step;
     if (port < 1 || port > 3) {
-        LptPort = int8_t(port < 1 ? 1 : 3);
+        port = port < 1 ? 1 : 3;
         Click();
-        return;
     }
     LptPort = int8_t(port);
+    if (LptPort == before) return;
     PutLpt();
     PortInit();
 }
