@@ -7,7 +7,7 @@
 #include "transfer/varfile.h"
 #include "ui/ui.h"
 
-#include <cstring>
+#include <cstdio>
 
 uint8_t Image[16][64];
 const uint8_t BitTable[8] = {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01};
@@ -100,12 +100,7 @@ void Save() {
     char DirS[13];
     if (FileNameDialog("(Exclude '.BMP')", DirS) != 1) return;
     char filename[sizeof DirS + 4];
-    snprintf(filename, sizeof filename, "%s.bmp", DirS);
-    if (FileExists(filename)) {
-        if (ExistsPrompt(DirS) != 1) return; // no name stands: nothing to write
-        snprintf(filename, sizeof filename, "%s.bmp", DirS);
-    }
-    WriteBitmap(filename);
+    if (ConfirmName(DirS, ".bmp", filename, sizeof filename)) WriteBitmap(filename);
 }
 
 } // namespace

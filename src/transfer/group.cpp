@@ -9,7 +9,6 @@
 #include "ui/ui.h"
 
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -23,15 +22,6 @@ void SumSelected() {
     DataSum = 0;
     for (int i = 0; i < NumRemote; i++)
         if (Remote[i].Selected) DataSum += Remote[i].DataSize + 8 + Remote[i].NameLength;
-}
-
-// Asks before an existing file is replaced; false when no name stands.
-bool ConfirmName() {
-    snprintf(FileName, sizeof FileName, "%s.86g", DirS);
-    if (!FileExists(FileName)) return true;
-    bool enter = ExistsPrompt(DirS) == 1;
-    if (enter) snprintf(FileName, sizeof FileName, "%s.86g", DirS);
-    return enter;
 }
 
 // One variable appended to the file; an entry that does not arrive whole is taken out again,
@@ -87,7 +77,7 @@ void ReceiveGroupFile() {
 
 void GetGroup() {
     if (FileNameDialog("(Exclude '.86G')", DirS) != 1) return;
-    bool named = ConfirmName();
+    bool named = ConfirmName(DirS, ".86g", FileName, sizeof FileName);
     DrawProgress("Getting...");
     if (named && CreateFile(FileName)) ReceiveGroupFile();
 }

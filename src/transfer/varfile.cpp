@@ -4,6 +4,7 @@
 
 #include "console/dosfiles.h"
 #include "transfer/transfer.h"
+#include "ui/ui.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -67,6 +68,14 @@ void SafeName(const VarType &var, char *base) {
 bool FileExists(const char *name) {
     DosFindType found;
     return DosFindFirst(name, &found, 0) == 0;
+}
+
+bool ConfirmName(char *typed, const char *ext, char *name, size_t size) {
+    snprintf(name, size, "%s%s", typed, ext);
+    if (!FileExists(name)) return true;
+    if (ExistsPrompt(typed) != 1) return false;
+    snprintf(name, size, "%s%s", typed, ext);
+    return true;
 }
 
 // An existing target must take writing, as it would have to be opened over: a read-only file

@@ -3,6 +3,7 @@
 // file that stands in for any file the program writes (the bitmap too) until it is complete.
 #include "shell/state.h"
 
+#include <cstddef>
 #include <cstdint>
 
 constexpr long FileStartSize = 55; // ESHeader and the length word
@@ -13,6 +14,10 @@ constexpr int BaseNameSize = 9;    // a calculator name as a file's base name, t
 void SafeName(const VarType &var, char *base);
 // A plain file of that name exists (read-only ones count, directories do not).
 bool FileExists(const char *name);
+// The name typed (13 bytes) with ext in name; when a plain file of that name exists, the
+// "Exists" prompt lets the user edit the typed name, and Enter takes it whether or not a file
+// of the edited name exists. False when no name stands (Esc).
+bool ConfirmName(char *typed, const char *ext, char *name, size_t size);
 
 // Opens Sup on a temporary file beside name; false when name could not be written.
 bool CreateFile(const char *name);
