@@ -55,11 +55,6 @@ const Ports::Slot *Ports::Decode(uint16_t addr, uint16_t &reg) const {
     return nullptr;
 }
 
-bool Ports::Claims(uint16_t addr) const {
-    uint16_t reg;
-    return Decode(addr, reg) != nullptr;
-}
-
 uint8_t Ports::In(uint16_t addr) {
     uint16_t reg;
     const Slot *slot = Decode(addr, reg);

@@ -24,7 +24,6 @@ class Ports {
     ParallelPort *Port(int lpt) const;     // nullptr when the port does not exist
     std::string Description(int lpt) const; // empty when nothing was attached or noted
 
-    bool Claims(uint16_t addr) const;      // the address is a register of an attached port
     uint8_t In(uint16_t addr);
     void Out(uint16_t addr, uint8_t value);
 
