@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -192,6 +193,22 @@ TEST(Get, MissingVariableIsSkipped) {
     c.Settle([] {});
     c.Run();
     EXPECT_EQ((Names{"ABC.86p", "X.86n"}), c.PcFiles());
+    EXPECT_EQ(VarFile({Abc}), c.Read("ABC.86p"));
+}
+
+// A directory stands where the first file would go: that variable is skipped, and the link is
+// still in step for the next one.
+TEST(Get, FileThatCannotBeCreatedIsSkippedAndTheNextComes) {
+    CalcSession c({X, Abc});
+    std::filesystem::create_directory(c.PcDir() / "X.86n");
+    c.Update();
+    c.SelectAll();
+    c.Get();
+    c.Settle([] {});
+    c.Run();
+    EXPECT_EQ(0u, c.calc().TimesGivenUp()) << "the link stayed in step";
+    EXPECT_EQ((Names{"ABC.86p", "X.86n"}), c.PcFiles());
+    EXPECT_TRUE(std::filesystem::is_directory(c.PcDir() / "X.86n"));
     EXPECT_EQ(VarFile({Abc}), c.Read("ABC.86p"));
 }
 

@@ -73,7 +73,10 @@ void VirtualTi86::GiveUp() {
 
 void VirtualTi86::Step() {
     if (Silent()) return;
-    if (Engaged() && !link_.Delaying() && link_.QuietMicros() > GiveUpMicros) GiveUp();
+    if (Engaged() && !link_.Delaying() && link_.QuietMicros() > GiveUpMicros) {
+        ++timesGivenUp_;
+        GiveUp();
+    }
     Link::Moved moved = link_.Step();
     if (moved.sent || moved.received) ++bytesMoved_;
     if (moved.received)

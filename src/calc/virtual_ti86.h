@@ -67,6 +67,8 @@ class VirtualTi86 : public pc::ParallelPort {
     // 64 rows of 16 bytes, most significant bit leftmost. Changes made here are what the next
     // screen dump sends; the folder keeps the image it was seeded with.
     std::array<uint8_t, LcdBytes> &Lcd();
+    // How often a PC that went quiet made it give up: never, while the PC keeps in step.
+    size_t TimesGivenUp() const { return timesGivenUp_; }
 
   private:
     void Step();
@@ -84,6 +86,7 @@ class VirtualTi86 : public pc::ParallelPort {
     uint32_t bitMicros_ = 0;
     uint16_t ackLength_ = 0x000C;
     size_t bytesMoved_ = 0, bytesQueued_ = 0, packetsQueued_ = 0;
+    size_t timesGivenUp_ = 0;
 };
 
 // TARVIK_CALC_DIR, or tarvik/ti86 under the user's data directory.

@@ -42,9 +42,14 @@ bool AskName(const VarType &var, const char *base, const char *ext) {
     return true;
 }
 
-// The file is written beside the old one and replaces it only when every byte came.
+// The file is written beside the old one and replaces it only when every byte came. Data that
+// has no file to go to is still taken in, so the next variable can follow.
 void ReceiveFile(const VarType &var) {
-    if (!RequestVar(var) || !CreateFile(FileName)) return;
+    if (!RequestVar(var)) return;
+    if (!CreateFile(FileName)) {
+        TakeAndDrop(TransDelay);
+        return;
+    }
     uint16_t size = GenData, sum = 0;
     WriteFileStart(EntrySize(var, size));
     WriteEntryStart(var, size, sum);

@@ -39,8 +39,9 @@ void Expect(uint8_t id) {
     if (PacketType() != id) TimeOut();
 }
 
-void TakeRefusal(int16_t pauseMs) {
-    WasteBytes(int16_t(GenData));
+void TakeAndDrop(int16_t pauseMs) {
+    for (unsigned i = 0; i < GenData; i++) // more than WasteBytes' 32767 may be announced
+        FromCalc();
     WasteBytes(2);
     Rx(0);
     Acknowledge(pauseMs);
@@ -69,7 +70,7 @@ bool RequestVar(const VarType &var) {
     Expect(ACK);
     Expect(VAR);
     if (GenPack[1] == EXIT) {
-        TakeRefusal(TransDelay);
+        TakeAndDrop(TransDelay);
         return false;
     }
     WasteBytes(int16_t(GenData));

@@ -10,9 +10,10 @@
 void DrawProgress(const char *title);
 // A packet whose id is not the one expected only shows the notice.
 void Expect(uint8_t id);
-// The calculator refused a variable (no such variable, memory full) with a packet of one
-// reason byte: it is taken in and acknowledged after pauseMs, so the link stays in step.
-void TakeRefusal(int16_t pauseMs);
+// Takes in the data and checksum of the packet whose header was just read and acknowledges it
+// after pauseMs, so the link stays in step: a refusal (no such variable, memory full), or data
+// there is no file for.
+void TakeAndDrop(int16_t pauseMs);
 
 int CountSelected();                // of the calculator listing
 void ShowGetting(const char *name); // the name in the progress bar

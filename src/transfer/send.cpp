@@ -40,7 +40,7 @@ bool Offer() {
     Expect(ACK);
     Expect(CTS);
     if (GenPack[1] != EXIT) return true;
-    TakeRefusal(0);
+    TakeAndDrop(0);
     return false;
 }
 
