@@ -88,3 +88,8 @@ void SetExclusion(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
 void ResetMouse() {
     Driver().SoftReset();
 }
+
+void WaitRelease() {
+    while (LeftPressed()) {
+    }
+}

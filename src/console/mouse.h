@@ -18,3 +18,6 @@ void SetMouseSpeed(int16_t x, int16_t y);
 void SetBoundaries(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 void SetExclusion(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 void ResetMouse();
+
+// Polls until the left button is let go, as every command does before it acts on a click.
+void WaitRelease();

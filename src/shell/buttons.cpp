@@ -29,11 +29,6 @@ enum Button {
     RemoteBar
 };
 
-void WaitRelease() {
-    while (LeftPressed()) {
-    }
-}
-
 // Buttons 1 to 4 act only when the button is let go over them.
 bool Confirmed(int button) {
     WaitRelease();

@@ -106,8 +106,7 @@ void Save() {
 } // namespace
 
 void ScreenShot() {
-    while (LeftPressed()) {
-    }
+    WaitRelease();
     HideMouse();
     OkCancel();
     textcolor(15);

@@ -87,8 +87,7 @@ void GetSelected() {
 } // namespace
 
 void ReceiveFiles() {
-    while (LeftPressed()) {
-    }
+    WaitRelease();
     if (CountSelected() > 0) {
         HideMouse();
         DrawProgress("Getting...");

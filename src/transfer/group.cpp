@@ -86,8 +86,7 @@ void GetGroup() {
 
 void ReceiveGroup() {
     DirS[0] = 0;
-    while (LeftPressed()) {
-    }
+    WaitRelease();
     SumSelected();
     if (CountSelected() == 0 || DataSum > 65535) {
         Click();

@@ -135,8 +135,7 @@ void SendFile(const char *name) {
 } // namespace
 
 void SendFiles() {
-    while (LeftPressed()) {
-    }
+    WaitRelease();
     if (CountSendable() == 0) {
         Click();
         return;

@@ -52,11 +52,6 @@ void CancelButton() {
     ButtonEdge(14, 0xC0, 0xD9);
 }
 
-void WaitRelease() {
-    while (LeftPressed()) {
-    }
-}
-
 // A left click completed on OK (1) or CANCEL (2); 0 when none, or one elsewhere.
 int ClickedChoice() {
     if (!LeftPressed()) return 0;

@@ -132,11 +132,6 @@ void Open(int j) {
     }
 }
 
-void WaitRelease() {
-    while (LeftPressed()) {
-    }
-}
-
 } // namespace
 
 void GetPath(char *path) {

@@ -65,8 +65,7 @@ void RemoteClick(int x, int y) {
         Remote[i].Selected ^= 1;
     ReDrawRemote();
     ShowMouse();
-    while (LeftPressed()) {
-    }
+    WaitRelease();
 }
 
 void InvertRemote() {
