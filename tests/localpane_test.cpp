@@ -177,6 +177,20 @@ TEST_F(LocalPaneTest, ThumbMovesWithTheTopRow) {
     EXPECT_EQ(rig.Text(11, 9, 4), std::string(Local[35].Name).substr(0, 4));
 }
 
+// Files deleted behind the program's back: the rebuilt list still ends on its last row, and
+// the thumb stays on the bar.
+TEST_F(LocalPaneTest, RebuildKeepsTheTopRowWithinTheList) {
+    Files(30);
+    ReSearchLocal();
+    LocalTop = int16_t(NumLocal - 12);
+    for (int i = 0; i < 10; i++)
+        std::filesystem::remove(rig.tmp.Path() / ("f" + std::to_string(100 + i)));
+    ReSearchLocal();
+    EXPECT_EQ(LocalTop, NumLocal - 12);
+    ReDrawLocal();
+    EXPECT_EQ(ThumbRow(32), 19);
+}
+
 TEST_F(LocalPaneTest, ClickSelectsOneFileCtrlAddsAndRemoves) {
     Files(3);
     ReSearchLocal();

@@ -49,9 +49,9 @@ void ListDrives(int &act) {
 // The attribute is both the search mask and the bits an entry must have to be listed.
 void ListMatches(int &act, const char *pattern, int attrib, uint8_t type) {
     DosFindType found;
-    for (int done = DosFindFirst(pattern, &found, attrib); !done && act < MaxLocal; done = DosFindNext(&found))
-        if (found.Attrib & attrib)
-            Append(act, found.Name, found.Size, type);
+    for (int done = DosFindFirst(pattern, &found, attrib); !done && act < MaxLocal;
+         done = DosFindNext(&found))
+        if (found.Attrib & attrib) Append(act, found.Name, found.Size, type);
 }
 
 void SortBlock(int first, int end) {
@@ -65,8 +65,7 @@ void SortBlock(int first, int end) {
 }
 
 int EntryColour(const FileType &entry) {
-    if (entry.Selected)
-        return 12;
+    if (entry.Selected) return 12;
     return entry.Type == DriveEntry ? 4 : entry.Type == DirEntry ? 3 : 8;
 }
 
@@ -95,8 +94,7 @@ void DrawRow(int row, int i) {
 // The entry under pixel row y, or -1 for a row outside the list or without an entry.
 int EntryAt(int y) {
     int row = (y - 112) / 14;
-    if (row < 0 || row >= ListRows || LocalTop + row >= NumLocal)
-        return -1;
+    if (row < 0 || row >= ListRows || LocalTop + row >= NumLocal) return -1;
     return LocalTop + row;
 }
 
@@ -153,6 +151,9 @@ void ReSearchLocal() {
     NumLocal = static_cast<int16_t>(act);
     SortBlock(dirStart, fileStart);
     SortBlock(fileStart, NumLocal);
+    // Files may have gone behind the program's back; the list must not scroll past its end.
+    if (LocalTop > NumLocal - ListRows)
+        LocalTop = int16_t(NumLocal > ListRows ? NumLocal - ListRows : 0);
 }
 
 void ReDrawLocal() {
@@ -181,8 +182,7 @@ void LocalClick(int x, int y) {
     while (BiosTicks() < static_cast<uint16_t>(DoTime + 3)) {
         if (LeftPressed()) {
             int j = EntryAt(MouseY());
-            if (j >= 0)
-                Open(j);
+            if (j >= 0) Open(j);
             break;
         }
     }
@@ -191,8 +191,7 @@ void LocalClick(int x, int y) {
 
 void InvertLocal() {
     for (int i = 0; i < NumLocal; ++i)
-        if (Local[i].Type == FileEntry)
-            Local[i].Selected ^= 1;
+        if (Local[i].Type == FileEntry) Local[i].Selected ^= 1;
     HideMouse();
     ReDrawLocal();
     ShowMouse();
