@@ -75,8 +75,7 @@ void ToCalcBench(benchmark::State &state) {
             ToCalc(int8_t(i));
         bytes += Bytes;
     }
-    if (rig.peer->received != bytes)
-        state.SkipWithError("bytes were lost on the way");
+    if (rig.peer->received != bytes) state.SkipWithError("bytes were lost on the way");
     rig.Report(state, bytes);
 }
 
@@ -94,8 +93,7 @@ void FromCalcBench(benchmark::State &state) {
             wrong += FromCalc() != data[i];
         bytes += Bytes;
     }
-    if (wrong)
-        state.SkipWithError("bytes came in wrong");
+    if (wrong) state.SkipWithError("bytes came in wrong");
     rig.Report(state, bytes);
 }
 

@@ -19,12 +19,24 @@ struct MatchCase {
 
 TEST(WildcardMatch, FollowsDos) {
     const MatchCase cases[] = {
-        {"*.*", "prgm.86p", true},  {"*.*", "README", true},     {"*.*", ".", true},
-        {"*.*", "..", true},        {"*.86P", "prgm.86p", true}, {"*.86p", "PRGM.86P", true},
-        {"*.86p", "prgm.86g", false}, {"*.86?", "group.86g", true}, {"?.86p", "ab.86p", false},
-        {"a?c", "abc", true},       {"a?c", "ac", false},        {"*", "anything.at.all", true},
-        {"prgm.*", "prgm", true},   {"prgm.*", "prgmx", false},  {"*.86p", "a.86p.bak", false},
-        {"*a*b", "xxaxxb", true},   {"*a*b", "xxaxxbc", false},  {"long*name.86p", "longer_name.86p", true},
+        {"*.*", "prgm.86p", true},
+        {"*.*", "README", true},
+        {"*.*", ".", true},
+        {"*.*", "..", true},
+        {"*.86P", "prgm.86p", true},
+        {"*.86p", "PRGM.86P", true},
+        {"*.86p", "prgm.86g", false},
+        {"*.86?", "group.86g", true},
+        {"?.86p", "ab.86p", false},
+        {"a?c", "abc", true},
+        {"a?c", "ac", false},
+        {"*", "anything.at.all", true},
+        {"prgm.*", "prgm", true},
+        {"prgm.*", "prgmx", false},
+        {"*.86p", "a.86p.bak", false},
+        {"*a*b", "xxaxxb", true},
+        {"*a*b", "xxaxxbc", false},
+        {"long*name.86p", "longer_name.86p", true},
     };
     for (const MatchCase &c : cases)
         EXPECT_EQ(pc::WildcardMatch(c.pattern, c.name), c.matches) << c.pattern << " / " << c.name;
@@ -136,8 +148,9 @@ TEST_F(DosTest, SearchReturnsSpecialEntriesOnlyForTheirMaskBits) {
     EXPECT_EQ(withDirs[0], ".");
     EXPECT_EQ(withDirs[1], "..");
     EXPECT_EQ(Sorted(withDirs), (std::vector<std::string>{".", "..", "README", "prgm.86p", "sub"}));
-    EXPECT_EQ(Sorted(Find(dos, "*.*", Directory | Hidden)),
-              (std::vector<std::string>{".", "..", ".hdir", ".hidden", "README", "prgm.86p", "sub"}));
+    EXPECT_EQ(
+        Sorted(Find(dos, "*.*", Directory | Hidden)),
+        (std::vector<std::string>{".", "..", ".hdir", ".hidden", "README", "prgm.86p", "sub"}));
     EXPECT_EQ(Find(dos, "*.86P", ReadOnly | Archive), (std::vector<std::string>{"prgm.86p"}));
     EXPECT_EQ(Find(dos, "sub\\*.86?", 0), (std::vector<std::string>{"inside.86s"}));
     EXPECT_TRUE(Find(dos, "*.86g", 0xFF).empty());
@@ -153,8 +166,7 @@ TEST_F(DosTest, SearchReportsSizeAndAttributes) {
 }
 
 TEST_F(DosTest, UnwritableFileIsReadOnly) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root may write every file";
+    if (geteuid() == 0) GTEST_SKIP() << "root may write every file";
     chmod((tmp.Path() / "README").c_str(), 0444);
     pc::FindData hit;
     ASSERT_EQ(dos.FindFirst("README", 0, hit), 0);
@@ -202,15 +214,15 @@ TEST_F(DosTest, MkDirRmDirUnlink) {
     };
     const Call calls[] = {
         {&pc::Dos::MkDir, "new", 0},
-        {&pc::Dos::MkDir, "new", -1},      // exists
-        {&pc::Dos::MkDir, "README", -1},   // a file of that name
+        {&pc::Dos::MkDir, "new", -1},    // exists
+        {&pc::Dos::MkDir, "README", -1}, // a file of that name
         {&pc::Dos::MkDir, "", -1},
-        {&pc::Dos::RmDir, "sub", -1},      // not empty
+        {&pc::Dos::RmDir, "sub", -1}, // not empty
         {&pc::Dos::RmDir, ".", -1},
         {&pc::Dos::RmDir, "README", -1},
         {&pc::Dos::RmDir, "new", 0},
         {&pc::Dos::RmDir, "new", -1},
-        {&pc::Dos::Unlink, "sub", -1},     // a directory
+        {&pc::Dos::Unlink, "sub", -1}, // a directory
         {&pc::Dos::Unlink, "sub\\inside.86s", 0},
         {&pc::Dos::Unlink, "README", 0},
         {&pc::Dos::Unlink, "README", -1},

@@ -25,12 +25,13 @@ class FileCmdsTest : public ::testing::Test {
     }
     void Select(const std::string &name) {
         for (int i = 0; i < NumLocal; i++)
-            if (name == Local[i].Name)
-                Local[i].Selected = 1;
+            if (name == Local[i].Name) Local[i].Selected = 1;
     }
     // Records at this point of the script what rows 11 to 13 of the dialog read.
     void Look(std::string &seen) {
-        rig.host.Then([this, &seen] { seen = rig.Text(20, 11, 27) + "|" + rig.Text(20, 12, 27) + "|" + rig.Text(20, 13, 27); });
+        rig.host.Then([this, &seen] {
+            seen = rig.Text(20, 11, 27) + "|" + rig.Text(20, 12, 27) + "|" + rig.Text(20, 13, 27);
+        });
     }
     // Records at this point of the script the colours of the cells at (col, row).
     void LookColours(std::vector<int> &seen, std::vector<std::pair<int, int>> cells) {
@@ -44,7 +45,8 @@ class FileCmdsTest : public ::testing::Test {
     PaneRig rig;
 };
 
-const std::string Confirm2 = "           Delete          |             2             |       selected files?     ";
+const std::string Confirm2 =
+    "           Delete          |             2             |       selected files?     ";
 
 TEST_F(FileCmdsTest, DeletesAFileAndAnEmptyDirectoryWithoutNotice) {
     Select("prgm.86p");
@@ -77,7 +79,9 @@ TEST_F(FileCmdsTest, ANonEmptyDirectoryIsCountedAndReported) {
     LookColours(colours, {{26, 11}, {33, 12}, {27, 13}});
     rig.host.Key('q'); // any key closes the notice
     DeleteHit();
-    EXPECT_EQ(notice, "      Unable to Delete     |             1             |       selected files.     ");
+    EXPECT_EQ(
+        notice,
+        "      Unable to Delete     |             1             |       selected files.     ");
     EXPECT_EQ(colours, (std::vector<int>{3, 4, 3}));
     EXPECT_TRUE(rig.tmp.Exists("full/inside.86p"));
     EXPECT_FALSE(rig.tmp.Exists("a_name_longer_than_twelve.86p")); // the whole name was used

@@ -60,8 +60,7 @@ struct Line {
     std::vector<PortAccess> Writes() const {
         std::vector<PortAccess> writes;
         for (const PortAccess &access : cable->Accesses())
-            if (access.kind != PortAccess::Status)
-                writes.push_back(access);
+            if (access.kind != PortAccess::Status) writes.push_back(access);
         return writes;
     }
 
@@ -285,8 +284,8 @@ TEST(LineDriver, LampsAndTheEndOfAConversation) {
         int col;
         uint8_t attr;
     };
-    for (Case c : {Case{Tx, 1, 38, 10}, Case{Tx, 0, 38, 15}, Case{Rx, 1, 44, 4},
-                   Case{Rx, 0, 44, 15}}) {
+    for (Case c :
+         {Case{Tx, 1, 38, 10}, Case{Tx, 0, 38, 15}, Case{Rx, 1, 44, 4}, Case{Rx, 0, 44, 15}}) {
         c.lamp(c.value);
         EXPECT_EQ(line.rig.Text(c.col, 5, 1), "\x09");
         EXPECT_EQ(line.rig.Attr(c.col, 5), c.attr);

@@ -38,8 +38,7 @@ struct Calculator {
             reply.insert(reply.end(), data.begin(), data.end());
             return reply;
         }
-        if (packet[1] != ACK || sent > entries.size())
-            return {};
+        if (packet[1] != ACK || sent > entries.size()) return {};
         if (sent == entries.size()) {
             ++sent;
             return Header(EOT);
@@ -57,7 +56,8 @@ class ListingTest : public ::testing::Test {
   protected:
     void SetUp() override {
         SetVars();
-        auto peer = std::make_unique<ScriptedPeer>([this](const ScriptedPeer::Packet &p) { return calc.Answer(p); });
+        auto peer = std::make_unique<ScriptedPeer>(
+            [this](const ScriptedPeer::Packet &p) { return calc.Answer(p); });
         wire = peer.get();
         rig.machine.ports.Attach(1, testsupport::LinkRig::Lpt1, std::move(peer), "scripted");
         PortInit();
@@ -89,15 +89,23 @@ struct OrderCase {
 
 TEST_F(ListingTest, SortsByTypeThenNameWithoutCaseKeepingArrivalOrderOfTies) {
     const OrderCase cases[] = {
-        {"type before name", {{0x12, "B", 1}, {0x00, "x", 2}, {0x00, "A", 3}},
+        {"type before name",
+         {{0x12, "B", 1}, {0x00, "x", 2}, {0x00, "A", 3}},
          {{0x00, "A", 3}, {0x00, "x", 2}, {0x12, "B", 1}}},
-        {"case ignored", {{0x00, "ABD", 1}, {0x00, "abc", 2}}, {{0x00, "abc", 2}, {0x00, "ABD", 1}}},
-        {"ties keep arrival", {{0x00, "a", 1}, {0x00, "A", 2}, {0x00, "a", 3}},
+        {"case ignored",
+         {{0x00, "ABD", 1}, {0x00, "abc", 2}},
+         {{0x00, "abc", 2}, {0x00, "ABD", 1}}},
+        {"ties keep arrival",
+         {{0x00, "a", 1}, {0x00, "A", 2}, {0x00, "a", 3}},
          {{0x00, "a", 1}, {0x00, "A", 2}, {0x00, "a", 3}}},
-        {"letters fold to upper case only", {{0x01, "_", 1}, {0x01, "a", 2}}, {{0x01, "a", 2}, {0x01, "_", 1}}},
-        {"prefix first, type unsigned", {{0x80, "Z", 1}, {0x01, "ABC", 2}, {0x01, "AB", 3}},
+        {"letters fold to upper case only",
+         {{0x01, "_", 1}, {0x01, "a", 2}},
+         {{0x01, "a", 2}, {0x01, "_", 1}}},
+        {"prefix first, type unsigned",
+         {{0x80, "Z", 1}, {0x01, "ABC", 2}, {0x01, "AB", 3}},
          {{0x01, "AB", 3}, {0x01, "ABC", 2}, {0x80, "Z", 1}}},
-        {"eight characters", {{0x12, "PROGRAMS", 9}, {0x12, "PROGRAM1", 8}},
+        {"eight characters",
+         {{0x12, "PROGRAMS", 9}, {0x12, "PROGRAM1", 8}},
          {{0x12, "PROGRAM1", 8}, {0x12, "PROGRAMS", 9}}},
     };
     for (const OrderCase &c : cases) {
@@ -119,8 +127,8 @@ TEST_F(ListingTest, RequestsTheDirectoryAndAcknowledgesEveryPacket) {
     calc.entries = {{0x12, "ONE"}, {0x00, "TWO"}};
     ReSearchRemote();
     ASSERT_FALSE(wire->Packets().empty());
-    EXPECT_EQ(wire->Packets()[0],
-              (ScriptedPeer::Packet{0x06, 0xA2, 0x05, 0x00, 0x00, 0x00, 0x15, 0x00, 0x00, 0x15, 0x00}));
+    EXPECT_EQ(wire->Packets()[0], (ScriptedPeer::Packet{0x06, 0xA2, 0x05, 0x00, 0x00, 0x00, 0x15,
+                                                        0x00, 0x00, 0x15, 0x00}));
     EXPECT_EQ(AcksSent(), 1u + 2u + 1u); // free memory, each VAR, the end
     EXPECT_EQ(wire->Packets().size(), 5u);
     EXPECT_EQ(TimedOut, 0);
@@ -214,7 +222,9 @@ TEST_F(ListingTest, ASilentCalculatorGivesAnEmptyListingAndClearsTheLatch) {
     calc.entries = {{0, "A"}};
     ReSearchRemote();
     rig.machine.ports.Attach(1, testsupport::LinkRig::Lpt1,
-                             std::make_unique<ScriptedPeer>([](const ScriptedPeer::Packet &) { return ScriptedPeer::Packet{}; }),
+                             std::make_unique<ScriptedPeer>([](const ScriptedPeer::Packet &) {
+                                 return ScriptedPeer::Packet{};
+                             }),
                              "silent");
     ReSearchRemote();
     EXPECT_EQ(NumRemote, 0);

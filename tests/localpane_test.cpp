@@ -28,15 +28,13 @@ class LocalPaneTest : public ::testing::Test {
     }
     int ThumbRow(int col) {
         for (int row = 10; row <= 19; row++)
-            if (rig.Text(col, row, 2) == "\xDB\xDB")
-                return row;
+            if (rig.Text(col, row, 2) == "\xDB\xDB") return row;
         return 0;
     }
     Names Selected() {
         Names names;
         for (int i = 0; i < NumLocal; i++)
-            if (Local[i].Selected)
-                names.push_back(Local[i].Name);
+            if (Local[i].Selected) names.push_back(Local[i].Name);
         return names;
     }
 
@@ -100,7 +98,7 @@ TEST_F(LocalPaneTest, HoldsAt300Entries) {
 
 TEST_F(LocalPaneTest, PathLineShowsTheLast20Characters) {
     struct PathCase {
-        std::string dir;  // below D:\, so the path is 3 characters longer
+        std::string dir; // below D:\, so the path is 3 characters longer
         std::string shown;
     };
     const PathCase cases[] = {
@@ -133,12 +131,9 @@ TEST_F(LocalPaneTest, RowsShowNamesSizesAndColours) {
         int colour;
     };
     const RowCase rows[] = {
-        {9, "[c]          ", "      ", 4},
-        {9 + d, "ti           ", "      ", 3},
-        {10 + d, "a_name_longer", "     5", 8},
-        {11 + d, "big          ", "  > 1M", 12},
-        {12 + d, "edge         ", "999999", 8},
-        {13 + d, "             ", "      ", -1},
+        {9, "[c]          ", "      ", 4},      {9 + d, "ti           ", "      ", 3},
+        {10 + d, "a_name_longer", "     5", 8}, {11 + d, "big          ", "  > 1M", 12},
+        {12 + d, "edge         ", "999999", 8}, {13 + d, "             ", "      ", -1},
     };
     for (const RowCase &r : rows) {
         EXPECT_EQ(rig.Text(11, r.row, 13), r.name) << r.row;
@@ -155,7 +150,7 @@ TEST(ThumbPos, SinglePrecisionPositions) {
         int16_t top, count, pos;
     };
     const ThumbCase cases[] = {
-        {0, 12, 0}, {0, 13, 0}, {1, 13, 9}, {35, 60, 7}, {48, 60, 9},
+        {0, 12, 0},  {0, 13, 0}, {1, 13, 9},  {35, 60, 7}, {48, 60, 9},
         {12, 30, 6}, {6, 30, 3}, {18, 30, 9}, {5, 5, 0},
     };
     for (const ThumbCase &c : cases)
@@ -212,8 +207,8 @@ TEST_F(LocalPaneTest, PressesOnDrivesAndEmptyRowsChangeNothing) {
     Files(1);
     ReSearchLocal();
     Local[NumLocal - 1].Selected = 1;
-    rig.Click(LocalClick, PaneX, 0);   // a drive
-    rig.Click(LocalClick, PaneX, 11);  // no entry there
+    rig.Click(LocalClick, PaneX, 0);  // a drive
+    rig.Click(LocalClick, PaneX, 11); // no entry there
     EXPECT_EQ(Selected(), (Names{"f100"}));
     EXPECT_EQ(rig.machine.dos.GetDisk(), PaneRig::DriveD);
 }

@@ -36,8 +36,7 @@ std::vector<testsupport::Entry> Numbered(int count) {
 
 int ThumbRow(const CalcSession &c, int col) {
     for (int row = 10; row <= 19; row++)
-        if (c.Text(col, row, 2) == "\xDB\xDB")
-            return row;
+        if (c.Text(col, row, 2) == "\xDB\xDB") return row;
     return 0;
 }
 
@@ -49,7 +48,9 @@ Session &Select(CalcSession &c, const std::vector<int> &rows) {
     return c.session().CtrlUp();
 }
 
-int Colour(CalcSession &c, int col, int row) { return c.session().Attr(col, row) & 0x0F; }
+int Colour(CalcSession &c, int col, int row) {
+    return c.session().Attr(col, row) & 0x0F;
+}
 
 // How many drive entries lead the PC listing.
 int Drives(CalcSession &c) {
@@ -61,13 +62,15 @@ int Drives(CalcSession &c) {
 }
 
 TEST(PanesSession, UpdateListsByTypeThenNameWithTheFreeMemory) {
-    CalcSession c({Var(0x12, "B", 5), Var(0x00, "x"), Var(0x00, "A"), Var(0x00, "ABD"), Var(0x00, "abc", 7)});
+    CalcSession c(
+        {Var(0x12, "B", 5), Var(0x00, "x"), Var(0x00, "A"), Var(0x00, "ABD"), Var(0x00, "abc", 7)});
     std::vector<std::string> rows;
     std::string memory;
     c.Update();
     c.Settle([&] {
         for (int row = 9; row <= 14; row++)
-            rows.push_back(c.Text(48, row, 9) + "|" + c.Text(58, row, 8) + "|" + c.Text(67, row, 5));
+            rows.push_back(c.Text(48, row, 9) + "|" + c.Text(58, row, 8) + "|" +
+                           c.Text(67, row, 5));
         memory = c.Text(67, 7, 6);
     });
     c.Run();
@@ -80,7 +83,8 @@ TEST(PanesSession, UpdateListsByTypeThenNameWithTheFreeMemory) {
                         "         |        |     ",
                     }));
     char expected[16];
-    std::snprintf(expected, sizeof expected, "%5lu", static_cast<unsigned long>(c.calc().FreeMemory()));
+    std::snprintf(expected, sizeof expected, "%5lu",
+                  static_cast<unsigned long>(c.calc().FreeMemory()));
     EXPECT_EQ(memory.substr(0, std::string(expected).size()), expected);
 }
 
@@ -111,7 +115,8 @@ struct Seen {
 void ExpectScrolling(const ScrollCase &sc, const std::vector<Seen> &seen, const char *pane) {
     ASSERT_EQ(seen.size(), sc.steps.size()) << pane << " " << sc.count;
     for (size_t i = 0; i < seen.size(); i++) {
-        EXPECT_EQ(seen[i].thumbRow, sc.steps[i].thumbRow) << pane << " " << sc.count << " step " << i;
+        EXPECT_EQ(seen[i].thumbRow, sc.steps[i].thumbRow)
+            << pane << " " << sc.count << " step " << i;
         EXPECT_EQ(seen[i].top, sc.steps[i].top) << pane << " " << sc.count << " step " << i;
         EXPECT_TRUE(seen[i].firstRowShowsTop) << pane << " " << sc.count << " step " << i;
     }
@@ -124,7 +129,8 @@ TEST(PanesSession, CalculatorPaneScrolls) {
         c.Update();
         for (const ScrollStep &step : sc.steps)
             c.session().ClickCell(74, step.row).Wait(Apart).Then([&] {
-                seen.push_back({ThumbRow(c, 73), RemoteTop, c.Text(48, 9, 3) == Remote[RemoteTop].Name});
+                seen.push_back(
+                    {ThumbRow(c, 73), RemoteTop, c.Text(48, 9, 3) == Remote[RemoteTop].Name});
             });
         c.Run();
         ExpectScrolling(sc, seen, "calculator");
@@ -140,7 +146,8 @@ TEST(PanesSession, PcPaneScrolls) {
         for (const ScrollStep &step : sc.steps)
             c.session().ClickCell(33, step.row).Wait(Apart).Then([&] {
                 std::string name = Local[LocalTop].Name;
-                seen.push_back({ThumbRow(c, 32), LocalTop, c.Text(11, 9, int(name.size())) == name});
+                seen.push_back(
+                    {ThumbRow(c, 32), LocalTop, c.Text(11, 9, int(name.size())) == name});
             });
         c.Run();
         ExpectScrolling(sc, seen, "PC");
@@ -161,7 +168,7 @@ TEST(PanesSession, CalculatorPaneSelection) {
     Select(c, {1}).Then(look);    // the only selection stays selected
     Select(c, {0, 3}).Then(look); // Ctrl adds
     c.session().CtrlDown().ClickCell(50, 9).CtrlUp().Then(look); // and takes away
-    c.SelectAll().Then(look);    // a right press inverts
+    c.SelectAll().Then(look);                                    // a right press inverts
     c.Run();
     EXPECT_EQ(colours, (std::vector<std::vector<int>>{
                            {8, 12, 8, 8},
@@ -204,7 +211,9 @@ TEST_F(PcPaneSession, OpensADirectoryAndGoesBack) {
         pathLine = c.Text(11, 7, 20);
     });
     DoublePress(first + 1);
-    c.session().Then([&] { back = {Name(first + 2), Name(first + 3), Name(first + 4), Name(first + 5)}; });
+    c.session().Then([&] {
+        back = {Name(first + 2), Name(first + 3), Name(first + 4), Name(first + 5)};
+    });
     c.Run();
     EXPECT_EQ(inside, (std::vector<std::string>{".", "..", "progs", ""}));
     EXPECT_EQ(pathLine.substr(pathLine.size() - 6), "\\pc\\ti");

@@ -12,9 +12,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <linux/ppdev.h>
-#include <sys/ioctl.h>
 #include <map>
 #include <sstream>
+#include <sys/ioctl.h>
 
 using testsupport::Cable;
 using testsupport::LinkRig;
@@ -33,8 +33,7 @@ class FakePpdev : public hosts::PpdevSystem {
 
     int Open(const std::string &path) override {
         calls.push_back("open " + path);
-        if (Fail("open"))
-            return -1;
+        if (Fail("open")) return -1;
         openFds++;
         return ++lastFd;
     }
@@ -85,8 +84,7 @@ class FakePpdev : public hosts::PpdevSystem {
   private:
     bool Fail(const std::string &name) {
         auto failure = failures.find(name);
-        if (failure == failures.end())
-            return false;
+        if (failure == failures.end()) return false;
         errno = failure->second;
         return true;
     }
@@ -170,8 +168,9 @@ TEST(Ppdev, BitsOnTheRealPort) {
     Calls expected;
     for (int bit = 0; bit < 8; bit++)
         for (int value : {bit == 1 ? 2 : 1, 3})
-            for (const std::string &call : {"WDATA " + std::to_string(value), std::string("WCONTROL 13"),
-                                            std::string("WCONTROL 12"), std::string("RSTATUS")})
+            for (const std::string &call :
+                 {"WDATA " + std::to_string(value), std::string("WCONTROL 13"),
+                  std::string("WCONTROL 12"), std::string("RSTATUS")})
                 expected.push_back(call);
     EXPECT_EQ(fake.calls, expected);
     EXPECT_EQ(fake.cable.Received(), std::vector<uint8_t>{0x02});
@@ -195,7 +194,8 @@ struct Wiring {
         dev.File("parport" + std::to_string(index));
         proc.Dir("parport" + std::to_string(index));
         if (!baseAddr.empty())
-            std::ofstream(proc.Path() / ("parport" + std::to_string(index)) / "base-addr") << baseAddr;
+            std::ofstream(proc.Path() / ("parport" + std::to_string(index)) / "base-addr")
+                << baseAddr;
     }
 
     std::string Device(int index) const { return dev.Str() + "/parport" + std::to_string(index); }
@@ -247,9 +247,9 @@ TEST(Links, UnusablePortIsAbsentAndTheUserIsTold) {
             EXPECT_EQ(m.rig.machine.ports.Port(1), nullptr);
         }
         std::string message = m.messages.str();
-        for (const std::string &part : {m.Device(0), std::string("LPT1"),
-                                        std::string("permission denied"),
-                                        std::string("sudo usermod -aG lp $USER")})
+        for (const std::string &part :
+             {m.Device(0), std::string("LPT1"), std::string("permission denied"),
+              std::string("sudo usermod -aG lp $USER")})
             EXPECT_NE(message.find(part), std::string::npos) << message;
     }
 }
@@ -260,12 +260,12 @@ TEST(Links, WithoutRealPorts) {
         bool realPort;
         std::string description;
     };
-    for (const Case &c : {Case{"auto", false, "virtual TI-86"}, Case{"virtual", true, "virtual TI-86"},
-                          Case{"parport", false, "/parport0 unusable: no such device"}}) {
+    for (const Case &c :
+         {Case{"auto", false, "virtual TI-86"}, Case{"virtual", true, "virtual TI-86"},
+          Case{"parport", false, "/parport0 unusable: no such device"}}) {
         SCOPED_TRACE(c.mode);
         Wiring m;
-        if (c.realPort)
-            m.Port(0);
+        if (c.realPort) m.Port(0);
         m.setting.mode = c.mode;
         hosts::WireLinks(m.rig.machine, true, m.setting);
         std::string description = m.rig.machine.ports.Description(1);

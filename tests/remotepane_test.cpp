@@ -30,14 +30,12 @@ class RemotePaneTest : public ::testing::Test {
     std::vector<int> Selected() const {
         std::vector<int> selected;
         for (int i = 0; i < NumRemote; i++)
-            if (Remote[i].Selected)
-                selected.push_back(i);
+            if (Remote[i].Selected) selected.push_back(i);
         return selected;
     }
     int ThumbRow() const {
         for (int row = 10; row <= 19; row++)
-            if (rig.Text(73, row, 2) == "\xDB\xDB")
-                return row;
+            if (rig.Text(73, row, 2) == "\xDB\xDB") return row;
         return 0;
     }
 
@@ -92,7 +90,8 @@ TEST_F(RemotePaneTest, ThumbRows) {
         int count, top, row;
     };
     const ThumbCase cases[] = {
-        {12, 0, 10}, {13, 0, 10}, {13, 1, 19}, {30, 12, 16}, {30, 18, 19}, {60, 35, 17}, {60, 48, 19}, {60, 0, 10},
+        {12, 0, 10},  {13, 0, 10},  {13, 1, 19},  {30, 12, 16},
+        {30, 18, 19}, {60, 35, 17}, {60, 48, 19}, {60, 0, 10},
     };
     for (const ThumbCase &c : cases) {
         Fill(c.count);

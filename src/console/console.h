@@ -3,7 +3,7 @@
 // display, the keyboard, the tick count, the speaker and the I/O ports.
 #include <cstdint>
 
-void textmode(int mode);  // 16: 640x350 16 colours; 3: 80x25 colour text. Clears, cursor to 1,1.
+void textmode(int mode); // 16: 640x350 16 colours; 3: 80x25 colour text. Clears, cursor to 1,1.
 void gotoxy(int col, int row);
 int wherex();
 int wherey();

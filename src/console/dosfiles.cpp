@@ -17,25 +17,36 @@ int Deliver(int result, const pc::FindData &hit, DosFindType *found) {
 
 } // namespace
 
-int DosGetDisk() { return pc::Pc().dos.GetDisk(); }
+int DosGetDisk() {
+    return pc::Pc().dos.GetDisk();
+}
 
-void DosSetDisk(int drive) { pc::Pc().dos.SetDisk(drive); }
+void DosSetDisk(int drive) {
+    pc::Pc().dos.SetDisk(drive);
+}
 
 int DosGetCurDir(int drive, char *dir, int size) {
     std::string text;
-    if (!pc::Pc().dos.GetCurDir(drive, text))
-        return -1;
+    if (!pc::Pc().dos.GetCurDir(drive, text)) return -1;
     std::snprintf(dir, size, "%s", text.c_str());
     return 0;
 }
 
-int DosChDir(const char *path) { return pc::Pc().dos.ChDir(path); }
+int DosChDir(const char *path) {
+    return pc::Pc().dos.ChDir(path);
+}
 
-int DosMkDir(const char *path) { return pc::Pc().dos.MkDir(path); }
+int DosMkDir(const char *path) {
+    return pc::Pc().dos.MkDir(path);
+}
 
-int DosRmDir(const char *path) { return pc::Pc().dos.RmDir(path); }
+int DosRmDir(const char *path) {
+    return pc::Pc().dos.RmDir(path);
+}
 
-int DosUnlink(const char *path) { return pc::Pc().dos.Unlink(path); }
+int DosUnlink(const char *path) {
+    return pc::Pc().dos.Unlink(path);
+}
 
 int DosFindFirst(const char *pattern, DosFindType *found, int attrib) {
     pc::FindData hit;

@@ -11,8 +11,8 @@ struct DosFindType {
     uint8_t Attrib;
 };
 
-int DosGetDisk();            // 0 = A:
-void DosSetDisk(int drive);  // a drive that does not exist leaves the current one
+int DosGetDisk();           // 0 = A:
+void DosSetDisk(int drive); // a drive that does not exist leaves the current one
 // The current directory of a drive (0 = A:) without drive and leading backslash, empty at the
 // root; 0 on success, -1 for a drive that does not exist. dir holds size bytes.
 int DosGetCurDir(int drive, char *dir, int size);

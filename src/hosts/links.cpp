@@ -53,8 +53,7 @@ RealPorts WireRealPorts(pc::Machine &machine, const LinkSetting &setting) {
         int lpt = index + 1;
         std::string device = Device(setting, index);
         bool kernelHasPort = Exists(ProcEntry(setting, index));
-        if (!kernelHasPort && !Exists(device))
-            continue;
+        if (!kernelHasPort && !Exists(device)) continue;
         ports.found++;
         PpdevOpening opening = OpenPpdev(*setting.system, device, kernelHasPort);
         if (opening.port) {
@@ -73,15 +72,13 @@ void Report(const LinkSetting &setting, const Unusable &port, const std::string 
     std::ostream &out = *setting.messages;
     out << "tarvik: LPT" << port.lpt << " (" << port.device
         << ") cannot be used: " << port.problem.cause << ".";
-    if (!port.problem.fix.empty())
-        out << " To fix it, " << port.problem.fix << ".";
+    if (!port.problem.fix.empty()) out << " To fix it, " << port.problem.fix << ".";
     out << " " << outcome << "\n";
 }
 
 LinkSetting FromEnvironment(LinkSetting setting) {
     const char *mode = std::getenv("TARVIK_LINK");
-    if (!mode || !*mode)
-        return setting;
+    if (!mode || !*mode) return setting;
     setting.mode = mode;
     if (setting.mode != "auto" && setting.mode != "virtual" && setting.mode != "parport") {
         *setting.messages << "tarvik: TARVIK_LINK=" << setting.mode
@@ -96,8 +93,7 @@ LinkSetting FromEnvironment(LinkSetting setting) {
 uint16_t KernelBase(const std::string &procDir, int index) {
     std::ifstream file(procDir + "/parport" + std::to_string(index) + "/base-addr");
     long base = 0;
-    if (file >> base && base > 0 && base <= 0xFFFF)
-        return uint16_t(base);
+    if (file >> base && base > 0 && base <= 0xFFFF) return uint16_t(base);
     return UsualBase[index];
 }
 

@@ -15,13 +15,17 @@ namespace {
 class LinuxCalls : public PpdevSystem {
   public:
     int Open(const std::string &path) override { return ::open(path.c_str(), O_RDWR | O_CLOEXEC); }
-    int Ioctl(int fd, unsigned long request, void *arg) override { return ::ioctl(fd, request, arg); }
+    int Ioctl(int fd, unsigned long request, void *arg) override {
+        return ::ioctl(fd, request, arg);
+    }
     int Close(int fd) override { return ::close(fd); }
 };
 
 // An exclusive claim is refused while another driver shares the port; the flag cannot be
 // taken back on the same descriptor, so the shared claim needs a fresh one.
-bool RefusedAsShared(int error) { return error == ENXIO || error == EBUSY; }
+bool RefusedAsShared(int error) {
+    return error == ENXIO || error == EBUSY;
+}
 
 PpdevProblem Busy() {
     return {"busy, held by the printer driver lp",
@@ -48,7 +52,9 @@ PpdevProblem Explain(int error, bool kernelHasPort) {
 }
 
 // Once the device is open, ppdev is there: a refused claim means another driver holds the port.
-PpdevProblem ExplainClaim(int error) { return RefusedAsShared(error) ? Busy() : Explain(error, true); }
+PpdevProblem ExplainClaim(int error) {
+    return RefusedAsShared(error) ? Busy() : Explain(error, true);
+}
 
 // On failure the descriptor is closed and errno kept.
 bool ClaimOrClose(PpdevSystem &system, int fd, bool exclusive) {
@@ -73,30 +79,31 @@ Ppdev::~Ppdev() {
     system_.Close(fd_);
 }
 
-void Ppdev::WriteData(uint8_t value) { system_.Ioctl(fd_, PPWDATA, &value); }
+void Ppdev::WriteData(uint8_t value) {
+    system_.Ioctl(fd_, PPWDATA, &value);
+}
 
 uint8_t Ppdev::ReadStatus() {
     unsigned char status = 0xFF;
-    if (system_.Ioctl(fd_, PPRSTATUS, &status) != 0)
-        return 0xFF;
+    if (system_.Ioctl(fd_, PPRSTATUS, &status) != 0) return 0xFF;
     return status;
 }
 
-void Ppdev::WriteControl(uint8_t value) { system_.Ioctl(fd_, PPWCONTROL, &value); }
+void Ppdev::WriteControl(uint8_t value) {
+    system_.Ioctl(fd_, PPWCONTROL, &value);
+}
 
 PpdevOpening OpenPpdev(PpdevSystem &system, const std::string &device, bool kernelHasPort) {
-    auto openFailure = [&](int error) { return PpdevOpening{nullptr, Explain(error, kernelHasPort)}; };
+    auto openFailure = [&](int error) {
+        return PpdevOpening{nullptr, Explain(error, kernelHasPort)};
+    };
     auto claimFailure = [](int error) { return PpdevOpening{nullptr, ExplainClaim(error)}; };
     int fd = system.Open(device);
-    if (fd < 0)
-        return openFailure(errno);
+    if (fd < 0) return openFailure(errno);
     if (!ClaimOrClose(system, fd, true)) {
-        if (!RefusedAsShared(errno))
-            return claimFailure(errno);
-        if ((fd = system.Open(device)) < 0)
-            return openFailure(errno);
-        if (!ClaimOrClose(system, fd, false))
-            return claimFailure(errno);
+        if (!RefusedAsShared(errno)) return claimFailure(errno);
+        if ((fd = system.Open(device)) < 0) return openFailure(errno);
+        if (!ClaimOrClose(system, fd, false)) return claimFailure(errno);
     }
     auto port = std::make_unique<Ppdev>(system, fd);
     int mode = IEEE1284_MODE_COMPAT;

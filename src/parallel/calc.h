@@ -9,11 +9,11 @@ constexpr uint8_t VAR = 0x06, CTS = 0x09, DATA = 0x15, ACK = 0x56, SCR = 0x6D, E
 // The calculator's refusal (no such variable, memory full): one data byte gives the reason.
 constexpr uint8_t EXIT = 0x36;
 
-extern int16_t Out;         // data-register address
-extern int16_t In;          // status-register address
-extern uint16_t StartTime;  // tick count when the current byte began
-extern uint8_t GenPack[4];  // last packet header received
-extern uint16_t GenData;    // its data length
+extern int16_t Out;        // data-register address
+extern int16_t In;         // status-register address
+extern uint16_t StartTime; // tick count when the current byte began
+extern uint8_t GenPack[4]; // last packet header received
+extern uint16_t GenData;   // its data length
 
 // Line driver.
 int16_t PortAddr(int8_t Num);

@@ -15,8 +15,7 @@ constexpr uint8_t LineA = 0x20, LineB = 0x10, Lines = LineA | LineB;
 
 // Checked only while a wait's condition does not hold; the first expiry latches TimedOut.
 bool TimeUp() {
-    if (uint16_t(BiosTicks() - StartTime) <= TimeDelay)
-        return false;
+    if (uint16_t(BiosTicks() - StartTime) <= TimeDelay) return false;
     if (!TimedOut) {
         TimeOut();
         TimedOut = 1;
@@ -70,9 +69,13 @@ void Send(uint8_t value, int16_t addr) {
     outportb(uint16_t(addr + 2), 0x0C);
 }
 
-uint8_t Receive(int16_t addr) { return inportb(uint16_t(addr)); }
+uint8_t Receive(int16_t addr) {
+    return inportb(uint16_t(addr));
+}
 
-void Clr(int16_t addr) { Send(Both, addr); }
+void Clr(int16_t addr) {
+    Send(Both, addr);
+}
 
 void InitPort(int16_t addr) {
     uint16_t control = uint16_t(addr + 2);
@@ -87,8 +90,7 @@ void ToCalc(int8_t data) {
     uint8_t bits = uint8_t(data);
     StartTime = BiosTicks();
     for (int i = 0; i < 8; i++, bits >>= 1) {
-        if (!TimedOut)
-            SendBit(bits & 1);
+        if (!TimedOut) SendBit(bits & 1);
     }
 }
 
@@ -96,8 +98,7 @@ uint8_t FromCalc() {
     uint8_t result = 0;
     StartTime = BiosTicks();
     for (int i = 0; i < 8; i++) {
-        if (!TimedOut)
-            result = uint8_t(result >> 1 | (ReceiveBit() ? 0x80 : 0));
+        if (!TimedOut) result = uint8_t(result >> 1 | (ReceiveBit() ? 0x80 : 0));
     }
     return result;
 }

@@ -24,7 +24,9 @@ void GetVarFields(uint16_t &size, uint8_t &type, uint8_t &nlength) {
 
 } // namespace
 
-void EPacket(int8_t PackType) { DPacket(PackType, 0); }
+void EPacket(int8_t PackType) {
+    DPacket(PackType, 0);
+}
 
 void DPacket(int8_t PackType, uint16_t DataSize) {
     Head(int8_t(PcMachine), PackType, int8_t(DataSize & 0xFF), int8_t(DataSize >> 8));
@@ -42,8 +44,7 @@ void SendVarHeader(uint16_t size, uint8_t type, uint8_t nlength, const char *nam
         else if (padded)
             SendSummed(' ', sum);
     }
-    if (nlength == 0)
-        ToCalc(0);
+    if (nlength == 0) ToCalc(0);
     SendInt(sum);
 }
 
@@ -79,8 +80,7 @@ void GetVarHeader(uint16_t &size, uint8_t &type, uint8_t &nlength, char *name) {
     // Name bytes beyond 8 are read, to stay in step with the packet, but not kept.
     for (int i = 0; i < nlength; i++) {
         uint8_t b = FromCalc();
-        if (i < NameField)
-            name[i] = char(b);
+        if (i < NameField) name[i] = char(b);
     }
 }
 

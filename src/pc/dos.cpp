@@ -15,7 +15,9 @@ namespace {
 
 constexpr int DriveC = 2;
 
-char Fold(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+char Fold(char c) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
 
 // '*' and '?' globbing without case, backtracking to the last star.
 bool Glob(std::string_view pattern, std::string_view name) {
@@ -43,19 +45,16 @@ std::vector<std::string> Split(const std::string &path) {
     std::vector<std::string> parts;
     std::stringstream in(path);
     for (std::string part; std::getline(in, part, '/');)
-        if (!part.empty())
-            parts.push_back(part);
+        if (!part.empty()) parts.push_back(part);
     return parts;
 }
 
 // Applies "." and ".." lexically; ".." at the root stays there, as on DOS.
 void Walk(std::vector<std::string> &dir, const std::vector<std::string> &parts) {
     for (const std::string &part : parts) {
-        if (part == ".")
-            continue;
+        if (part == ".") continue;
         if (part == "..") {
-            if (!dir.empty())
-                dir.pop_back();
+            if (!dir.empty()) dir.pop_back();
         } else {
             dir.push_back(part);
         }
@@ -78,7 +77,8 @@ bool IsSearchableDir(const std::string &path) {
 std::string UnescapeMountPoint(const std::string &field) {
     std::string out;
     for (size_t i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size() && std::isdigit(static_cast<unsigned char>(field[i + 1]))) {
+        if (field[i] == '\\' && i + 3 < field.size() &&
+            std::isdigit(static_cast<unsigned char>(field[i + 1]))) {
             out += static_cast<char>(std::stoi(field.substr(i + 1, 3), nullptr, 8));
             i += 3;
         } else {
@@ -97,8 +97,7 @@ bool SearchFinds(uint8_t attrib, uint8_t mask) {
 } // namespace
 
 bool WildcardMatch(std::string_view pattern, std::string_view name) {
-    if (Glob(pattern, name))
-        return true;
+    if (Glob(pattern, name)) return true;
     bool dotStar = pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*";
     return dotStar && name.find('.') == std::string_view::npos &&
            Glob(pattern.substr(0, pattern.size() - 2), name);
@@ -112,8 +111,7 @@ uint8_t Attributes(std::string_view name, mode_t mode, bool writable) {
         attrib = writable ? attr::Archive : attr::Archive | attr::ReadOnly;
     else
         attrib = attr::System;
-    if (name.size() > 1 && name[0] == '.' && name != "..")
-        attrib |= attr::Hidden;
+    if (name.size() > 1 && name[0] == '.' && name != "..") attrib |= attr::Hidden;
     return attrib;
 }
 
@@ -131,23 +129,26 @@ void Dos::MountRemovableMedia() {
         std::string device, point;
         fields >> device >> point;
         point = UnescapeMountPoint(point);
-        if ((point.rfind("/media/", 0) == 0 || point.rfind("/mnt/", 0) == 0) && IsSearchableDir(point))
+        if ((point.rfind("/media/", 0) == 0 || point.rfind("/mnt/", 0) == 0) &&
+            IsSearchableDir(point))
             Mount(drive++, point);
     }
 }
 
 void Dos::Mount(int drive, const std::string &root) {
-    if (drive > DriveC && drive < 26)
-        drives_[drive] = Drive{root, ""};
+    if (drive > DriveC && drive < 26) drives_[drive] = Drive{root, ""};
 }
 
-bool Dos::Exists(int drive) const { return drive >= 0 && drive < 26 && !drives_[drive].root.empty(); }
+bool Dos::Exists(int drive) const {
+    return drive >= 0 && drive < 26 && !drives_[drive].root.empty();
+}
 
-int Dos::GetDisk() const { return current_; }
+int Dos::GetDisk() const {
+    return current_;
+}
 
 void Dos::SetDisk(int drive) {
-    if (!Exists(drive))
-        return;
+    if (!Exists(drive)) return;
     current_ = drive;
     // A directory removed behind our back would leave the drive unusable; climb to what is left.
     std::vector<std::string> dir = Split(drives_[drive].dir);
@@ -158,8 +159,7 @@ void Dos::SetDisk(int drive) {
 }
 
 bool Dos::GetCurDir(int drive, std::string &dir) const {
-    if (!Exists(drive))
-        return false;
+    if (!Exists(drive)) return false;
     dir = drives_[drive].dir;
     std::replace(dir.begin(), dir.end(), '/', '\\');
     return true;
@@ -179,8 +179,7 @@ Dos::Target Dos::Resolve(const std::string &path) const {
         return target;
     }
     std::vector<std::string> dir;
-    if (rest.empty() || rest[0] != '/')
-        dir = Split(drives_[target.drive].dir);
+    if (rest.empty() || rest[0] != '/') dir = Split(drives_[target.drive].dir);
     size_t slash = rest.rfind('/');
     target.leaf = slash == std::string::npos ? rest : rest.substr(slash + 1);
     Walk(dir, Split(slash == std::string::npos ? "" : rest.substr(0, slash)));
@@ -190,8 +189,7 @@ Dos::Target Dos::Resolve(const std::string &path) const {
 
 std::string Dos::LinuxPath(int drive, const std::string &dir) const {
     const std::string &root = drives_[drive].root;
-    if (dir.empty())
-        return root;
+    if (dir.empty()) return root;
     return root + (root.back() == '/' ? "" : "/") + dir;
 }
 
@@ -208,41 +206,34 @@ void Dos::FollowCurrent() const {
 
 int Dos::ChDir(const std::string &path) {
     Target target = Resolve(path);
-    if (target.drive < 0)
-        return -1;
+    if (target.drive < 0) return -1;
     std::vector<std::string> dir = Split(target.dir);
     Walk(dir, {target.leaf});
     std::string joined = Join(dir);
-    if (!IsSearchableDir(LinuxPath(target.drive, joined)))
-        return -1;
+    if (!IsSearchableDir(LinuxPath(target.drive, joined))) return -1;
     drives_[target.drive].dir = joined;
-    if (target.drive == current_)
-        FollowCurrent();
+    if (target.drive == current_) FollowCurrent();
     return 0;
 }
 
 int Dos::MkDir(const std::string &path) {
     Target target = Resolve(path);
-    if (target.drive < 0 || target.leaf.empty())
-        return -1;
+    if (target.drive < 0 || target.leaf.empty()) return -1;
     return mkdir(LinuxPath(target).c_str(), 0777) == 0 ? 0 : -1;
 }
 
 int Dos::RmDir(const std::string &path) {
     Target target = Resolve(path);
-    if (target.drive < 0 || target.leaf.empty())
-        return -1;
+    if (target.drive < 0 || target.leaf.empty()) return -1;
     return rmdir(LinuxPath(target).c_str()) == 0 ? 0 : -1;
 }
 
 int Dos::Unlink(const std::string &path) {
     Target target = Resolve(path);
-    if (target.drive < 0 || target.leaf.empty())
-        return -1;
+    if (target.drive < 0 || target.leaf.empty()) return -1;
     std::string file = LinuxPath(target);
     struct stat st;
-    if (lstat(file.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
-        return -1;
+    if (lstat(file.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return -1;
     return unlink(file.c_str()) == 0 ? 0 : -1;
 }
 
@@ -250,12 +241,10 @@ int Dos::FindFirst(const std::string &pattern, uint8_t attrib, FindData &found) 
     hits_.clear();
     next_ = 0;
     Target target = Resolve(pattern);
-    if (target.drive < 0 || target.leaf.empty())
-        return -1;
+    if (target.drive < 0 || target.leaf.empty()) return -1;
     std::string where = LinuxPath(target.drive, target.dir);
     DIR *dir = opendir(where.c_str());
-    if (!dir)
-        return -1;
+    if (!dir) return -1;
     auto offer = [&](const std::string &name, uint8_t a, uint32_t size) {
         if (SearchFinds(a, attrib) && WildcardMatch(target.leaf, name))
             hits_.push_back(FindData{name, size, a});
@@ -275,7 +264,9 @@ int Dos::FindFirst(const std::string &pattern, uint8_t attrib, FindData &found) 
             continue;
         bool writable = faccessat(fd, name.c_str(), W_OK, 0) == 0;
         uint8_t a = Attributes(name, st.st_mode, writable);
-        uint32_t size = S_ISREG(st.st_mode) ? static_cast<uint32_t>(std::min<off_t>(st.st_size, UINT32_MAX)) : 0;
+        uint32_t size = S_ISREG(st.st_mode)
+                            ? static_cast<uint32_t>(std::min<off_t>(st.st_size, UINT32_MAX))
+                            : 0;
         offer(name, a, size);
     }
     closedir(dir);
@@ -283,8 +274,7 @@ int Dos::FindFirst(const std::string &pattern, uint8_t attrib, FindData &found) 
 }
 
 int Dos::FindNext(FindData &found) {
-    if (next_ >= hits_.size())
-        return -1;
+    if (next_ >= hits_.size()) return -1;
     found = hits_[next_++];
     return 0;
 }

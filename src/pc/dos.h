@@ -35,7 +35,7 @@ uint8_t Attributes(std::string_view name, mode_t mode, bool writable);
 // them. Paths take either kind of slash and an optional drive prefix.
 class Dos {
   public:
-    Dos(); // C: current, at the process's working directory
+    Dos();                   // C: current, at the process's working directory
     int GetDisk() const;     // 0 = A:
     void SetDisk(int drive); // a drive that does not exist leaves the current one
     // The current directory of a drive (0 = A:) without drive and leading backslash, with

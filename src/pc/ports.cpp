@@ -9,14 +9,15 @@ namespace {
 constexpr uint16_t Data = 0, Status = 1, Control = 2;
 constexpr uint8_t NothingAttached = 0xFF;
 
-bool ValidLpt(int lpt) { return lpt >= 1 && lpt <= Ports::Count; }
+bool ValidLpt(int lpt) {
+    return lpt >= 1 && lpt <= Ports::Count;
+}
 
 } // namespace
 
 void Ports::Attach(int lpt, uint16_t base, std::unique_ptr<ParallelPort> port,
                    std::string description) {
-    if (!ValidLpt(lpt))
-        return;
+    if (!ValidLpt(lpt)) return;
     Slot &slot = slots_[lpt - 1];
     slot.base = base;
     slot.port = std::move(port);
@@ -24,17 +25,17 @@ void Ports::Attach(int lpt, uint16_t base, std::unique_ptr<ParallelPort> port,
 }
 
 void Ports::Detach(int lpt) {
-    if (ValidLpt(lpt))
-        slots_[lpt - 1] = Slot{};
+    if (ValidLpt(lpt)) slots_[lpt - 1] = Slot{};
 }
 
 void Ports::NoteUnusable(int lpt, std::string description) {
     Detach(lpt);
-    if (ValidLpt(lpt))
-        slots_[lpt - 1].description = std::move(description);
+    if (ValidLpt(lpt)) slots_[lpt - 1].description = std::move(description);
 }
 
-uint16_t Ports::Base(int lpt) const { return ValidLpt(lpt) ? slots_[lpt - 1].base : 0; }
+uint16_t Ports::Base(int lpt) const {
+    return ValidLpt(lpt) ? slots_[lpt - 1].base : 0;
+}
 
 ParallelPort *Ports::Port(int lpt) const {
     return ValidLpt(lpt) ? slots_[lpt - 1].port.get() : nullptr;
@@ -58,16 +59,14 @@ const Ports::Slot *Ports::Decode(uint16_t addr, uint16_t &reg) const {
 uint8_t Ports::In(uint16_t addr) {
     uint16_t reg;
     const Slot *slot = Decode(addr, reg);
-    if (!slot || reg != Status)
-        return NothingAttached;
+    if (!slot || reg != Status) return NothingAttached;
     return slot->port->ReadStatus();
 }
 
 void Ports::Out(uint16_t addr, uint8_t value) {
     uint16_t reg;
     const Slot *slot = Decode(addr, reg);
-    if (!slot)
-        return;
+    if (!slot) return;
     if (reg == Data)
         slot->port->WriteData(value);
     else if (reg == Control)

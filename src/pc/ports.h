@@ -14,14 +14,15 @@ class Ports {
     static constexpr int Count = 3;
 
     // lpt is 1..3; description says what the port is wired to ("/dev/parport0", "virtual TI-86").
-    void Attach(int lpt, uint16_t base, std::unique_ptr<ParallelPort> port, std::string description);
+    void Attach(int lpt, uint16_t base, std::unique_ptr<ParallelPort> port,
+                std::string description);
     void Detach(int lpt);
     // The port exists on the machine but cannot be used: it stays absent, and its description
     // says why ("/dev/parport0 unusable: permission denied").
     void NoteUnusable(int lpt, std::string description);
 
-    uint16_t Base(int lpt) const;          // 0 when the port does not exist
-    ParallelPort *Port(int lpt) const;     // nullptr when the port does not exist
+    uint16_t Base(int lpt) const;           // 0 when the port does not exist
+    ParallelPort *Port(int lpt) const;      // nullptr when the port does not exist
     std::string Description(int lpt) const; // empty when nothing was attached or noted
 
     uint8_t In(uint16_t addr);

@@ -33,13 +33,16 @@ void TimeOut() {
     nosound();
 }
 
-void Tx(int8_t value) { ShowLamp(38, value ? 10 : 15); }
+void Tx(int8_t value) {
+    ShowLamp(38, value ? 10 : 15);
+}
 
-void Rx(int8_t value) { ShowLamp(44, value ? 4 : 15); }
+void Rx(int8_t value) {
+    ShowLamp(44, value ? 4 : 15);
+}
 
 void EndLink(unsigned pauseMs) {
-    if (TimedOut)
-        delay(pauseMs);
+    if (TimedOut) delay(pauseMs);
     TimedOut = 0;
     gotoxy(NoticeCol, NoticeRow);
     dosprintf("       ");

@@ -43,8 +43,7 @@ void ReceiveEntries() {
         VarType &entry = NumRemote < MaxRemote ? Remote[NumRemote] : scratch;
         GetPVarHeader(entry.DataSize, entry.Type, entry.NameLength, entry.Name);
         entry.Selected = 0;
-        if (NumRemote < MaxRemote)
-            ++NumRemote;
+        if (NumRemote < MaxRemote) ++NumRemote;
         WasteBytes(2);
         Rx(0);
         AckPause();
@@ -57,8 +56,7 @@ void ReceiveEntries() {
 
 void UpperCase(char *name) {
     for (; *name; ++name)
-        if (*name >= 'a' && *name <= 'z')
-            *name = static_cast<char>(*name - 'a' + 'A');
+        if (*name >= 'a' && *name <= 'z') *name = static_cast<char>(*name - 'a' + 'A');
 }
 
 bool NameGreater(int y) {
@@ -69,7 +67,9 @@ bool NameGreater(int y) {
     return strcmp(NameA, NameB) > 0;
 }
 
-bool TypeGreater(int y) { return Remote[y].Type > Remote[y + 1].Type; }
+bool TypeGreater(int y) {
+    return Remote[y].Type > Remote[y + 1].Type;
+}
 
 // The name buffers stay with their slots; only what they hold moves.
 void CopyEntry(VarType &to, const VarType &from) {

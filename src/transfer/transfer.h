@@ -9,7 +9,7 @@ void ReSearchRemote();
 
 // Variable files.
 extern const uint8_t ESHeader[53];
-const char *Extension(uint8_t type); // ".86" and a letter
+const char *Extension(uint8_t type);   // ".86" and a letter
 bool IsVarFile(const FileType &entry); // the four tests for which files are sent
 
 void ReceiveFiles();

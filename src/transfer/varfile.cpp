@@ -55,7 +55,8 @@ const char *Extension(uint8_t type) {
 // clang-format on
 
 bool IsVarFile(const FileType &entry) {
-    return entry.Selected && entry.Type == FileEntry && strlen(entry.Name) > 4 && strstr(entry.Name, ".86");
+    return entry.Selected && entry.Type == FileEntry && strlen(entry.Name) > 4 &&
+           strstr(entry.Name, ".86");
 }
 
 void SafeName(const VarType &var, char *base) {

@@ -42,10 +42,8 @@ void ShowCountDialog(int headingCol, const char *heading, int count, const char 
 bool Confirmed() {
     for (;;) {
         int choice = WaitChoice();
-        if (choice == 1 || choice == EnterChoice)
-            return true;
-        if (choice == 2 || choice == EscChoice)
-            return false;
+        if (choice == 1 || choice == EnterChoice) return true;
+        if (choice == 2 || choice == EscChoice) return false;
     }
 }
 
@@ -58,8 +56,7 @@ int DeleteChosen() {
     cprintf("%15s", "");
     int failures = 0;
     for (int i = 0; i < NumLocal; ++i) {
-        if (!Chosen(Local[i]))
-            continue;
+        if (!Chosen(Local[i])) continue;
         textcolor(4);
         gotoxy(28, 12);
         cprintf("%12.12s", Local[i].Name); // the name is cut only on screen

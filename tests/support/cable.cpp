@@ -12,8 +12,7 @@ void Cable::Queue(const std::vector<uint8_t> &bytes) {
 }
 
 void Cable::Log(PortAccess::Kind kind, uint8_t value) {
-    if (recording_)
-        accesses_.push_back({kind, value});
+    if (recording_) accesses_.push_back({kind, value});
 }
 
 // After a bit the peer sent, the PC may let go of its acknowledgement and pull its own next
@@ -25,8 +24,7 @@ void Cable::WriteData(uint8_t value) {
     dataWrites_++;
     Log(PortAccess::Data, value);
     data_ = value;
-    if (phase_ == Phase::Released && !pcA() && !pcB())
-        ackLetGo_ = true;
+    if (phase_ == Phase::Released && !pcA() && !pcB()) ackLetGo_ = true;
 }
 
 void Cable::WriteControl(uint8_t value) {
@@ -55,8 +53,7 @@ void Cable::Step() {
     switch (phase_) {
     case Phase::Idle: {
         bool pcSends = pcA() != pcB(), pcLetGo = !pcA() && !pcB();
-        if (pcSends || (pcLetGo && !outbox_.empty()))
-            StartBit();
+        if (pcSends || (pcLetGo && !outbox_.empty())) StartBit();
         break;
     }
     case Phase::Acking: // the PC releases its line, then so does the peer
@@ -73,15 +70,13 @@ void Cable::Step() {
         }
         break;
     case Phase::Released: // the PC lets go of its acknowledgement
-        if ((ackLetGo_ || (!pcA() && !pcB())) && Move())
-            EndSentBit();
+        if ((ackLetGo_ || (!pcA() && !pcB())) && Move()) EndSentBit();
         break;
     }
 }
 
 void Cable::StartBit() {
-    if (!Move())
-        return;
+    if (!Move()) return;
     if (pcA() || pcB()) { // the PC sends: acknowledge on the other line
         bit_ = pcA();
         (bit_ ? myB_ : myA_) = true;
@@ -97,19 +92,16 @@ void Cable::StartBit() {
 
 void Cable::TakeBit(bool one) {
     inByte_ = uint8_t(inByte_ >> 1 | (one ? 0x80 : 0));
-    if (++inBits_ < 8)
-        return;
+    if (++inBits_ < 8) return;
     inBits_ = 0;
     received_.push_back(inByte_);
-    if (afterByte_)
-        afterByte_(inByte_);
+    if (afterByte_) afterByte_(inByte_);
 }
 
 void Cable::EndSentBit() {
     phase_ = Phase::Idle;
     ackLetGo_ = false;
-    if (++outBits_ < 8)
-        return;
+    if (++outBits_ < 8) return;
     outBits_ = 0;
     outbox_.pop_front();
 }

@@ -31,6 +31,8 @@ std::string LinkRig::Text(int col, int row, int length) const {
     return text;
 }
 
-uint8_t LinkRig::Attr(int col, int row) const { return machine.screen.At(col - 1, row - 1).attr; }
+uint8_t LinkRig::Attr(int col, int row) const {
+    return machine.screen.At(col - 1, row - 1).attr;
+}
 
 } // namespace testsupport

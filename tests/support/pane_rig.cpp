@@ -19,7 +19,9 @@ PaneRig::PaneRig() {
     machine.dos.SetDisk(DriveD);
 }
 
-PaneRig::~PaneRig() { LoseVars(); }
+PaneRig::~PaneRig() {
+    LoseVars();
+}
 
 std::string PaneRig::Text(int col, int row, int length) const {
     std::string text;
@@ -28,7 +30,9 @@ std::string PaneRig::Text(int col, int row, int length) const {
     return text;
 }
 
-int PaneRig::Colour(int col, int row) const { return machine.screen.At(col - 1, row - 1).attr & 0x0F; }
+int PaneRig::Colour(int col, int row) const {
+    return machine.screen.At(col - 1, row - 1).attr & 0x0F;
+}
 
 std::vector<std::string> PaneRig::LocalNames(int first, int count) const {
     std::vector<std::string> names;

@@ -24,7 +24,7 @@ struct PaneRig {
     ~PaneRig();
 
     std::string Text(int col, int row, int length) const; // 1-based, as gotoxy takes them
-    int Colour(int col, int row) const;                    // the cell's foreground
+    int Colour(int col, int row) const;                   // the cell's foreground
     // The names of the PC listing from entry first on, all or count of them.
     std::vector<std::string> LocalNames(int first = 0, int count = -1) const;
     int Drives() const; // how many drive entries lead the listing

@@ -10,8 +10,7 @@ namespace testsupport {
 
 TempDir::TempDir() : saved_(fs::current_path()) {
     std::string pattern = (fs::temp_directory_path() / "tarvik-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("no temporary directory");
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("no temporary directory");
     path_ = fs::canonical(pattern);
 }
 
@@ -28,8 +27,12 @@ void TempDir::File(const std::string &relative, size_t size) const {
     out << std::string(size, 'x');
 }
 
-void TempDir::Dir(const std::string &relative) const { fs::create_directories(path_ / relative); }
+void TempDir::Dir(const std::string &relative) const {
+    fs::create_directories(path_ / relative);
+}
 
-bool TempDir::Exists(const std::string &relative) const { return fs::exists(path_ / relative); }
+bool TempDir::Exists(const std::string &relative) const {
+    return fs::exists(path_ / relative);
+}
 
 } // namespace testsupport
