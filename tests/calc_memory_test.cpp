@@ -180,6 +180,22 @@ TEST_F(CalcMemory, KeepsWhatItStoresForNextTime) {
     EXPECT_EQ(again.Variables().size(), calc::SampleVariables().size());
 }
 
+TEST_F(CalcMemory, KeepsWhatItStoresOverAnotherFileHoldingTheSameName) {
+    fs::create_directories(folder);
+    Bytes old = calc::EncodeFile({0x12, "BAR", {0x01, 0x00, 'a'}});
+    std::ofstream(folder / "foo.86p", std::ios::binary)
+        .write(reinterpret_cast<const char *>(old.data()), std::streamsize(old.size()));
+    {
+        Memory memory(folder);
+        ASSERT_NE(memory.Find("BAR"), nullptr);
+        memory.Store({0x12, "BAR", {0x02, 0x00, 'b', 'c'}});
+    }
+    Memory again(folder);
+    ASSERT_NE(again.Find("BAR"), nullptr);
+    EXPECT_EQ(again.Find("BAR")->data, (Bytes{0x02, 0x00, 'b', 'c'}));
+    EXPECT_EQ(again.Variables().size(), 1u);
+}
+
 TEST_F(CalcMemory, CountsEachVariablesDataAndTableEntry) {
     fs::create_directories(folder);
     std::ofstream(folder / "lcd.bin", std::ios::binary) << std::string(calc::LcdBytes, '\0');

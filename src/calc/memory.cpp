@@ -7,6 +7,7 @@
 #include <cctype>
 #include <fstream>
 #include <iterator>
+#include <set>
 
 namespace calc {
 
@@ -101,9 +102,17 @@ void Memory::Load() {
     for (const fs::directory_entry &entry : fs::directory_iterator(folder_))
         if (IsVariableFile(entry)) files.push_back(entry.path());
     std::sort(files.begin(), files.end());
+    // A variable is stored under the file named for it, so that file outweighs any other that
+    // holds the same name (a group file, a file renamed by hand), or a send would be undone
+    // the next time the folder is read.
+    std::set<std::string> stored;
     for (const fs::path &file : files)
-        for (Variable &variable : DecodeFile(ReadAll(file)))
+        for (Variable &variable : DecodeFile(ReadAll(file))) {
+            bool own = file.filename() == FileName(variable);
+            if (!own && stored.count(variable.name)) continue;
+            if (own) stored.insert(variable.name);
             Keep(std::move(variable));
+        }
 
     std::vector<uint8_t> lcd = ReadAll(folder_ / LcdFile);
     if (lcd.size() == LcdBytes) {
