@@ -64,6 +64,17 @@ TEST(CalcVarFile, ReadsPaddedAndUnpaddedEntries) {
     EXPECT_TRUE(Same(variables[1], {0x00, "X", {0x07}}));
 }
 
+TEST(CalcVarFile, ReadsBackAVariableWhoseSectionOutgrowsTheLengthWord) {
+    Variable huge{0x12, "HUGE", Bytes(65530)};
+    for (size_t i = 0; i < huge.data.size(); i++)
+        huge.data[i] = uint8_t(i * 7);
+    Bytes file = calc::EncodeFile(huge);
+    ASSERT_EQ(file.size(), 53u + 2 + 65530 + 16 + 2);
+    std::vector<Variable> variables = calc::DecodeFile(file);
+    ASSERT_EQ(variables.size(), 1u);
+    EXPECT_TRUE(Same(variables[0], huge));
+}
+
 TEST(CalcVarFile, StopsAtAMalformedEntry) {
     Bytes good = calc::EncodeFile({0x12, "ABC", {0x01, 0x00, 0x41}});
     Bytes truncated(good.begin(), good.end() - 4);

@@ -68,6 +68,10 @@ std::vector<Variable> DecodeFile(const std::vector<uint8_t> &bytes) {
     if (bytes.size() < HeaderBytes + 2 || std::memcmp(bytes.data(), Signature, 8) != 0)
         return variables;
     size_t end = HeaderBytes + 2 + Word(bytes, HeaderBytes);
+    // The length word keeps only the low 16 bits: a variable of nearly 64 KiB with its header
+    // makes a longer section, which a file with room for it holds.
+    while (end + 0x10000 + 2 <= bytes.size())
+        end += 0x10000;
     if (end > bytes.size()) end = bytes.size();
     // An entry: header length H, size D, type, name length N, name, D again, the data at H + 4.
     for (size_t at = HeaderBytes + 2; at + 6 <= end;) {
