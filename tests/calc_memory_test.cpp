@@ -207,6 +207,13 @@ TEST_F(CalcMemory, KeepsWhatItStoresOverAnotherFileHoldingTheSameName) {
     EXPECT_EQ(again.Variables().size(), 1u);
 }
 
+TEST_F(CalcMemory, AFolderThatIsAFileHoldsNoVariablesRatherThanStoppingTheProgram) {
+    std::ofstream(dir.Path() / "plain") << "not a folder";
+    Memory memory(dir.Path() / "plain");
+    EXPECT_TRUE(memory.Variables().empty());
+    EXPECT_EQ(memory.Free(), Memory::UserBytes);
+}
+
 TEST_F(CalcMemory, CountsEachVariablesDataAndTableEntry) {
     fs::create_directories(folder);
     std::ofstream(folder / "lcd.bin", std::ios::binary) << std::string(calc::LcdBytes, '\0');

@@ -35,7 +35,8 @@ template <typename Variables> auto Named(Variables &variables, std::string_view 
 
 bool IsVariableFile(const fs::directory_entry &entry) {
     std::string extension = entry.path().extension().string();
-    return entry.is_regular_file() && extension.size() == 4 &&
+    std::error_code error;
+    return entry.is_regular_file(error) && extension.size() == 4 &&
            extension.compare(0, 3, ".86") == 0 && std::isalpha(uint8_t(extension[3]));
 }
 
@@ -98,9 +99,13 @@ void Memory::Keep(Variable variable) {
 }
 
 void Memory::Load() {
+    // A folder that cannot be read (a file by that name, no permission) holds no variables;
+    // the calculator still runs.
     std::vector<fs::path> files;
-    for (const fs::directory_entry &entry : fs::directory_iterator(folder_))
-        if (IsVariableFile(entry)) files.push_back(entry.path());
+    std::error_code error;
+    for (fs::directory_iterator entry(folder_, error), end; !error && entry != end;
+         entry.increment(error))
+        if (IsVariableFile(*entry)) files.push_back(entry->path());
     std::sort(files.begin(), files.end());
     // A variable is stored under the file named for it, so that file outweighs any other that
     // holds the same name (a group file, a file renamed by hand), or a send would be undone
