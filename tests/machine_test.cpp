@@ -47,6 +47,29 @@ TEST(Machine, DelayWaitsOnTheClock) {
     EXPECT_EQ(session.clock().Micros() - before, 250'000u);
 }
 
+// A window shows what was drawn before a pause when the pause begins, not after it, and is
+// offered frames all through it.
+TEST(Machine, DelayOffersFramesBeforeAndThroughoutThePause) {
+    struct Presenting : pc::Host {
+        explicit Presenting(pc::Clock &clock) : clock(clock) {}
+        void PumpEvents(bool) override {}
+        void Present() override { at.push_back(clock.Micros()); }
+        pc::Clock &clock;
+        std::vector<uint64_t> at;
+    };
+    pc::VirtualClock clock;
+    Presenting host(clock);
+    pc::Machine pc(clock, host);
+    uint64_t before = clock.Micros();
+    delay(500);
+    EXPECT_EQ(clock.Micros() - before, 500'000u);
+    ASSERT_FALSE(host.at.empty());
+    EXPECT_EQ(host.at.front(), before);
+    EXPECT_EQ(host.at.back(), before + 500'000);
+    for (size_t i = 1; i < host.at.size(); ++i)
+        EXPECT_LE(host.at[i] - host.at[i - 1], pc::Machine::DelaySliceMicros);
+}
+
 class FixedPort : public pc::ParallelPort {
   public:
     void WriteData(uint8_t value) override { data = value; }

@@ -1,5 +1,6 @@
 #include "pc/machine.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 
@@ -48,8 +49,15 @@ uint16_t Machine::Ticks() {
     return static_cast<uint16_t>(sinceMidnight * 182065 / 10'000'000'000ull);
 }
 
+// What was drawn just before a pause (a new port number, a lamp) shows at once, and the window
+// keeps answering through a pause of up to a second.
 void Machine::Delay(unsigned ms) {
-    clock_.Wait(uint64_t(ms) * 1000);
+    uint64_t end = clock_.Micros() + uint64_t(ms) * 1000;
+    host_.Present();
+    for (uint64_t now = clock_.Micros(); now < end; now = clock_.Micros()) {
+        clock_.Wait(std::min(end - now, DelaySliceMicros));
+        host_.Present();
+    }
 }
 
 void Machine::Sound(int hz) {

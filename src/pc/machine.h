@@ -30,6 +30,7 @@ class Machine {
     static constexpr double TicksPerSecond = 18.2065;
     static constexpr uint64_t MicrosPerDay = 86'400'000'000;
     static constexpr unsigned IdlePolls = 300; // empty polls in a row after which the host may wait
+    static constexpr uint64_t DelaySliceMicros = 10'000; // a delay offers a frame this often
 
     Screen screen;
     Keyboard keyboard;
