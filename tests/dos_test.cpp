@@ -156,6 +156,26 @@ TEST_F(DosTest, SearchReturnsSpecialEntriesOnlyForTheirMaskBits) {
     EXPECT_TRUE(Find(dos, "*.86g", 0xFF).empty());
 }
 
+// Whatever order Linux keeps a directory in, a search finds the names in byte order after "."
+// and "..", so a listing cut at its limit loses the last names, not ones picked at random.
+TEST_F(DosTest, SearchFindsNamesInByteOrderAfterTheDotEntries) {
+    std::vector<std::string> made;
+    for (int i = 0; i < 60; ++i) {
+        std::string name = "f" + std::to_string((i * 37) % 60 + 100) + ".txt";
+        tmp.File(name);
+        made.push_back(name);
+    }
+    tmp.File("!first");
+    made.push_back("!first");
+    EXPECT_EQ(Find(dos, "f*.txt", 0),
+              Sorted(std::vector<std::string>(made.begin(), made.end() - 1)));
+    made.insert(made.end(), {"README", "prgm.86p", "sub"});
+    std::vector<std::string> expected = {".", ".."};
+    for (const std::string &name : Sorted(made))
+        expected.push_back(name);
+    EXPECT_EQ(Find(dos, "*.*", pc::attr::Directory), expected);
+}
+
 TEST_F(DosTest, SearchReportsSizeAndAttributes) {
     pc::FindData hit;
     ASSERT_EQ(dos.FindFirst("PRGM.86P", 0, hit), 0);

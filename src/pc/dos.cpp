@@ -253,6 +253,7 @@ int Dos::FindFirst(const std::string &pattern, uint8_t attrib, FindData &found) 
         offer(".", attr::Directory, 0);
         offer("..", attr::Directory, 0);
     }
+    size_t special = hits_.size();
     int fd = dirfd(dir);
     while (dirent *entry = readdir(dir)) {
         std::string name = entry->d_name;
@@ -270,6 +271,10 @@ int Dos::FindFirst(const std::string &pattern, uint8_t attrib, FindData &found) 
         offer(name, a, size);
     }
     closedir(dir);
+    // Linux lists a directory in no useful order; by name, the cut of a long listing falls at
+    // its end rather than on names picked at random, and every search finds the same order.
+    std::sort(hits_.begin() + special, hits_.end(),
+              [](const FindData &a, const FindData &b) { return a.name < b.name; });
     return FindNext(found);
 }
 
