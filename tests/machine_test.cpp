@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -126,6 +127,26 @@ TEST(Machine, PollsGoIdleAfterARunOfEmptyPolls) {
     host.idles.clear();
     kbhit();
     EXPECT_EQ(host.idles, std::vector<bool>{false});
+}
+
+// While a button is held the program acts on the ticks (a held arrow scrolls a line at each),
+// and a pass of its main loop polls several times: the host may not wait then.
+TEST(Machine, PollsDoNotGoIdleWhileAButtonIsHeld) {
+    struct Recording : pc::Host {
+        void PumpEvents(bool idle) override { idles.push_back(idle); }
+        std::vector<bool> idles;
+    } host;
+    pc::VirtualClock clock;
+    pc::Machine pc(clock, host);
+    pc.mouse.Button(0, true);
+    for (unsigned i = 0; i < pc::Machine::IdlePolls + 5; ++i)
+        kbhit();
+    EXPECT_EQ(std::count(host.idles.begin(), host.idles.end(), true), 0);
+    pc.mouse.Button(0, false);
+    host.idles.clear();
+    for (unsigned i = 0; i < pc::Machine::IdlePolls + 5; ++i)
+        kbhit();
+    EXPECT_TRUE(host.idles.back());
 }
 
 struct ScanCase {

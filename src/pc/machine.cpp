@@ -90,9 +90,13 @@ uint16_t Machine::PeekWord(uint16_t segment, uint16_t offset) {
     return 0;
 }
 
+// A held button is no idleness: the program then acts on the ticks (a held scroll arrow moves a
+// line at each), and one pass of its loop polls three times, so waits there would skip ticks.
 void Machine::PollInput() {
     clock_.Poll();
-    host_.PumpEvents(emptyPolls_ >= IdlePolls);
+    int buttons, x, y;
+    mouse.Status(buttons, x, y);
+    host_.PumpEvents(emptyPolls_ >= IdlePolls && buttons == 0);
     uint64_t version = keyboard.Version() + mouse.Version();
     if (version != lastInputVersion_) {
         lastInputVersion_ = version;
