@@ -141,7 +141,9 @@ TEST_P(GetStringEdits, FollowTheKeys) {
     strcpy(strng, c.proposed);
     s.Type(c.keys);
     EXPECT_EQ(GetString(int8_t(strlen(c.proposed)), strng), c.result);
-    if (c.text) EXPECT_STREQ(strng, c.text);
+    if (c.text) {
+        EXPECT_STREQ(strng, c.text);
+    }
     EXPECT_EQ(Field(), std::string("[") + c.field + "]");
 }
 
@@ -189,7 +191,9 @@ TEST_P(NameEntries, EndOnOkCancelEnterOrEsc) {
     char strng[13] = {};
     GetParam().script(s);
     EXPECT_EQ(NameEntry(strng), GetParam().result);
-    if (GetParam().text) EXPECT_STREQ(strng, GetParam().text);
+    if (GetParam().text) {
+        EXPECT_STREQ(strng, GetParam().text);
+    }
     EXPECT_TRUE(s.machine().mouse.PointerVisible());
 }
 
