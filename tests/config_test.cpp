@@ -49,6 +49,20 @@ TEST_F(ConfigTest, DefaultsAreWrittenAsEightLinesWithoutAFinalLineEnd) {
     EXPECT_EQ(Sup, nullptr);
 }
 
+// A file that stopped the read before the pattern leaves it empty for the run; what is written
+// back must read as a pattern again, not take the next line's "[Lpt#]" for one.
+TEST_F(ConfigTest, AnEmptyPatternIsNotWrittenBackToBreakTheNextStart) {
+    Put("garbled");
+    ReadConfig();
+    EXPECT_STREQ(SearchPattern, "");
+    WriteConfig();
+    EXPECT_EQ(Written(), Defaults);
+    ResetState();
+    strcpy(DirStr, Path().c_str());
+    ReadConfig();
+    EXPECT_STREQ(SearchPattern, "*.*");
+}
+
 TEST_F(ConfigTest, NumbersAreWrittenSignedAndReadBackToTheSameBits) {
     TimeDelay = 40000;
     LptPort = -2;

@@ -91,8 +91,11 @@ void WriteConfig() {
     if (access(DirStr, F_OK) == 0 && access(DirStr, W_OK) != 0) return;
     Sup = fopen(DirStr, "w");
     if (!Sup) return;
+    // An empty pattern line would be read back as the next line's text, hiding every file from
+    // then on: the file gets the pattern a missing file gives.
+    const char *pattern = SearchPattern[0] ? SearchPattern : "*.*";
     fprintf(Sup, "[Timeout Delay]\n%d\n[Search Pattern]\n%s\n[Lpt#]\n%d\n[Trans Delay]\n%d",
-            int16_t(TimeDelay), SearchPattern, LptPort, TransDelay);
+            int16_t(TimeDelay), pattern, LptPort, TransDelay);
     fclose(Sup);
     Sup = nullptr;
 }
