@@ -263,7 +263,12 @@ INSTANTIATE_TEST_SUITE_P(
         Sent{"name of nine",
              {{"LONG.86g", GoodThen({13, 0, 1, 0, 0x12, 9, 'N', 'I', 'N', 'E', 'L', 'E', 'T', 'T',
                                      'R', 1, 0, 7})}},
-             {X}}),
+             {X}},
+        // Sent as it stands, the empty name would put one byte more on the wire than the
+        // packet announces, and the next file would not get through.
+        Sent{"empty name",
+             {{"A0.86g", GoodThen({4, 0, 1, 0, 0x12, 0, 1, 0, 7})}, {"TWO.86s", VarFile({Y})}},
+             {X, Y}}),
     [](const auto &info) {
         std::string name = info.param.what;
         for (char &c : name)

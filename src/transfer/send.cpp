@@ -78,8 +78,8 @@ bool SendEntry() {
 }
 
 // Reads the header of the entry at the current position. False when it does not describe an
-// entry that lies wholly inside the file, which ends the file. An entry takes at least four
-// bytes, so the walk always comes to the end.
+// entry with a name of 1 to 8 characters that lies wholly inside the file, which ends the file.
+// An entry takes at least four bytes, so the walk always comes to the end.
 bool ReadEntryHeader() {
     MemPos = ftell(Sup);
     if (MemPos + 6 > FileSize) return false;
@@ -87,7 +87,7 @@ bool ReadEntryHeader() {
     sorter2.DataSize = ReadWord();
     sorter2.Type = uint8_t(fgetc(Sup));
     sorter2.NameLength = uint8_t(fgetc(Sup));
-    return sorter2.NameLength <= 8 && MemPos + 6 + sorter2.NameLength <= FileSize &&
+    return sorter2.NameLength >= 1 && sorter2.NameLength <= 8 && MemPos + 6 + sorter2.NameLength <= FileSize &&
            MemPos + Jumper + 4 + sorter2.DataSize <= FileSize;
 }
 
