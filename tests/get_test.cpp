@@ -20,10 +20,9 @@ using testsupport::Entry;
 using testsupport::VarFile;
 using Names = std::vector<std::string>;
 
-// Listed in this order: by type, then name.
-const Entry X{0x00, "X", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}};
-const Entry L1{0x04, "L1", {0x10, 0x20, 0x30, 0x40}};
-const Entry Abc{0x12, "ABC", {0x01, 0x00, 0x41}};
+using testsupport::Abc;
+using testsupport::L1;
+using testsupport::X;
 
 // What the calculator sends before the first data byte of the first variable asked for:
 // ACK, VAR with its 12 bytes and sum, ACK, the DATA header.

@@ -110,12 +110,15 @@ TEST(Machine, SpeakerReportsChangesOnly) {
     EXPECT_EQ(host.heard, (std::vector<int>{300, 0}));
 }
 
+// Notes, pump by pump, whether the host was let wait.
+struct IdleRecording : pc::Host {
+    void PumpEvents(bool idle) override { idles.push_back(idle); }
+    std::vector<bool> idles;
+};
+
 // The host may wait only once polls have kept finding nothing; any input ends the idling.
 TEST(Machine, PollsGoIdleAfterARunOfEmptyPolls) {
-    struct Recording : pc::Host {
-        void PumpEvents(bool idle) override { idles.push_back(idle); }
-        std::vector<bool> idles;
-    } host;
+    IdleRecording host;
     pc::VirtualClock clock;
     pc::Machine pc(clock, host);
     for (unsigned i = 0; i < pc::Machine::IdlePolls + 5; ++i)
@@ -132,10 +135,7 @@ TEST(Machine, PollsGoIdleAfterARunOfEmptyPolls) {
 // While a button is held the program acts on the ticks (a held arrow scrolls a line at each),
 // and a pass of its main loop polls several times: the host may not wait then.
 TEST(Machine, PollsDoNotGoIdleWhileAButtonIsHeld) {
-    struct Recording : pc::Host {
-        void PumpEvents(bool idle) override { idles.push_back(idle); }
-        std::vector<bool> idles;
-    } host;
+    IdleRecording host;
     pc::VirtualClock clock;
     pc::Machine pc(clock, host);
     pc.mouse.Button(0, true);
