@@ -1,9 +1,10 @@
 // Getting a 60 KiB group from the virtual TI-86: with the calculator's own bit time the program
 // should keep the link as busy as the calculator allows; with no bit time it shows how fast the
 // program itself moves data.
-#include "calc/virtual_ti86.h"
 #include "pc/machine.h"
-#include "shell/shell.h"
+#include "shell/link.h"
+#include "shell/main.h"
+#include "ti86/virtual_ti86.h"
 #include "transfer/transfer.h"
 
 #include <benchmark/benchmark.h>
@@ -30,19 +31,19 @@ class QuietHost : public pc::Host {
 // every bit, whichever way it goes.
 class CountingPort : public pc::ParallelPort {
   public:
-    explicit CountingPort(std::unique_ptr<calc::VirtualTi86> calc) : calc_(std::move(calc)) {}
+    explicit CountingPort(std::unique_ptr<ti86::VirtualTi86> calc) : calc_(std::move(calc)) {}
     void WriteData(uint8_t value) override {
         bits += value == 1 || value == 2;
         calc_->WriteData(value);
     }
     uint8_t ReadStatus() override { return calc_->ReadStatus(); }
     void WriteControl(uint8_t value) override { calc_->WriteControl(value); }
-    calc::VirtualTi86 &Calc() { return *calc_; }
+    ti86::VirtualTi86 &Calc() { return *calc_; }
 
     uint64_t bits = 0;
 
   private:
-    std::unique_ptr<calc::VirtualTi86> calc_;
+    std::unique_ptr<ti86::VirtualTi86> calc_;
 };
 
 fs::path MakeTempDir() {
@@ -62,7 +63,7 @@ struct Rig {
 
     explicit Rig(uint32_t bitMicros) {
         fs::create_directories(dir / "calc");
-        auto calc = std::make_unique<calc::VirtualTi86>(clock, (dir / "calc").string());
+        auto calc = std::make_unique<ti86::VirtualTi86>(clock, (dir / "calc").string());
         for (int i = 0; i < Variables; i++)
             calc->Put({0x12, "BENCH" + std::to_string(i),
                        std::vector<uint8_t>(VariableBytes, uint8_t(i))});
@@ -118,7 +119,7 @@ void GetGroup(benchmark::State &state, uint32_t bitMicros) {
 }
 
 void BM_GroupRealTiming(benchmark::State &state) {
-    GetGroup(state, calc::VirtualTi86::RealBitMicros);
+    GetGroup(state, ti86::VirtualTi86::RealBitMicros);
 }
 BENCHMARK(BM_GroupRealTiming)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 

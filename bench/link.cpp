@@ -1,6 +1,6 @@
 // 64 KiB each way through the bit driver against a calculator end that answers at once: how
 // fast the program's side of the link is, and how many port accesses each byte costs.
-#include "calc/link.h"
+#include "ti86/link.h"
 #include "parallel/calc.h"
 #include "pc/machine.h"
 #include "shell/state.h"
@@ -35,7 +35,7 @@ class CountingPeer : public pc::ParallelPort {
     }
     void WriteControl(uint8_t) override { controlWrites++; }
 
-    calc::Link link;
+    ti86::Link link;
     uint64_t dataWrites = 0, controlWrites = 0, statusReads = 0, received = 0;
 };
 

@@ -3,7 +3,8 @@
 #include "hosts/headless_host.h"
 #include "parallel/calc.h"
 #include "pc/machine.h"
-#include "shell/shell.h"
+#include "shell/buttons.h"
+#include "shell/main.h"
 #include "shell/state.h"
 #include "ui/ui.h"
 

@@ -1,20 +1,20 @@
 // The screen capture: the picture as it arrives, its saving as a bitmap read back by a reader
 // of our own, the name prompts, and a calculator that does not answer.
-#include "calc/virtual_ti86.h"
 #include "parallel/calc.h"
 #include "support/bitmap_reader.h"
 #include "support/cell_text.h"
 #include "support/harness.h"
 #include "support/scripted_peer.h"
 #include "support/test_files.h"
+#include "ti86/virtual_ti86.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <memory>
 
-using calc::VirtualTi86;
 using testsupport::Session;
+using ti86::VirtualTi86;
 using Bytes = std::vector<uint8_t>;
 
 namespace {

@@ -1,4 +1,4 @@
-#include "shell/shell.h"
+#include "shell/config.h"
 #include "shell/state.h"
 #include "support/temp_dir.h"
 

@@ -1,7 +1,7 @@
 #include "console/console.h"
 #include "console/mouse.h"
 #include "pc/keyboard.h"
-#include "shell/shell.h"
+#include "shell/buttons.h"
 #include "shell/state.h"
 #include "support/harness.h"
 #include "ui/ui.h"

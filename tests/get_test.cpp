@@ -1,10 +1,10 @@
 // Getting variables into one file each, end to end against the virtual TI-86.
 #include "console/console.h"
 #include "parallel/calc.h"
-#include "shell/shell.h"
-#include "support/calc_session.h"
+#include "shell/main.h"
 #include "support/cell_text.h"
 #include "support/scripted_peer.h"
+#include "support/ti86_session.h"
 #include "transfer/transfer.h"
 
 #include <gtest/gtest.h>
@@ -89,7 +89,7 @@ TEST(Get, OverwritePrompt) {
 TEST(Get, PromptThenProgressAsDrawn) {
     Entry big{0x12, "ABC", Bytes(1000, 0x55)};
     CalcSession c({big, {0x12, "DEF", {1}}});
-    c.calc().SetBitMicros(calc::VirtualTi86::RealBitMicros); // ABC takes about half a second
+    c.calc().SetBitMicros(ti86::VirtualTi86::RealBitMicros); // ABC takes about half a second
     c.Write("ABC.86p", VarFile({Abc}));
     c.Update();
     c.SelectAll();
@@ -133,7 +133,7 @@ TEST(Get, PromptThenProgressAsDrawn) {
 TEST(Get, KeyDuringFirstStopsBeforeSecond) {
     Entry big{0x00, "X", Bytes(1000, 0x55)};
     CalcSession c({big, L1, Abc});
-    c.calc().SetBitMicros(calc::VirtualTi86::RealBitMicros); // the first takes about half a second
+    c.calc().SetBitMicros(ti86::VirtualTi86::RealBitMicros); // the first takes about half a second
     c.Update();
     c.SelectAll();
     c.Get().Key(' ');
@@ -152,7 +152,7 @@ TEST(Get, TimeOutDuringDataLeavesNoFile) {
         const Bytes before = VarFile({{0x00, "X", {7}}});
         if (old) c.Write("X.86n", before);
         c.Update().Then([&] {
-            calc::VirtualTi86::Faults faults;
+            ti86::VirtualTi86::Faults faults;
             faults.stopAfterBytes = 49 + X.data.size() / 2; // the request and the replies before
             c.calc().SetFaults(faults);
         });
@@ -171,7 +171,7 @@ TEST(Get, TimeOutDuringDataLeavesNoFile) {
 TEST(Get, DamagedDataLeavesNoFileAndTheNextComes) {
     CalcSession c({X, L1});
     c.Update().Then([&] {
-        calc::VirtualTi86::Faults faults;
+        ti86::VirtualTi86::Faults faults;
         faults.corruptByte = FirstDataByte + 3;
         c.calc().SetFaults(faults);
     });

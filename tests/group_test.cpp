@@ -1,5 +1,5 @@
 // Getting variables into one group file, end to end against the virtual TI-86.
-#include "support/calc_session.h"
+#include "support/ti86_session.h"
 
 #include <gtest/gtest.h>
 
@@ -111,7 +111,7 @@ TEST(Group, ExistingFile) {
 TEST(Group, KeyDuringSecondOfThree) {
     Entry big{0x04, "L1", Bytes(1000, 0x66)};
     CalcSession c({X, big, Abc});
-    c.calc().SetBitMicros(calc::VirtualTi86::RealBitMicros); // X takes 30 ms, L1 half a second
+    c.calc().SetBitMicros(ti86::VirtualTi86::RealBitMicros); // X takes 30 ms, L1 half a second
     c.Update();
     c.SelectAll();
     GroupNamed(c, "GRP");
@@ -130,13 +130,13 @@ TEST(Group, FaultsKeepWholeEntries) {
     // itself sends 30 of them.
     auto beforeData = [](const Entry &v) { return 48 + v.name.size(); };
     auto whole = [&](const Entry &v) { return beforeData(v) + v.data.size() + 2 + 4; };
-    calc::VirtualTi86::Faults stopInFirst, stopInSecond, damageSecond;
+    ti86::VirtualTi86::Faults stopInFirst, stopInSecond, damageSecond;
     stopInFirst.stopAfterBytes = beforeData(big) + 500;
     stopInSecond.stopAfterBytes = whole(big) + beforeData(big2) + 500;
     damageSecond.corruptByte = (30 + big.data.size() + 2) + 30 + 10;
     struct Case {
         const char *name;
-        std::function<void(calc::VirtualTi86 &)> fault;
+        std::function<void(ti86::VirtualTi86 &)> fault;
         std::vector<Entry> kept;
     } cases[] = {
         {"time-out in the first", [&](auto &ti) { ti.SetFaults(stopInFirst); }, {}},

@@ -1,7 +1,7 @@
 // The bit driver on an emulated cable: handshakes, time-outs, the notice and the port set-up.
 #include "console/console.h"
 #include "parallel/calc.h"
-#include "shell/shell.h"
+#include "shell/link.h"
 #include "support/link_rig.h"
 
 #include <gtest/gtest.h>

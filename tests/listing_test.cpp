@@ -1,5 +1,6 @@
 #include "parallel/calc.h"
-#include "shell/shell.h"
+#include "shell/link.h"
+#include "shell/main.h"
 #include "shell/state.h"
 #include "support/link_rig.h"
 #include "support/scripted_peer.h"

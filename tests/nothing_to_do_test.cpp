@@ -4,7 +4,7 @@
 #include "console/mouse.h"
 #include "hosts/headless_host.h"
 #include "pc/machine.h"
-#include "shell/shell.h"
+#include "shell/main.h"
 #include "shell/state.h"
 #include "transfer/transfer.h"
 

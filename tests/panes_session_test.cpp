@@ -1,7 +1,7 @@
 // The two panes and the file commands in the running program, against the virtual TI-86.
 #include "pc/keyboard.h"
 #include "shell/state.h"
-#include "support/calc_session.h"
+#include "support/ti86_session.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,15 @@
 // Sending variable and group files: the bytes on the wire, what the calculator ends up holding,
 // and files that lie about their contents.
-#include "calc/virtual_ti86.h"
 #include "console/console.h"
 #include "parallel/calc.h"
-#include "shell/shell.h"
+#include "shell/buttons.h"
+#include "shell/main.h"
 #include "shell/state.h"
 #include "support/cell_text.h"
 #include "support/harness.h"
 #include "support/scripted_peer.h"
 #include "support/test_files.h"
+#include "ti86/virtual_ti86.h"
 #include "transfer/transfer.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,6 @@
 #include <filesystem>
 #include <memory>
 
-using calc::VirtualTi86;
 using testsupport::Concat;
 using testsupport::DataPacket;
 using testsupport::Entry;
@@ -25,6 +25,7 @@ using testsupport::Header;
 using testsupport::ScriptedPeer;
 using testsupport::Session;
 using testsupport::VarFile;
+using ti86::VirtualTi86;
 using Bytes = std::vector<uint8_t>;
 
 namespace {
@@ -204,7 +205,7 @@ TEST_P(SendsWhatTheFilesHold, CalculatorHoldsTheEntries) {
     size_t before = calc.Variables().size();
     SendAll();
     for (const Entry &e : GetParam().expected) {
-        const calc::Variable *v = calc.Find(e.name);
+        const ti86::Variable *v = calc.Find(e.name);
         ASSERT_NE(v, nullptr) << e.name;
         EXPECT_EQ(v->type, e.type) << e.name;
         EXPECT_EQ(v->data, e.data) << e.name;
@@ -214,7 +215,7 @@ TEST_P(SendsWhatTheFilesHold, CalculatorHoldsTheEntries) {
     pc::VirtualClock clock;
     VirtualTi86 again(clock, calcDir.Path().string());
     for (const Entry &e : GetParam().expected) {
-        const calc::Variable *v = again.Find(e.name);
+        const ti86::Variable *v = again.Find(e.name);
         ASSERT_NE(v, nullptr) << e.name;
         EXPECT_EQ(v->data, e.data) << e.name;
     }

@@ -1,6 +1,6 @@
 #include "hosts/links.h"
 
-#include "calc/virtual_ti86.h"
+#include "ti86/virtual_ti86.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -28,8 +28,8 @@ bool Exists(const std::string &path) {
 }
 
 void AttachVirtual(pc::Machine &machine, bool headless, const std::string &description) {
-    auto ti86 = std::make_unique<calc::VirtualTi86>(machine.clock(), calc::DefaultFolder());
-    ti86->SetBitMicros(headless ? 0 : calc::VirtualTi86::RealBitMicros);
+    auto ti86 = std::make_unique<ti86::VirtualTi86>(machine.clock(), ti86::DefaultFolder());
+    ti86->SetBitMicros(headless ? 0 : ti86::VirtualTi86::RealBitMicros);
     machine.ports.Attach(1, UsualBase[0], std::move(ti86), description);
 }
 

@@ -9,7 +9,7 @@
 #include "hosts/headless_host.h"
 #include "hosts/links.h"
 #include "hosts/program_path.h"
-#include "shell/shell.h"
+#include "shell/main.h"
 
 #include <cstdio>
 #include <filesystem>

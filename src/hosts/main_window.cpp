@@ -2,7 +2,7 @@
 #include "hosts/links.h"
 #include "hosts/program_path.h"
 #include "hosts/sdl_host.h"
-#include "shell/shell.h"
+#include "shell/main.h"
 
 #include <iostream>
 

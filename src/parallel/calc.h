@@ -3,6 +3,11 @@
 // calculator's link protocol.
 #include <cstdint>
 
+// What the line driver takes from the program around it:
+//  - TimeDelay (shell/state.h), the ticks a byte may take before it times out;
+//  - TimedOut (shell/state.h), the latch its first time-out sets and the caller clears;
+//  - TimeOut() (shell/link.h), the notice shown when the latch is first set.
+
 // Command ids.
 constexpr uint8_t VAR = 0x06, CTS = 0x09, DATA = 0x15, ACK = 0x56, SCR = 0x6D, EOT = 0x92,
                   REQ = 0xA2, RTS = 0xC9;

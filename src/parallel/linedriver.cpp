@@ -2,7 +2,7 @@
 // on the printer port, with one time-out for the whole byte.
 #include "console/console.h"
 #include "parallel/calc.h"
-#include "shell/shell.h"
+#include "shell/link.h"
 
 int16_t Out = 0;
 int16_t In = 0;

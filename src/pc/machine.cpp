@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 namespace pc {
@@ -21,6 +23,9 @@ uint64_t LocalMicrosSinceMidnight() {
 }
 
 constexpr uint16_t BiosDataSegment = 0x40, KeyboardPort = 0x60;
+// Offsets in the BIOS data area: the printer ports' base addresses, a word each, and the
+// time-of-day count.
+constexpr uint16_t LptTable = 0x08, LptTableEnd = LptTable + 2 * Ports::Count, TickCount = 0x6C;
 
 } // namespace
 
@@ -34,6 +39,10 @@ Machine::~Machine() {
 }
 
 Machine &Pc() {
+    if (!current) {
+        std::fputs("tarvik: the program ran with no machine under it\n", stderr);
+        std::abort();
+    }
     return *current;
 }
 
@@ -78,16 +87,10 @@ void Machine::Out(uint16_t addr, uint8_t value) {
 
 uint16_t Machine::PeekWord(uint16_t segment, uint16_t offset) {
     if (segment != BiosDataSegment) return 0;
-    switch (offset) {
-    case 0x08:
-    case 0x0A:
-    case 0x0C:
-        chosenLpt_ = (offset - 0x08) / 2 + 1;
-        return ports.Base(chosenLpt_);
-    case 0x6C:
-        return Ticks();
-    }
-    return 0;
+    if (offset == TickCount) return Ticks();
+    if (offset < LptTable || offset >= LptTableEnd || offset % 2 != 0) return 0;
+    chosenLpt_ = (offset - LptTable) / 2 + 1;
+    return ports.Base(chosenLpt_);
 }
 
 // A held button is no idleness: the program then acts on the ticks (a held scroll arrow moves a

@@ -4,6 +4,13 @@
 
 namespace pc {
 
+// The register bits a link cable uses. A data bit at 0 pulls its line low; a status bit reads 1
+// while its line is released.
+namespace line {
+constexpr uint8_t DataA = 0x01, DataB = 0x02, DataBoth = DataA | DataB;
+constexpr uint8_t StatusA = 0x20, StatusB = 0x10, StatusBoth = StatusA | StatusB;
+} // namespace line
+
 // What sits behind one printer port's three registers. Backends: the Linux ppdev device and
 // the virtual TI-86.
 class ParallelPort {

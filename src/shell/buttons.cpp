@@ -1,7 +1,8 @@
 // The button table of the main screen and the dispatch of a left press to its action.
+#include "shell/buttons.h"
 #include "console/console.h"
 #include "console/mouse.h"
-#include "shell/shell.h"
+#include "shell/link.h"
 #include "transfer/transfer.h"
 #include "ui/ui.h"
 

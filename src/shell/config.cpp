@@ -2,7 +2,7 @@
 // Reading goes through the format item by item as formatted input does: a blank in the format
 // matches any run of whitespace (or none), other text must match exactly, and the first item
 // that does not match ends the read with the values before it taken.
-#include "shell/shell.h"
+#include "shell/config.h"
 
 #include <cctype>
 #include <cstring>

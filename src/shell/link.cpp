@@ -1,7 +1,7 @@
 // The link's set-up at start-up and after a port change, its time-out notice and its lamps.
+#include "shell/link.h"
 #include "console/console.h"
 #include "parallel/calc.h"
-#include "shell/shell.h"
 
 namespace {
 

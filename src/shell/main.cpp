@@ -1,7 +1,10 @@
 // Start-up, the main loop and the exit.
+#include "shell/main.h"
 #include "console/console.h"
 #include "console/mouse.h"
-#include "shell/shell.h"
+#include "shell/buttons.h"
+#include "shell/config.h"
+#include "shell/link.h"
 #include "ui/ui.h"
 
 #include <cstring>

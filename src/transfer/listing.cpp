@@ -1,7 +1,7 @@
 // The calculator's directory: its variables and free memory, fetched and sorted by type and name.
 #include "console/console.h"
 #include "parallel/calc.h"
-#include "shell/shell.h"
+#include "shell/link.h"
 #include "transfer/request.h"
 #include "transfer/transfer.h"
 

@@ -2,7 +2,8 @@
 #include "console/console.h"
 #include "console/mouse.h"
 #include "parallel/calc.h"
-#include "shell/shell.h"
+#include "shell/buttons.h"
+#include "shell/link.h"
 #include "transfer/request.h"
 #include "transfer/transfer.h"
 #include "ui/ui.h"
@@ -87,7 +88,8 @@ bool ReadEntryHeader() {
     sorter2.DataSize = ReadWord();
     sorter2.Type = uint8_t(fgetc(Sup));
     sorter2.NameLength = uint8_t(fgetc(Sup));
-    return sorter2.NameLength >= 1 && sorter2.NameLength <= 8 && MemPos + 6 + sorter2.NameLength <= FileSize &&
+    return sorter2.NameLength >= 1 && sorter2.NameLength <= 8 &&
+           MemPos + 6 + sorter2.NameLength <= FileSize &&
            MemPos + Jumper + 4 + sorter2.DataSize <= FileSize;
 }
 

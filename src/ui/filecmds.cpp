@@ -2,7 +2,7 @@
 #include "console/console.h"
 #include "console/dosfiles.h"
 #include "console/mouse.h"
-#include "shell/shell.h"
+#include "shell/buttons.h"
 #include "shell/state.h"
 #include "ui/ui.h"
 

@@ -1,6 +1,7 @@
 #include "support/harness.h"
 
-#include "shell/shell.h"
+#include "shell/buttons.h"
+#include "shell/main.h"
 #include "shell/state.h"
 
 namespace testsupport {

@@ -2,7 +2,8 @@
 
 #include "console/console.h"
 #include "console/mouse.h"
-#include "shell/shell.h"
+#include "shell/buttons.h"
+#include "shell/main.h"
 #include "shell/state.h"
 
 #include <cstring>

@@ -1,17 +1,17 @@
 // The program's line driver and packets against the virtual TI-86 on LPT1 of the emulated PC.
-#include "calc/virtual_ti86.h"
 #include "parallel/calc.h"
 #include "shell/state.h"
 #include "support/link_rig.h"
 #include "support/temp_dir.h"
+#include "ti86/virtual_ti86.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
-using calc::VirtualTi86;
 using testsupport::LinkRig;
+using ti86::VirtualTi86;
 
 namespace {
 
@@ -48,7 +48,7 @@ TEST_F(ProgramLink, ListsTheSeededCalculator) {
         WasteBytes(2);
         EPacket(ACK);
         ASSERT_LT(listed, calc->Variables().size());
-        const calc::Variable &expected = calc->Variables()[listed++];
+        const ti86::Variable &expected = calc->Variables()[listed++];
         EXPECT_EQ(name, expected.name);
         EXPECT_EQ(type, expected.type);
         EXPECT_EQ(size, expected.data.size());
@@ -99,7 +99,7 @@ TEST_F(ProgramLink, CapturesTheScreen) {
     EPacket(SCR);
     PacketType();
     PacketType();
-    for (size_t i = 0; i < calc::LcdBytes; i++)
+    for (size_t i = 0; i < ti86::LcdBytes; i++)
         ASSERT_EQ(FromCalc(), calc->Lcd()[i]) << i;
     WasteBytes(2);
     EPacket(ACK);

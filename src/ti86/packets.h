@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-namespace calc {
+namespace ti86 {
 
 // Command ids of the link protocol.
 enum Command : uint8_t {
@@ -45,4 +45,4 @@ class PacketReader {
     std::vector<uint8_t> bytes_;
 };
 
-} // namespace calc
+} // namespace ti86

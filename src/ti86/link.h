@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-namespace calc {
+namespace ti86 {
 
 // The calculator's end of the two wired-AND lines. Line A carries 1 bits, line B 0 bits; the
 // receiver acknowledges on the other line, and a bit ends when both lines are released.
@@ -63,4 +63,4 @@ class Link {
     uint64_t lastProgress_ = 0;
 };
 
-} // namespace calc
+} // namespace ti86

@@ -1,9 +1,9 @@
-#include "calc/varfile.h"
+#include "ti86/varfile.h"
 
 #include <cstring>
 #include <string_view>
 
-namespace calc {
+namespace ti86 {
 
 namespace {
 
@@ -91,4 +91,4 @@ std::vector<Variable> DecodeFile(const std::vector<uint8_t> &bytes) {
     return variables;
 }
 
-} // namespace calc
+} // namespace ti86

@@ -1,18 +1,18 @@
 // The virtual TI-86's answers, byte for byte, to a PC driving the cable itself.
-#include "calc/virtual_ti86.h"
 #include "support/temp_dir.h"
 #include "support/wire_pc.h"
+#include "ti86/virtual_ti86.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
-using calc::Variable;
-using calc::VirtualTi86;
 using testsupport::Bytes;
 using testsupport::PcPacket;
 using testsupport::PcVarHeader;
+using ti86::Variable;
+using ti86::VirtualTi86;
 
 namespace {
 
@@ -32,7 +32,7 @@ Bytes CalcPacket(uint8_t command, const Bytes &data) {
 std::string UsedFolder(const testsupport::TempDir &dir) {
     std::filesystem::path folder = dir.Path() / "ti86";
     std::filesystem::create_directories(folder);
-    std::ofstream(folder / "lcd.bin", std::ios::binary) << std::string(calc::LcdBytes, '\0');
+    std::ofstream(folder / "lcd.bin", std::ios::binary) << std::string(ti86::LcdBytes, '\0');
     return folder.string();
 }
 
@@ -203,7 +203,7 @@ TEST_F(CalcConversation, IgnoresARequestWithABadChecksum) {
 }
 
 TEST_F(CalcConversation, DumpsItsScreen) {
-    for (size_t i = 0; i < calc::LcdBytes; i++)
+    for (size_t i = 0; i < ti86::LcdBytes; i++)
         calc.Lcd()[i] = uint8_t(i * 7);
     ASSERT_TRUE(pc.Send(PcPacket(0x6D)));
     EXPECT_EQ(pc.ReceivePacket(), CalcAck);

@@ -1,12 +1,12 @@
 #pragma once
-#include "calc/memory.h"
-#include "calc/packets.h"
+#include "ti86/memory.h"
+#include "ti86/packets.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace calc {
+namespace ti86 {
 
 // The calculator's side of the link conversations: the directory listing, sending a variable,
 // taking one in, and the screen dump. Each packet from the PC gets its answer, possibly none.
@@ -54,4 +54,4 @@ class Conversation {
     uint16_t announced_ = 0; // the size the PC announced for the one it sends
 };
 
-} // namespace calc
+} // namespace ti86

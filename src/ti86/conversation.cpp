@@ -1,6 +1,6 @@
-#include "calc/conversation.h"
+#include "ti86/conversation.h"
 
-namespace calc {
+namespace ti86 {
 
 namespace {
 
@@ -162,4 +162,4 @@ std::vector<Packet> Conversation::Refuse(uint8_t reason) {
     return {Bare(Ack), Carrying(Exit, {reason})};
 }
 
-} // namespace calc
+} // namespace ti86

@@ -1,11 +1,11 @@
 #pragma once
-#include "calc/conversation.h"
-#include "calc/link.h"
-#include "calc/memory.h"
-#include "calc/packets.h"
-#include "calc/variable.h"
 #include "pc/clock.h"
 #include "pc/parport.h"
+#include "ti86/conversation.h"
+#include "ti86/link.h"
+#include "ti86/memory.h"
+#include "ti86/packets.h"
+#include "ti86/variable.h"
 
 #include <array>
 #include <cstdint>
@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-namespace calc {
+namespace ti86 {
 
 // A TI-86 on the other end of the cable. It answers the silent link protocol as the real
 // calculator does and keeps its memory in a folder of ordinary variable files. It has no thread:
@@ -92,4 +92,4 @@ class VirtualTi86 : public pc::ParallelPort {
 // TARVIK_CALC_DIR, or tarvik/ti86 under the user's data directory.
 std::string DefaultFolder();
 
-} // namespace calc
+} // namespace ti86

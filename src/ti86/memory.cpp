@@ -1,7 +1,7 @@
-#include "calc/memory.h"
+#include "ti86/memory.h"
 
-#include "calc/samples.h"
-#include "calc/varfile.h"
+#include "ti86/samples.h"
+#include "ti86/varfile.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,7 +9,7 @@
 #include <iterator>
 #include <set>
 
-namespace calc {
+namespace ti86 {
 
 namespace fs = std::filesystem;
 
@@ -146,4 +146,4 @@ void Memory::SaveLcd() const {
     WriteAll(folder_ / LcdFile, lcd_.data(), lcd_.size());
 }
 
-} // namespace calc
+} // namespace ti86

@@ -1,16 +1,18 @@
-#include "calc/link.h"
+#include "ti86/link.h"
 
-namespace calc {
+#include "pc/parport.h"
+
+namespace ti86 {
 
 Link::Link(pc::Clock &clock) : clock_(clock), lastProgress_(clock.Micros()) {}
 
 void Link::SetPcData(uint8_t value) {
-    pcA_ = !(value & 1);
-    pcB_ = !(value & 2);
+    pcA_ = !(value & pc::line::DataA);
+    pcB_ = !(value & pc::line::DataB);
 }
 
 uint8_t Link::Status() const {
-    return (ALow() ? 0 : 0x20) | (BLow() ? 0 : 0x10);
+    return (ALow() ? 0 : pc::line::StatusA) | (BLow() ? 0 : pc::line::StatusB);
 }
 
 void Link::Queue(const std::vector<uint8_t> &bytes) {
@@ -106,4 +108,4 @@ Link::Moved Link::EndSentBit() {
     return moved;
 }
 
-} // namespace calc
+} // namespace ti86

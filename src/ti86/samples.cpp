@@ -1,4 +1,4 @@
-#include "calc/samples.h"
+#include "ti86/samples.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <numbers>
 #include <string>
 
-namespace calc {
+namespace ti86 {
 
 namespace {
 
@@ -171,4 +171,4 @@ std::array<uint8_t, LcdBytes> SampleLcd() {
     return lcd;
 }
 
-} // namespace calc
+} // namespace ti86

@@ -1,11 +1,11 @@
 #pragma once
-#include "calc/variable.h"
+#include "ti86/variable.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace calc {
+namespace ti86 {
 
 // The TI-86 variable file layout the calculator keeps its memory in: a 53-byte header, the
 // data length, the entries and a checksum of them.
@@ -19,4 +19,4 @@ std::vector<uint8_t> EncodeFile(const Variable &variable);
 // The variables a file holds, up to its first malformed entry; none when it is no variable file.
 std::vector<Variable> DecodeFile(const std::vector<uint8_t> &bytes);
 
-} // namespace calc
+} // namespace ti86

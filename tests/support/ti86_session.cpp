@@ -1,4 +1,4 @@
-#include "support/calc_session.h"
+#include "support/ti86_session.h"
 
 #include <algorithm>
 #include <memory>
@@ -18,9 +18,9 @@ fs::path Made(const fs::path &folder) {
 
 CalcSession::CalcSession(const std::vector<Entry> &variables) : cwd_(Made(dir_.Path() / "pc")) {
     auto ti86 =
-        std::make_unique<calc::VirtualTi86>(session_.clock(), Made(dir_.Path() / "calc").string());
+        std::make_unique<ti86::VirtualTi86>(session_.clock(), Made(dir_.Path() / "calc").string());
     std::vector<std::string> samples;
-    for (const calc::Variable &v : ti86->Variables())
+    for (const ti86::Variable &v : ti86->Variables())
         samples.push_back(v.name);
     for (const std::string &name : samples)
         ti86->Remove(name);

@@ -1,8 +1,8 @@
-#include "calc/virtual_ti86.h"
+#include "ti86/virtual_ti86.h"
 
 #include <cstdlib>
 
-namespace calc {
+namespace ti86 {
 
 VirtualTi86::VirtualTi86(pc::Clock &clock, std::string folder)
     : memory_(folder), link_(clock), conversation_(memory_) {}
@@ -107,4 +107,4 @@ std::string DefaultFolder() {
     return data + "/tarvik/ti86";
 }
 
-} // namespace calc
+} // namespace ti86

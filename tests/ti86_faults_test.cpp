@@ -1,15 +1,15 @@
 // The virtual TI-86's fault knobs and timing model, seen from a PC on the wire.
-#include "calc/virtual_ti86.h"
 #include "support/temp_dir.h"
 #include "support/wire_pc.h"
+#include "ti86/virtual_ti86.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
-using calc::VirtualTi86;
 using testsupport::Bytes;
+using ti86::VirtualTi86;
 
 namespace {
 
@@ -22,7 +22,7 @@ const Bytes ListingAnswer{0x86, 0x56, 0x0C, 0x00, 0x86, 0x15, 0x03,
 std::string UsedFolder(const testsupport::TempDir &dir) {
     std::filesystem::path folder = dir.Path() / "ti86";
     std::filesystem::create_directories(folder);
-    std::ofstream(folder / "lcd.bin", std::ios::binary) << std::string(calc::LcdBytes, '\0');
+    std::ofstream(folder / "lcd.bin", std::ios::binary) << std::string(ti86::LcdBytes, '\0');
     return folder.string();
 }
 

@@ -1,10 +1,10 @@
 // The virtual TI-86's memory: its folder of variable files, the samples it starts with, and the
 // free memory it reports.
-#include "calc/memory.h"
-#include "calc/samples.h"
-#include "calc/varfile.h"
-#include "calc/virtual_ti86.h"
 #include "support/temp_dir.h"
+#include "ti86/memory.h"
+#include "ti86/samples.h"
+#include "ti86/varfile.h"
+#include "ti86/virtual_ti86.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +17,8 @@
 #include <set>
 
 namespace fs = std::filesystem;
-using calc::Memory;
-using calc::Variable;
+using ti86::Memory;
+using ti86::Variable;
 using Bytes = std::vector<uint8_t>;
 
 namespace {
@@ -39,7 +39,7 @@ Bytes FileStart() {
 }
 
 TEST(CalcVarFile, WritesOneVariableWithItsNamePadded) {
-    Bytes bytes = calc::EncodeFile({0x12, "ABC", {0x01, 0x00, 0x41}});
+    Bytes bytes = ti86::EncodeFile({0x12, "ABC", {0x01, 0x00, 0x41}});
     ASSERT_EQ(bytes.size(), 53u + 2 + 19 + 2);
     EXPECT_TRUE(std::equal(bytes.begin(), bytes.begin() + 11, FileStart().begin()));
     Bytes rest(bytes.begin() + 53, bytes.end());
@@ -58,7 +58,7 @@ TEST(CalcVarFile, ReadsPaddedAndUnpaddedEntries) {
     file.insert(file.end(), section.begin(), section.end());
     file.insert(file.end(), {0, 0}); // the checksum is not checked
 
-    std::vector<Variable> variables = calc::DecodeFile(file);
+    std::vector<Variable> variables = ti86::DecodeFile(file);
     ASSERT_EQ(variables.size(), 2u);
     EXPECT_TRUE(Same(variables[0], {0x12, "ABC", {0x01, 0x00, 0x41}}));
     EXPECT_TRUE(Same(variables[1], {0x00, "X", {0x07}}));
@@ -68,22 +68,22 @@ TEST(CalcVarFile, ReadsBackAVariableWhoseSectionOutgrowsTheLengthWord) {
     Variable huge{0x12, "HUGE", Bytes(65530)};
     for (size_t i = 0; i < huge.data.size(); i++)
         huge.data[i] = uint8_t(i * 7);
-    Bytes file = calc::EncodeFile(huge);
+    Bytes file = ti86::EncodeFile(huge);
     ASSERT_EQ(file.size(), 53u + 2 + 65530 + 16 + 2);
-    std::vector<Variable> variables = calc::DecodeFile(file);
+    std::vector<Variable> variables = ti86::DecodeFile(file);
     ASSERT_EQ(variables.size(), 1u);
     EXPECT_TRUE(Same(variables[0], huge));
 }
 
 TEST(CalcVarFile, StopsAtAMalformedEntry) {
-    Bytes good = calc::EncodeFile({0x12, "ABC", {0x01, 0x00, 0x41}});
+    Bytes good = ti86::EncodeFile({0x12, "ABC", {0x01, 0x00, 0x41}});
     Bytes truncated(good.begin(), good.end() - 4);
     Bytes nameless = good;
     nameless[53 + 2 + 5] = 0;
     Bytes notAVariableFile = good;
     notAVariableFile[2] = 'X';
     for (const Bytes &bad : {truncated, nameless, notAVariableFile, Bytes{}})
-        EXPECT_TRUE(calc::DecodeFile(bad).empty());
+        EXPECT_TRUE(ti86::DecodeFile(bad).empty());
 }
 
 TEST(CalcVarFile, NamesFilesByTypeAndKeepsThemSafe) {
@@ -100,7 +100,7 @@ TEST(CalcVarFile, NamesFilesByTypeAndKeepsThemSafe) {
         {{0x0C, std::string("A\0B", 3), {}}, "A_B.86s"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(calc::FileName(c.variable), c.file);
+        EXPECT_EQ(ti86::FileName(c.variable), c.file);
 }
 
 TEST(CalcSamples, RealNumbersAreTiEightySixReals) {
@@ -115,14 +115,14 @@ TEST(CalcSamples, RealNumbersAreTiEightySixReals) {
         {0, {0x00, 0x00, 0xFC, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(calc::RealBytes(c.value), c.bytes) << c.value;
+        EXPECT_EQ(ti86::RealBytes(c.value), c.bytes) << c.value;
 }
 
 // A real, a complex number (two reals) and a picture (its size word and 128 × 63 pixels).
 const std::map<uint8_t, size_t> FixedSizes{{0x00, 10}, {0x01, 20}, {0x11, 2 + 1008}};
 
 TEST(CalcSamples, CoverTheCommonTypesAndFillThePane) {
-    std::vector<Variable> samples = calc::SampleVariables();
+    std::vector<Variable> samples = ti86::SampleVariables();
     EXPECT_GE(samples.size(), 14u);
     std::set<uint8_t> types;
     std::set<std::string> names;
@@ -148,18 +148,18 @@ class CalcMemory : public ::testing::Test {
 
 TEST_F(CalcMemory, SeedsANewFolderWithAFilePerVariableAndTheScreen) {
     Memory memory(folder);
-    std::vector<Variable> samples = calc::SampleVariables();
+    std::vector<Variable> samples = ti86::SampleVariables();
     ASSERT_EQ(memory.Variables().size(), samples.size());
     for (size_t i = 0; i < samples.size(); i++) {
         EXPECT_TRUE(Same(memory.Variables()[i], samples[i]));
         std::vector<Variable> kept =
-            calc::DecodeFile(ReadFile(folder / calc::FileName(samples[i])));
+            ti86::DecodeFile(ReadFile(folder / ti86::FileName(samples[i])));
         ASSERT_EQ(kept.size(), 1u) << samples[i].name;
         EXPECT_TRUE(Same(kept[0], samples[i]));
     }
     Bytes lcd = ReadFile(folder / "lcd.bin");
     EXPECT_EQ(lcd, Bytes(memory.Lcd().begin(), memory.Lcd().end()));
-    EXPECT_EQ(memory.Lcd(), calc::SampleLcd());
+    EXPECT_EQ(memory.Lcd(), ti86::SampleLcd());
 }
 
 TEST_F(CalcMemory, SeedsAnEmptyFolderButNotOneInUse) {
@@ -168,7 +168,7 @@ TEST_F(CalcMemory, SeedsAnEmptyFolderButNotOneInUse) {
 
     fs::path used = dir.Path() / "used";
     fs::create_directories(used);
-    std::ofstream(used / "lcd.bin", std::ios::binary) << std::string(calc::LcdBytes, '\x55');
+    std::ofstream(used / "lcd.bin", std::ios::binary) << std::string(ti86::LcdBytes, '\x55');
     Memory memory(used);
     EXPECT_TRUE(memory.Variables().empty());
     EXPECT_EQ(memory.Lcd()[0], 0x55);
@@ -188,12 +188,12 @@ TEST_F(CalcMemory, KeepsWhatItStoresForNextTime) {
     ASSERT_NE(again.Find("A/B"), nullptr);
     EXPECT_EQ(again.Find("GREET"), nullptr);
     EXPECT_FALSE(fs::exists(folder / "GREET.86s"));
-    EXPECT_EQ(again.Variables().size(), calc::SampleVariables().size());
+    EXPECT_EQ(again.Variables().size(), ti86::SampleVariables().size());
 }
 
 TEST_F(CalcMemory, KeepsWhatItStoresOverAnotherFileHoldingTheSameName) {
     fs::create_directories(folder);
-    Bytes old = calc::EncodeFile({0x12, "BAR", {0x01, 0x00, 'a'}});
+    Bytes old = ti86::EncodeFile({0x12, "BAR", {0x01, 0x00, 'a'}});
     std::ofstream(folder / "foo.86p", std::ios::binary)
         .write(reinterpret_cast<const char *>(old.data()), std::streamsize(old.size()));
     {
@@ -216,7 +216,7 @@ TEST_F(CalcMemory, AFolderThatIsAFileHoldsNoVariablesRatherThanStoppingTheProgra
 
 TEST_F(CalcMemory, CountsEachVariablesDataAndTableEntry) {
     fs::create_directories(folder);
-    std::ofstream(folder / "lcd.bin", std::ios::binary) << std::string(calc::LcdBytes, '\0');
+    std::ofstream(folder / "lcd.bin", std::ios::binary) << std::string(ti86::LcdBytes, '\0');
     Memory memory(folder);
     memory.Store({0x12, "ABC", Bytes(100)});
     EXPECT_EQ(memory.Free(), Memory::UserBytes - (100 + 6 + 3));
@@ -251,7 +251,7 @@ TEST(CalcFolder, FollowsTheEnvironment) {
         set("TARVIK_CALC_DIR", c.calcDir);
         set("XDG_DATA_HOME", c.dataHome);
         set("HOME", c.home);
-        EXPECT_EQ(calc::DefaultFolder(), c.folder);
+        EXPECT_EQ(ti86::DefaultFolder(), c.folder);
     }
 }
 

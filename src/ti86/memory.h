@@ -1,5 +1,5 @@
 #pragma once
-#include "calc/variable.h"
+#include "ti86/variable.h"
 
 #include <array>
 #include <cstdint>
@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace calc {
+namespace ti86 {
 
 // The calculator's user memory: its variables and LCD image, kept in a folder of variable files
 // (one per variable) and lcd.bin. A new or empty folder is seeded with sample variables.
@@ -47,4 +47,4 @@ class Memory {
     std::optional<uint32_t> forcedFree_;
 };
 
-} // namespace calc
+} // namespace ti86

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-namespace calc {
+namespace ti86 {
 
 struct Variable {
     uint8_t type = 0;
@@ -13,4 +13,4 @@ struct Variable {
 
 constexpr size_t LcdBytes = 1024; // 64 rows of 16 bytes, most significant bit leftmost, 1 = dark
 
-} // namespace calc
+} // namespace ti86

@@ -1,8 +1,8 @@
-#include "calc/packets.h"
+#include "ti86/packets.h"
 
 #include <algorithm>
 
-namespace calc {
+namespace ti86 {
 
 bool CarriesData(uint8_t command) {
     switch (command) {
@@ -57,4 +57,4 @@ std::optional<Packet> PacketReader::Take(uint8_t byte) {
     return packet;
 }
 
-} // namespace calc
+} // namespace ti86
