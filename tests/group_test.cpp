@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace button = testsupport::button;
+
 namespace {
 
 using testsupport::Bytes;
@@ -71,7 +73,7 @@ TEST(Group, CancelledNameMakesNoFile) {
         std::function<void(CalcSession &)> cancel;
     } cases[] = {
         {"Esc", [](CalcSession &c) { c.session().Type("GRP").Esc(); }},
-        {"CANCEL", [](CalcSession &c) { c.session().Type("GRP").ClickCell(51, 13); }},
+        {"CANCEL", [](CalcSession &c) { c.session().Type("GRP").Click(button::Cancel); }},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);

@@ -27,12 +27,13 @@ using testsupport::VarFile;
 using ti86::VirtualTi86;
 using Bytes = std::vector<uint8_t>;
 
+namespace button = testsupport::button;
+
 namespace {
 
 const Entry Abc{0x12, "ABC", {0x01, 0x00, 0x41}};
 
 // The PC pane's rows and the send button.
-constexpr int PaneX = 160, PaneY = 200, SendX = 300, SendY = 160;
 
 struct SendTest : ::testing::Test {
     testsupport::TempDir dir, calcDir;
@@ -52,7 +53,7 @@ struct SendTest : ::testing::Test {
 
     // Selects every file of the directory and sends them.
     void SendAll() {
-        s.RightClick(PaneX, PaneY).Click(SendX, SendY);
+        s.RightClick(button::LocalList).Click(button::Send);
         s.Run(dir.Program());
     }
 };
@@ -292,13 +293,13 @@ TEST_F(SendTest, ATimeOutEndsTheSendAndIsCleared) {
     VirtualTi86::Faults faults;
     faults.stopAfterBytes = 20;
     calc.SetFaults(faults);
-    s.RightClick(PaneX, PaneY).Click(SendX, SendY).Wait(100).Then([&] { // past the time-out
+    s.RightClick(button::LocalList).Click(button::Send).Wait(100).Then([&] { // past the time-out
         EXPECT_EQ(s.Text(36, 6, 7), "       ");
         EXPECT_EQ(calc.Find("XA"), nullptr);
         EXPECT_EQ(calc.Find("ZC"), nullptr);
         calc.SetFaults({});
     });
-    s.RightClick(PaneX, PaneY).Click(SendX, SendY); // the rebuilt listing has no selection
+    s.RightClick(button::LocalList).Click(button::Send); // the rebuilt listing has no selection
     s.Run(dir.Program());
     for (const Entry &e : {X, Y, Z})
         EXPECT_NE(calc.Find(e.name), nullptr) << e.name;
