@@ -180,9 +180,7 @@ TEST_F(CaptureTest, OkClosesWithoutSaving) {
 
 // No answer: the first byte reads 0 and is drawn light grey, and the dialog still waits.
 TEST_F(CaptureTest, ASilentCalculatorLeavesOneGreyByte) {
-    VirtualTi86::Faults faults;
-    faults.absent = true;
-    calc->SetFaults(faults);
+    calc->SetFaults({.absent = true});
     s.Click(ScrnShot).Then([&] {
         EXPECT_EQ(s.Text(36, 6, 7), "TIMEOUT");
         EXPECT_EQ(s.Text(49, 13, 6), " SAVE ");

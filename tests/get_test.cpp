@@ -151,9 +151,8 @@ TEST(Get, TimeOutDuringDataLeavesNoFile) {
         const Bytes before = VarFile({{0x00, "X", {7}}});
         if (old) c.Write("X.86n", before);
         c.Update().Then([&] {
-            ti86::VirtualTi86::Faults faults;
-            faults.stopAfterBytes = 49 + X.data.size() / 2; // the request and the replies before
-            c.calc().SetFaults(faults);
+            // the request and the replies before
+            c.calc().SetFaults({.stopAfterBytes = 49 + X.data.size() / 2});
         });
         c.SelectAll();
         c.Get();
@@ -169,11 +168,7 @@ TEST(Get, TimeOutDuringDataLeavesNoFile) {
 
 TEST(Get, DamagedDataLeavesNoFileAndTheNextComes) {
     CalcSession c({X, L1});
-    c.Update().Then([&] {
-        ti86::VirtualTi86::Faults faults;
-        faults.corruptByte = FirstDataByte + 3;
-        c.calc().SetFaults(faults);
-    });
+    c.Update().Then([&] { c.calc().SetFaults({.corruptByte = FirstDataByte + 3}); });
     c.SelectAll();
     c.Get();
     c.Settle([] {});

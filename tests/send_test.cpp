@@ -276,9 +276,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SendTest, MemoryFullRefusesOneAndTheNextStillGoes) {
     Write("TWO.86g", VarFile({{0x12, "BIG", Bytes(3000, 1)}, X}));
     VirtualTi86 &calc = AttachCalculator();
-    VirtualTi86::Faults faults;
-    faults.freeMemory = 1000;
-    calc.SetFaults(faults);
+    calc.SetFaults({.freeMemory = 1000});
     SendAll();
     EXPECT_EQ(calc.Find("BIG"), nullptr);
     ASSERT_NE(calc.Find("XA"), nullptr);
@@ -290,9 +288,7 @@ TEST_F(SendTest, ATimeOutEndsTheSendAndIsCleared) {
     Write("ONE.86g", VarFile({X, Y}));
     Write("TWO.86p", VarFile({Z}));
     VirtualTi86 &calc = AttachCalculator();
-    VirtualTi86::Faults faults;
-    faults.stopAfterBytes = 20;
-    calc.SetFaults(faults);
+    calc.SetFaults({.stopAfterBytes = 20});
     s.RightClick(button::LocalList).Click(button::Send).Wait(100).Then([&] { // past the time-out
         EXPECT_EQ(s.Text(36, 6, 7), "       ");
         EXPECT_EQ(calc.Find("XA"), nullptr);
