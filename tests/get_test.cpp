@@ -27,15 +27,24 @@ using testsupport::X;
 // ACK, VAR with its 12 bytes and sum, ACK, the DATA header.
 constexpr size_t FirstDataByte = 4 + 18 + 4 + 4;
 
-TEST(Get, ThreeVariablesThreeFiles) {
-    CalcSession c({X, L1, Abc});
-    c.Update();
+// The listing, then a change once it is listed, every variable selected, the get button, and
+// the transfer let run to its end, where settled checks the screen; then the program ends.
+void GetAll(
+    CalcSession &c, std::function<void()> listed = [] {}, std::function<void()> settled = [] {}) {
+    c.Update().Then(std::move(listed));
     c.SelectAll();
     c.Get();
-    c.Settle([&] {
-        EXPECT_NE(std::string::npos, c.session().Text().find("ABC.86p")) << c.session().Text();
-    });
+    c.Settle(std::move(settled));
     c.Run();
+}
+
+TEST(Get, ThreeVariablesThreeFiles) {
+    CalcSession c({X, L1, Abc});
+    GetAll(
+        c, [] {},
+        [&] {
+            EXPECT_NE(std::string::npos, c.session().Text().find("ABC.86p")) << c.session().Text();
+        });
     EXPECT_EQ((Names{"ABC.86p", "L1.86l", "X.86n"}), c.PcFiles());
     EXPECT_EQ(VarFile({X}), c.Read("X.86n"));
     EXPECT_EQ(VarFile({L1}), c.Read("L1.86l"));
@@ -168,11 +177,7 @@ TEST(Get, TimeOutDuringDataLeavesNoFile) {
 
 TEST(Get, DamagedDataLeavesNoFileAndTheNextComes) {
     CalcSession c({X, L1});
-    c.Update().Then([&] { c.calc().SetFaults({.corruptByte = FirstDataByte + 3}); });
-    c.SelectAll();
-    c.Get();
-    c.Settle([] {});
-    c.Run();
+    GetAll(c, [&] { c.calc().SetFaults({.corruptByte = FirstDataByte + 3}); });
     EXPECT_EQ((Names{"L1.86l"}), c.PcFiles());
     EXPECT_EQ(VarFile({L1}), c.Read("L1.86l"));
 }
@@ -180,11 +185,7 @@ TEST(Get, DamagedDataLeavesNoFileAndTheNextComes) {
 // Deleted on the calculator after the listing: it refuses that one, and the rest still come.
 TEST(Get, MissingVariableIsSkipped) {
     CalcSession c({X, L1, Abc});
-    c.Update().Then([&] { c.calc().Remove("L1"); });
-    c.SelectAll();
-    c.Get();
-    c.Settle([] {});
-    c.Run();
+    GetAll(c, [&] { c.calc().Remove("L1"); });
     EXPECT_EQ((Names{"ABC.86p", "X.86n"}), c.PcFiles());
     EXPECT_EQ(VarFile({Abc}), c.Read("ABC.86p"));
 }
@@ -194,11 +195,7 @@ TEST(Get, MissingVariableIsSkipped) {
 TEST(Get, FileThatCannotBeCreatedIsSkippedAndTheNextComes) {
     CalcSession c({X, Abc});
     std::filesystem::create_directory(c.PcDir() / "X.86n");
-    c.Update();
-    c.SelectAll();
-    c.Get();
-    c.Settle([] {});
-    c.Run();
+    GetAll(c);
     EXPECT_EQ(0u, c.calc().TimesGivenUp()) << "the link stayed in step";
     EXPECT_EQ((Names{"ABC.86p", "X.86n"}), c.PcFiles());
     EXPECT_TRUE(std::filesystem::is_directory(c.PcDir() / "X.86n"));
@@ -208,11 +205,7 @@ TEST(Get, FileThatCannotBeCreatedIsSkippedAndTheNextComes) {
 TEST(Get, SlashInNameStaysInTheDirectory) {
     Entry slashed{0x12, "A/B", {1, 2}};
     CalcSession c({slashed});
-    c.Update();
-    c.SelectAll();
-    c.Get();
-    c.Settle([] {});
-    c.Run();
+    GetAll(c);
     EXPECT_EQ((Names{"A_B.86p"}), c.PcFiles());
     EXPECT_EQ(VarFile({slashed}), c.Read("A_B.86p"));
 }
