@@ -114,15 +114,15 @@ TEST_F(SendWireTest, AbcGoesOutByteForByte) {
     EXPECT_EQ(TimedOut, 0);
 }
 
-// Memory full: the refusal is acknowledged, the refused variable's data never goes out, and
-// the next variable is offered in step.
+// Memory full: the refusal is named and acknowledged, the refused variable's data never goes out,
+// and the next variable is offered in step.
 TEST_F(SendWireTest, ARefusedVariableIsSkippedInStep) {
     Write("TWO.86g", VarFile({{0x12, "BIG", Bytes(40, 7)}, Abc}));
     std::string notice;
     Wire([&](const ScriptedPeer::Packet &packet) {
         if (packet[1] != RTS) return Accept(packet);
         if (packet[8] == 'B') return Concat(Header(ACK), DataPacket(EXIT, {0x03}));
-        notice = Text(36, 6, 7);
+        notice = testsupport::NoticeText(s);
         return Accept(packet);
     });
     Select("TWO.86g");
@@ -133,8 +133,9 @@ TEST_F(SendWireTest, ARefusedVariableIsSkippedInStep) {
     ASSERT_EQ(ids, (Bytes{RTS, ACK, RTS, ACK, DATA, EOT}));
     EXPECT_EQ(peer->Packets().back(), (Bytes{0x06, EOT, 0, 0}));
     EXPECT_EQ(peer->Packets()[4], Bytes({0x06, 0x15, 0x03, 0x00, 0x01, 0x00, 0x41, 0x42, 0x00}));
-    EXPECT_EQ(notice, "TIMEOUT");
-    EXPECT_EQ(Text(36, 6, 7), "       ");
+    EXPECT_EQ(notice, "memory full");
+    EXPECT_EQ(LastNotice, Notice::MemoryFull);
+    EXPECT_EQ(testsupport::NoticeText(s), "");
     EXPECT_EQ(TimedOut, 0);
 }
 

@@ -30,8 +30,8 @@ int CountSendable() {
     return count;
 }
 
-// Offers the entry. False when the calculator refused it (memory full); the refusal has been
-// taken in. Any other unexpected reply carries on as if the calculator were ready.
+// Offers the entry. False when the calculator refused it; the refusal has been taken in and
+// named. Any other unexpected reply carries on as if the calculator were ready.
 bool Offer() {
     Tx(1);
     DPacket(RTS, sorter2.NameLength + 4);
@@ -39,10 +39,7 @@ bool Offer() {
     Tx(0);
     Rx(1);
     Expect(ACK);
-    Expect(CTS);
-    if (GenPack[1] != EXIT) return true;
-    TakeAndDrop(0);
-    return false;
+    return !Refused(CTS, 0);
 }
 
 // Straight from the file to the link, byte by byte, then their sum.

@@ -1,6 +1,7 @@
 #pragma once
 #include "support/harness.h"
 
+#include <sstream>
 #include <string>
 
 namespace testsupport {
@@ -10,6 +11,15 @@ inline std::string CellText(const Session &s, int col, int row, int length) {
     std::string text;
     for (int c = col; c < col + length; c++)
         text += char(s.Cell(c, row));
+    return text;
+}
+
+// The link's notice as it reads: the words of its two rows between the panes.
+inline std::string NoticeText(const Session &s) {
+    std::istringstream rows(CellText(s, 32, 6, 15) + ' ' + CellText(s, 32, 7, 15));
+    std::string text, word;
+    while (rows >> word)
+        text += (text.empty() ? "" : " ") + word;
     return text;
 }
 
