@@ -109,21 +109,29 @@ TEST_F(CaptureTest, ShowsThePictureAsItCameAndSavesIt) {
     ExpectCapturedPicture(File("SHOT.bmp"));
 }
 
-// The calculator's screen is acknowledged once its checksum is in, so the link stays in step.
+// The calculator's screen is acknowledged once its checksum is in, so the link stays in step;
+// a checksum that does not match shows the notice.
 TEST(CaptureWire, TheDataPacketIsAcknowledged) {
-    testsupport::TempDir dir;
-    testsupport::WorkIn cwd{dir.Path()};
-    Session s;
-    auto scripted = std::make_unique<testsupport::ScriptedPeer>([](const Bytes &packet) {
-        if (packet[1] != SCR) return Bytes{};
-        return testsupport::Concat(testsupport::Header(ACK),
-                                   testsupport::DataPacket(DATA, Bytes(1024, 0x0F)));
-    });
-    testsupport::ScriptedPeer &peer = *scripted;
-    s.machine().ports.Attach(1, 0x378, std::move(scripted), "scripted calculator");
-    s.Click(ShotX, ShotY).Key('x');
-    s.Run(dir.Program());
-    EXPECT_EQ(peer.Packets(), (std::vector<Bytes>{{0x06, SCR, 0, 0}, {0x06, ACK, 0, 0}}));
+    for (bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "damaged" : "whole");
+        testsupport::TempDir dir;
+        testsupport::WorkIn cwd{dir.Path()};
+        Session s;
+        auto scripted = std::make_unique<testsupport::ScriptedPeer>([&](const Bytes &packet) {
+            if (packet[1] != SCR) return Bytes{};
+            Bytes data = testsupport::DataPacket(DATA, Bytes(1024, 0x0F));
+            if (damaged) data.back() ^= 1;
+            return testsupport::Concat(testsupport::Header(ACK), data);
+        });
+        testsupport::ScriptedPeer &peer = *scripted;
+        s.machine().ports.Attach(1, 0x378, std::move(scripted), "scripted calculator");
+        s.Click(ShotX, ShotY).Then([&] {
+            EXPECT_EQ(testsupport::NoticeText(s), damaged ? "TIMEOUT" : "");
+        });
+        s.Key('x');
+        s.Run(dir.Program());
+        EXPECT_EQ(peer.Packets(), (std::vector<Bytes>{{0x06, SCR, 0, 0}, {0x06, ACK, 0, 0}}));
+    }
 }
 
 TEST_F(CaptureTest, ExistsThenEnterOverwrites) {
@@ -164,6 +172,16 @@ TEST_F(CaptureTest, AFileThatCannotBeMadeIsReported) {
     s.Key('x');
     s.Run(dir.Program());
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "NO"));
+}
+
+// The disk fills up while the bitmap is written: said, and neither file nor part of it stays.
+TEST_F(CaptureTest, AFileThatCannotBeWrittenIsReported) {
+    std::filesystem::create_symlink("/dev/full", dir.Path() / ".SHOT.bmp.part");
+    SaveAs("SHOT").Then([&] { EXPECT_EQ(Text(24, 14, 21), "Unable to create file"); });
+    s.Key('x');
+    s.Run(dir.Program());
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "SHOT.bmp"));
+    EXPECT_FALSE(std::filesystem::is_symlink(dir.Path() / ".SHOT.bmp.part"));
 }
 
 TEST_F(CaptureTest, AKeyClosesWithoutSavingAndAStrayPressDoesNothing) {

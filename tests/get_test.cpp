@@ -211,6 +211,24 @@ TEST(Get, FileThatCannotBeCreatedIsSaidAndEndsTheGetting) {
     EXPECT_TRUE(std::filesystem::is_directory(c.PcDir() / "X.86n"));
 }
 
+// The disk fills up while the first file is written: said, the old file stays and nothing is
+// left beside it, and the rest of the getting stops.
+TEST(Get, AFileThatCannotBeWrittenIsSaidAndEndsTheGetting) {
+    const Bytes old = VarFile({{0x00, "X", {9}}});
+    CalcSession c({X, Abc});
+    c.Write("X.86n", old);
+    std::filesystem::create_symlink("/dev/full", c.PcDir() / ".X.86n.part");
+    c.Update();
+    c.SelectAll();
+    c.Get().Then([&] { EXPECT_EQ("File Exists", c.Text(34, 10, 11)); });
+    c.session().Enter().Then([&] { EXPECT_EQ("Unable to create file", c.Text(24, 14, 21)); });
+    c.session().Key('x');
+    c.Settle([] {});
+    c.Run();
+    EXPECT_EQ((Names{"X.86n"}), c.PcFiles());
+    EXPECT_EQ(old, c.Read("X.86n"));
+}
+
 TEST(Get, SlashInNameStaysInTheDirectory) {
     Entry slashed{0x12, "A/B", {1, 2}};
     CalcSession c({slashed});
