@@ -164,6 +164,32 @@ TEST_F(CaptureTest, EscAtExistsGoesStraightBack) {
     EXPECT_EQ(File("SHOT.bmp"), (Bytes{1, 2, 3}));
 }
 
+// The empty name gives ".bmp", a hidden name: the "Exists" check still sees it.
+TEST_F(CaptureTest, AnExistingDotNameIsAskedAbout) {
+    testsupport::WriteBytes(dir.Path() / ".bmp", {1, 2, 3});
+    SaveAs("").Then([&] { EXPECT_EQ(Text(30, 10, 6), "Exists"); });
+    s.Esc();
+    s.Run(dir.Program());
+    EXPECT_EQ(File(".bmp"), (Bytes{1, 2, 3}));
+}
+
+// A typed name is a DOS path, where it is checked and where it is written.
+TEST_F(CaptureTest, ATypedNameIsADosPath) {
+    struct Case {
+        const char *typed, *written;
+    } cases[] = {{"sub\\pic", "sub/pic.bmp"}, {"sub/two", "sub/two.bmp"}, {"c:pic", "pic.bmp"}};
+    std::filesystem::create_directory(dir.Path() / "sub");
+    for (const Case &k : cases)
+        SaveAs(k.typed);
+    s.Run(dir.Program());
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.typed);
+        ExpectCapturedPicture(File(k.written));
+        std::filesystem::remove(dir.Path() / k.written);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "sub\\pic.bmp"));
+}
+
 TEST_F(CaptureTest, AFileThatCannotBeMadeIsReported) {
     SaveAs("NO/SUCH").Then([&] {
         EXPECT_EQ(Text(24, 14, 21), "Unable to create file");

@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using testsupport::Concat;
 using testsupport::DataPacket;
@@ -151,6 +153,20 @@ TEST_F(SendWireTest, AKeySkipsTheRestOfTheFileOnly) {
     Select("TWO.86g");
     SendFiles();
     EXPECT_EQ(Offered(*peer), (std::vector<std::string>{"A1", "B1", "B2"}));
+}
+
+// Swapped since the listing for what is not a regular file: skipped like a file that cannot be
+// opened, without waiting on it; the next file still goes.
+TEST_F(SendWireTest, WhatIsNoLongerAFileIsSkipped) {
+    Write("TWO.86p", VarFile({Abc}));
+    ASSERT_EQ(0, mkfifo((dir.Path() / "ONE.86p").c_str(), 0644));
+    ASSERT_EQ(0, symlink("/dev/zero", (dir.Path() / "ZERO.86p").c_str()));
+    Wire(Accept);
+    Select("ONE.86p");
+    Select("ZERO.86p");
+    Select("TWO.86p");
+    SendFiles();
+    EXPECT_EQ(Offered(*peer), (std::vector<std::string>{"ABC"}));
 }
 
 // The progress dialog while a padded entry's data goes out: its true name, left-aligned.
