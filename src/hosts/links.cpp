@@ -27,9 +27,17 @@ bool Exists(const std::string &path) {
     return std::filesystem::exists(path, ignored);
 }
 
-void AttachVirtual(pc::Machine &machine, bool headless, const std::string &description) {
+// A calculator whose memory will not be kept still runs; the user is told so, once, here and
+// in the port's description (the window title).
+void AttachVirtual(pc::Machine &machine, bool headless, const LinkSetting &setting,
+                   std::string description) {
     auto ti86 = std::make_unique<ti86::VirtualTi86>(machine.clock(), ti86::DefaultFolder());
     ti86->SetBitMicros(headless ? 0 : ti86::VirtualTi86::RealBitMicros);
+    if (const std::string &problem = ti86->MemoryProblem(); !problem.empty()) {
+        *setting.messages << "tarvik: the virtual TI-86's memory will not be kept: " << problem
+                          << "\n";
+        description += " (memory not kept: " + problem + ")";
+    }
     machine.ports.Attach(1, UsualBase[0], std::move(ti86), description);
 }
 
@@ -103,7 +111,7 @@ void WireLinks(pc::Machine &machine, bool headless) {
 
 void WireLinks(pc::Machine &machine, bool headless, const LinkSetting &setting) {
     if (setting.mode == "virtual") {
-        AttachVirtual(machine, headless, VirtualName);
+        AttachVirtual(machine, headless, setting, VirtualName);
         return;
     }
     RealPorts real = WireRealPorts(machine, setting);
@@ -120,7 +128,7 @@ void WireLinks(pc::Machine &machine, bool headless, const LinkSetting &setting) 
     }
     if (virtualOnLpt1) {
         std::string unusable = machine.ports.Description(1);
-        AttachVirtual(machine, headless,
+        AttachVirtual(machine, headless, setting,
                       unusable.empty() ? VirtualName : VirtualName + (" (" + unusable + ")"));
     }
 }

@@ -69,6 +69,8 @@ class VirtualTi86 : public pc::ParallelPort {
     std::array<uint8_t, LcdBytes> &Lcd();
     // How often a PC that went quiet made it give up: never, while the PC keeps in step.
     size_t TimesGivenUp() const { return timesGivenUp_; }
+    // Why its folder does not keep its memory; empty while it does.
+    const std::string &MemoryProblem() const;
 
   private:
     void Step();
@@ -89,7 +91,8 @@ class VirtualTi86 : public pc::ParallelPort {
     size_t timesGivenUp_ = 0;
 };
 
-// TARVIK_CALC_DIR, or tarvik/ti86 under the user's data directory.
+// TARVIK_CALC_DIR, or tarvik/ti86 under the user's data directory (the home directory from the
+// user database when HOME is unset); always an absolute path.
 std::string DefaultFolder();
 
 } // namespace ti86
