@@ -36,6 +36,7 @@ class CableEnd : public pc::ParallelPort {
     // at once.
     void SetBitTime(uint32_t micros) { changeMicros_ = micros / 2; }
     void Queue(const std::vector<uint8_t> &bytes);
+    bool HasQueued() const { return !outbox_.empty(); }
     // Releases both lines and drops what is queued or half received, and what stands behind
     // forgets its exchange. A line the PC still holds is then the start of its next bit.
     void GiveUp();
