@@ -34,18 +34,6 @@ struct SilverLinkTest : ::testing::Test {
         return link;
     }
 
-    // Everything the calculator sends until it has nothing more to say for a while.
-    Bytes Drain(hosts::ByteTransport &link) {
-        Bytes got;
-        uint8_t chunk[64];
-        for (int quiet = 0; quiet < 20; quiet++)
-            if (size_t count = link.Read(chunk, sizeof chunk)) {
-                got.insert(got.end(), chunk, chunk + count);
-                quiet = 0;
-            }
-        return got;
-    }
-
     testsupport::TempDir dir;
     pc::VirtualClock clock;
     FakeSilverLink fake{clock, dir.Path() / "ti86"};
@@ -230,7 +218,7 @@ TEST_F(SilverLinkTest, CarriesAConversationWithTheCalculator) {
     const Bytes request = PcPacket(0xA2, {0x00, 0x00, 0x15, 0x00, 0x00});
     ASSERT_TRUE(link->Write(request.data(), request.size()));
     ASSERT_TRUE(link->Flush());
-    Bytes answer = Drain(*link);
+    Bytes answer = testsupport::ReadAnswer(*link);
     const Bytes ack{0x86, 0x56, 0x0C, 0x00};
     ASSERT_GE(answer.size(), 13u);
     EXPECT_EQ(Bytes(answer.begin(), answer.begin() + 4), ack);

@@ -141,6 +141,17 @@ bool FakeSilverLink::CrossNext() {
     return true;
 }
 
+std::vector<uint8_t> ReadAnswer(hosts::ByteTransport &link) {
+    std::vector<uint8_t> got;
+    uint8_t chunk[64];
+    for (int quiet = 0; quiet < 20; quiet++)
+        if (size_t count = link.Read(chunk, sizeof chunk)) {
+            got.insert(got.end(), chunk, chunk + count);
+            quiet = 0;
+        }
+    return got;
+}
+
 std::vector<std::string> FakeUsb::Find(uint16_t vendor, uint16_t product) {
     std::vector<std::string> paths;
     if (vendor != hosts::SilverLinkVendor || product != hosts::SilverLinkProduct) return paths;

@@ -66,6 +66,9 @@ class FakeSilverLink {
     std::vector<uint8_t> received_;
 };
 
+// What the calculator sends through the cable, read until it has been quiet for a while.
+std::vector<uint8_t> ReadAnswer(hosts::ByteTransport &link);
+
 // A USB bus with SilverLinks at the given paths.
 class FakeUsb : public hosts::UsbSystem {
   public:
