@@ -28,8 +28,7 @@ struct SilverLinkTest : ::testing::Test {
     SilverLinkTest() { usb.devices["1-4"] = &fake; }
 
     std::unique_ptr<hosts::ByteTransport> Open(int which = 1) {
-        std::unique_ptr<hosts::ByteTransport> link =
-            hosts::OpenSilverLink(usb, clock, which, error);
+        std::unique_ptr<hosts::ByteTransport> link = hosts::OpenSilverLink(usb, which, error);
         fake.calls.clear();
         return link;
     }
@@ -42,7 +41,7 @@ struct SilverLinkTest : ::testing::Test {
 };
 
 TEST_F(SilverLinkTest, OpensConfiguredClaimedAndResetAndIsNamedByItsPort) {
-    std::unique_ptr<hosts::ByteTransport> link = hosts::OpenSilverLink(usb, clock, 1, error);
+    std::unique_ptr<hosts::ByteTransport> link = hosts::OpenSilverLink(usb, 1, error);
     ASSERT_TRUE(link) << error;
     EXPECT_EQ(error, "");
     EXPECT_EQ(fake.calls, (Calls{"config 1", "claim 0", "clear 0x81", "clear 0x02"}));
@@ -81,7 +80,7 @@ TEST_F(SilverLinkTest, EndpointsComeFromTheDescriptor) {
         FakeUsb bus;
         bus.devices["1-4"] = &device;
         device.endpoints = c.endpoints;
-        std::unique_ptr<hosts::ByteTransport> link = hosts::OpenSilverLink(bus, clock, 1, error);
+        std::unique_ptr<hosts::ByteTransport> link = hosts::OpenSilverLink(bus, 1, error);
         if (c.in.empty()) {
             EXPECT_FALSE(link);
             EXPECT_EQ(error, "not a SilverLink: its interface lacks a bulk endpoint each way");
@@ -134,18 +133,6 @@ TEST_F(SilverLinkTest, WritesAreBatchedUntilFlushedOrAPacketIsFull) {
     EXPECT_TRUE(fake.calls.empty()) << "nothing queued, nothing sent";
 }
 
-TEST_F(SilverLinkTest, AQueuedByteWaitsNoLongerThanItsHoldTime) {
-    std::unique_ptr<hosts::ByteTransport> link = Open();
-    ASSERT_TRUE(link) << error;
-    const uint8_t byte = 0x06;
-    ASSERT_TRUE(link->Write(&byte, 1));
-    clock.Advance(hosts::SilverLink::HoldMicros);
-    uint8_t ignored;
-    link->Read(&ignored, 1);
-    ASSERT_FALSE(fake.calls.empty());
-    EXPECT_EQ(fake.calls.front(), "out 0x02 1") << "a read sends what has waited long enough";
-}
-
 TEST_F(SilverLinkTest, AStallIsClearedAndTheBytesGoAgain) {
     std::unique_ptr<hosts::ByteTransport> link = Open();
     ASSERT_TRUE(link) << error;
@@ -194,7 +181,7 @@ TEST_F(SilverLinkTest, UnusableCableSaysWhy) {
             bus.openResult = c.result;
         else
             device.failures[c.failing] = c.result;
-        EXPECT_FALSE(hosts::OpenSilverLink(bus, clock, 1, error));
+        EXPECT_FALSE(hosts::OpenSilverLink(bus, 1, error));
         EXPECT_EQ(error, c.reason);
         if (c.failing != "open") {
             EXPECT_EQ(device.calls.back(), "close");

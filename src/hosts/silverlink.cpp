@@ -161,14 +161,13 @@ UsbSystem &Libusb() {
 }
 
 SilverLink::SilverLink(std::unique_ptr<UsbDevice> device, const Endpoints &endpoints,
-                       pc::Clock &clock, std::string path)
-    : device_(std::move(device)), endpoints_(endpoints), clock_(clock), path_(std::move(path)) {}
+                       std::string path)
+    : device_(std::move(device)), endpoints_(endpoints), path_(std::move(path)) {}
 
 bool SilverLink::Write(const uint8_t *bytes, size_t count) {
     if (gone_) return false;
-    if (queue_.empty()) queuedAt_ = clock_.Micros();
     queue_.insert(queue_.end(), bytes, bytes + count);
-    return SendPackets(clock_.Micros() - queuedAt_ >= HoldMicros);
+    return SendPackets(false);
 }
 
 bool SilverLink::Flush() {
@@ -191,7 +190,6 @@ bool SilverLink::SendPackets(bool all) {
 }
 
 size_t SilverLink::Read(uint8_t *bytes, size_t max) {
-    if (!queue_.empty() && clock_.Micros() - queuedAt_ >= HoldMicros) SendPackets(true);
     if (inbox_.empty() && !gone_) {
         std::vector<uint8_t> packet(endpoints_.in.maxPacket);
         int got = 0;
@@ -244,8 +242,7 @@ std::vector<std::string> FindSilverLinks() {
     return FindSilverLinks(Libusb());
 }
 
-std::unique_ptr<ByteTransport> OpenSilverLink(UsbSystem &system, pc::Clock &clock, int which,
-                                              std::string &error) {
+std::unique_ptr<ByteTransport> OpenSilverLink(UsbSystem &system, int which, std::string &error) {
     std::vector<std::string> paths = system.Find(SilverLinkVendor, SilverLinkProduct);
     if (which < 1 || size_t(which) > paths.size()) {
         error = paths.empty() ? "no SilverLink is plugged in"
@@ -269,7 +266,7 @@ std::unique_ptr<ByteTransport> OpenSilverLink(UsbSystem &system, pc::Clock &cloc
         error = "not a SilverLink: its interface lacks a bulk endpoint each way";
         return nullptr;
     }
-    auto link = std::make_unique<SilverLink>(std::move(device), bulk, clock, paths[which - 1]);
+    auto link = std::make_unique<SilverLink>(std::move(device), bulk, paths[which - 1]);
     if (!link->Reset()) {
         error = "the device is gone";
         return nullptr;
@@ -279,8 +276,7 @@ std::unique_ptr<ByteTransport> OpenSilverLink(UsbSystem &system, pc::Clock &cloc
 }
 
 std::unique_ptr<ByteTransport> OpenSilverLink(int which, std::string &error) {
-    static pc::RealClock clock;
-    return OpenSilverLink(Libusb(), clock, which, error);
+    return OpenSilverLink(Libusb(), which, error);
 }
 
 } // namespace hosts

@@ -2,7 +2,6 @@
 // The SilverLink, TI's USB graph link: its own electronics do the handshake with the calculator,
 // and the link protocol's bytes travel both ways over a pair of bulk endpoints.
 #include "hosts/byte_transport.h"
-#include "pc/clock.h"
 
 #include <cstdint>
 #include <deque>
@@ -51,16 +50,14 @@ class SilverLink : public ByteTransport {
     // A read waits no longer than this for the cable; a write gives the cable this long to take
     // a packet (about what the calculator needs for one) before it is tried again later.
     static constexpr unsigned ReadMillis = 1, WriteMillis = 20;
-    // The longest a queued byte waits for more to fill its packet.
-    static constexpr uint64_t HoldMicros = 2000;
 
     struct Endpoints {
         UsbEndpoint in, out;
     };
 
-    SilverLink(std::unique_ptr<UsbDevice> device, const Endpoints &endpoints, pc::Clock &clock,
-               std::string path);
+    SilverLink(std::unique_ptr<UsbDevice> device, const Endpoints &endpoints, std::string path);
 
+    // Whole packets go at once; the rest waits for more or for Flush.
     bool Write(const uint8_t *bytes, size_t count) override;
     bool Flush() override;
     size_t Read(uint8_t *bytes, size_t max) override;
@@ -76,11 +73,9 @@ class SilverLink : public ByteTransport {
 
     std::unique_ptr<UsbDevice> device_;
     Endpoints endpoints_;
-    pc::Clock &clock_;
     std::string path_;
     std::deque<uint8_t> inbox_;  // read from the cable, not yet taken
     std::vector<uint8_t> queue_; // for the cable, not yet sent
-    uint64_t queuedAt_ = 0;      // when the oldest queued byte came
     bool gone_ = false;
 };
 
@@ -93,8 +88,7 @@ std::vector<std::string> FindSilverLinks();
 
 // Opens the which-th SilverLink found (from 1), configured, claimed and reset. Null with the
 // reason in error when it cannot be used.
-std::unique_ptr<ByteTransport> OpenSilverLink(UsbSystem &system, pc::Clock &clock, int which,
-                                              std::string &error);
+std::unique_ptr<ByteTransport> OpenSilverLink(UsbSystem &system, int which, std::string &error);
 std::unique_ptr<ByteTransport> OpenSilverLink(int which, std::string &error);
 
 } // namespace hosts
