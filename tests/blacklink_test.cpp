@@ -2,6 +2,7 @@
 #include "hosts/blacklink.h"
 #include "parallel/calc.h"
 #include "shell/state.h"
+#include "support/fake_modem.h"
 #include "support/link_rig.h"
 #include "support/temp_dir.h"
 #include "ti86/virtual_ti86.h"
@@ -12,100 +13,19 @@
 #include <map>
 #include <sys/ioctl.h>
 
+using testsupport::FakeModem;
 using testsupport::LinkRig;
 
 namespace {
-
-// A tty's modem lines with a printer-port peer on the far end of the cable: DTR and RTS are its
-// data bits 0 and 1, its status bits 5 and 4 come back on DSR and CTS. Without a peer the inputs
-// are the test's. Calls are logged ("MSET 0x2006") unless quiet; any can be made to fail.
-class FakeModem : public hosts::ModemSystem {
-  public:
-    static constexpr int FoundLines = TIOCM_DTR | TIOCM_ST | TIOCM_CD;
-
-    explicit FakeModem(pc::ParallelPort *peer = nullptr) : peer_(peer) {}
-
-    int Open(const std::string &path) override {
-        Log("open " + path);
-        if (Fail("open")) return -1;
-        openFds++;
-        return 3;
-    }
-    int Close(int) override {
-        Log("close");
-        openFds--;
-        return 0;
-    }
-    uint64_t Micros() override { return clock.Micros(); }
-
-    int Ioctl(int, unsigned long request, int *arg) override {
-        switch (request) {
-        case TIOCEXCL:
-            return Logged("EXCL");
-        case TIOCNXCL:
-            return Logged("NXCL");
-        case TIOCMGET:
-            *arg = lines_ | Inputs();
-            return Logged("MGET");
-        case TIOCMSET:
-            lines_ = *arg & ~(TIOCM_DSR | TIOCM_CTS | TIOCM_CD);
-            clock.Advance(changeMicros);
-            if (peer_)
-                peer_->WriteData(
-                    uint8_t((lines_ & TIOCM_DTR ? 1 : 0) | (lines_ & TIOCM_RTS ? 2 : 0)));
-            return Logged("MSET " + Hex(*arg));
-        }
-        errno = EINVAL;
-        return -1;
-    }
-
-    int Outputs() const { return lines_ & (TIOCM_DTR | TIOCM_RTS); }
-
-    std::map<std::string, int> failures; // call name to errno
-    std::vector<std::string> calls;
-    bool quiet = false;
-    int openFds = 0;
-    int inputs = TIOCM_DSR | TIOCM_CTS; // without a peer
-    uint64_t changeMicros = 20;         // what one TIOCMSET takes
-    pc::VirtualClock clock;
-
-  private:
-    static std::string Hex(int value) {
-        char text[12];
-        std::snprintf(text, sizeof text, "0x%x", value);
-        return text;
-    }
-    int Inputs() {
-        if (!peer_) return inputs;
-        uint8_t status = peer_->ReadStatus();
-        return (status & 0x20 ? TIOCM_DSR : 0) | (status & 0x10 ? TIOCM_CTS : 0) | TIOCM_CD;
-    }
-    void Log(const std::string &call) {
-        if (!quiet) calls.push_back(call);
-    }
-    bool Fail(const std::string &name) {
-        auto failure = failures.find(name);
-        if (failure == failures.end()) return false;
-        errno = failure->second;
-        return true;
-    }
-    int Logged(const std::string &call) {
-        Log(call);
-        return Fail(call.substr(0, call.find(' '))) ? -1 : 0;
-    }
-
-    pc::ParallelPort *peer_;
-    int lines_ = FoundLines;
-};
 
 using Calls = std::vector<std::string>;
 
 TEST(BlackLink, OpensExclusivelyWithBothLinesReleasedAndPutsTheTtyBack) {
     FakeModem fake;
-    std::string error;
-    auto port = hosts::OpenBlackLink(fake, "/dev/ttyS0", error);
-    ASSERT_TRUE(port) << error;
-    EXPECT_EQ(error, "");
+    hosts::BlackLinkOpening opening = hosts::OpenBlackLink(fake, "/dev/ttyS0");
+    ASSERT_TRUE(opening.port) << opening.problem.cause;
+    EXPECT_EQ(opening.slow, "");
+    std::unique_ptr<pc::ParallelPort> port = std::move(opening.port);
     const std::string released = "MSET 0xe"; // DTR, RTS and the ST it found
     EXPECT_EQ(fake.calls,
               (Calls{"open /dev/ttyS0", "EXCL", "MGET", released, released, released, released}));
@@ -117,8 +37,7 @@ TEST(BlackLink, OpensExclusivelyWithBothLinesReleasedAndPutsTheTtyBack) {
 
 TEST(BlackLink, DataBitsDriveDtrAndRtsAndStatusReadsDsrAndCts) {
     FakeModem fake;
-    std::string error;
-    auto port = hosts::OpenBlackLink(fake, "/dev/ttyS0", error);
+    std::unique_ptr<pc::ParallelPort> port = hosts::OpenBlackLink(fake, "/dev/ttyS0").port;
     ASSERT_TRUE(port);
     struct Case {
         uint8_t data;
@@ -146,24 +65,31 @@ TEST(BlackLink, UnusableTtySaysWhyAndHowToFixIt) {
     struct Case {
         const char *call;
         int error;
-        std::string reason;
+        hosts::PpdevProblem problem;
     };
+    const std::string plugIn = "plug the cable in, or name the tty it appears as";
     const Case cases[] = {
-        {"open", EACCES, "permission denied; join the dialout group (sudo usermod -aG dialout"},
-        {"open", ENOENT, "no such device"},
-        {"open", ENXIO, "the device is gone"},
-        {"open", ENODEV, "the device is gone"},
-        {"EXCL", EBUSY, "busy, held by another program"},
-        {"MGET", ENOTTY, "not a serial port with modem lines"},
-        {"MGET", EIO, "the device is gone"},
+        {"open",
+         EACCES,
+         {"permission denied",
+          "join the dialout group (sudo usermod -aG dialout $USER), then log in again"}},
+        {"open", ENOENT, {"no such device", plugIn}},
+        {"open", ENXIO, {"the device is gone", plugIn}},
+        {"open", ENODEV, {"the device is gone", plugIn}},
+        {"EXCL",
+         EBUSY,
+         {"busy, held by another program", "close the other program that has it open"}},
+        {"MGET", ENOTTY, {"not a serial port with modem lines", "name the tty of a serial port"}},
+        {"MGET", EIO, {"the device is gone", plugIn}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.call) + " " + std::to_string(c.error));
         FakeModem fake;
         fake.failures[c.call] = c.error;
-        std::string error;
-        EXPECT_FALSE(hosts::OpenBlackLink(fake, "/dev/ttyUSB0", error));
-        EXPECT_TRUE(error.starts_with(c.reason)) << error;
+        hosts::BlackLinkOpening opening = hosts::OpenBlackLink(fake, "/dev/ttyUSB0");
+        EXPECT_FALSE(opening.port);
+        EXPECT_EQ(opening.problem.cause, c.problem.cause);
+        EXPECT_EQ(opening.problem.fix, c.problem.fix);
         EXPECT_EQ(fake.openFds, 0) << "every descriptor opened is closed";
     }
 }
@@ -173,14 +99,13 @@ TEST(BlackLink, SlowLineChangesAreNoted) {
         SCOPED_TRACE(micros);
         FakeModem fake;
         fake.changeMicros = micros;
-        std::string note;
-        auto port = hosts::OpenBlackLink(fake, "/dev/ttyUSB0", note);
-        ASSERT_TRUE(port) << "a slow cable is still the user's to try";
+        hosts::BlackLinkOpening opening = hosts::OpenBlackLink(fake, "/dev/ttyUSB0");
+        ASSERT_TRUE(opening.port) << "a slow cable is still the user's to try";
         if (micros <= hosts::BlackLink::SlowChangeMicros)
-            EXPECT_EQ(note, "");
+            EXPECT_EQ(opening.slow, "");
         else
-            EXPECT_EQ(note, "its line changes take 9 ms, too slow for the link (most USB-serial "
-                            "adapters are); a real serial port works");
+            EXPECT_EQ(opening.slow, "its line changes take 9 ms, too slow for the link (most "
+                                    "USB-serial adapters are); a real serial port works");
     }
 }
 
@@ -188,10 +113,9 @@ TEST(BlackLink, SlowLineChangesAreNoted) {
 struct ProgramOnBlackLink : ::testing::Test {
     ProgramOnBlackLink() {
         calc.Put(Str);
-        std::string error;
-        auto port = hosts::OpenBlackLink(fake, "/dev/ttyS0", error);
-        EXPECT_TRUE(port) << error;
-        rig.machine.ports.Attach(1, LinkRig::Lpt1, std::move(port), "BlackLink /dev/ttyS0");
+        hosts::BlackLinkOpening opening = hosts::OpenBlackLink(fake, "/dev/ttyS0");
+        EXPECT_TRUE(opening.port) << opening.problem.cause;
+        rig.machine.ports.Attach(1, LinkRig::Lpt1, std::move(opening.port), "BlackLink /dev/ttyS0");
         Out = LinkRig::Lpt1;
         In = LinkRig::Lpt1 + 1;
         fake.quiet = true;

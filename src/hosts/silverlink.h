@@ -87,8 +87,9 @@ std::vector<std::string> FindSilverLinks(UsbSystem &system);
 std::vector<std::string> FindSilverLinks();
 
 // Opens the which-th SilverLink found (from 1), configured, claimed and reset. Null with the
-// reason in error when it cannot be used.
-std::unique_ptr<ByteTransport> OpenSilverLink(UsbSystem &system, int which, std::string &error);
-std::unique_ptr<ByteTransport> OpenSilverLink(int which, std::string &error);
+// reason in error, and in fix what the user may do about it, when it cannot be used.
+std::unique_ptr<ByteTransport> OpenSilverLink(UsbSystem &system, int which, std::string &error,
+                                              std::string &fix);
+std::unique_ptr<ByteTransport> OpenSilverLink(int which, std::string &error, std::string &fix);
 
 } // namespace hosts
