@@ -4,6 +4,7 @@
 #include "shell/state.h"
 #include "support/fake_modem.h"
 #include "support/link_rig.h"
+#include "support/program_talk.h"
 #include "support/temp_dir.h"
 #include "ti86/virtual_ti86.h"
 
@@ -121,68 +122,6 @@ struct ProgramOnBlackLink : ::testing::Test {
         fake.quiet = true;
     }
 
-    // The listing's names, the free memory checked on the way.
-    std::vector<std::string> List() {
-        DPacket(REQ, 5);
-        SendVarHeader(0, 0x15, 0, "", 0);
-        EXPECT_EQ(PacketType(), ACK);
-        EXPECT_EQ(PacketType(), DATA);
-        uint32_t b0 = FromCalc(), b1 = FromCalc(), b2 = FromCalc();
-        WasteBytes(2);
-        EPacket(ACK);
-        EXPECT_EQ(b0 << 16 | b2 << 8 | b1, calc.FreeMemory());
-        std::vector<std::string> names;
-        while (PacketType() == VAR) {
-            uint16_t size;
-            uint8_t type, nlength;
-            char name[9];
-            GetPVarHeader(size, type, nlength, name);
-            WasteBytes(2);
-            EPacket(ACK);
-            names.push_back(name);
-        }
-        EXPECT_EQ(GenPack[1], EOT);
-        EPacket(ACK);
-        return names;
-    }
-
-    void Send(const ti86::Variable &variable) {
-        DPacket(RTS, uint16_t(4 + variable.name.size()));
-        SendVarHeader(uint16_t(variable.data.size()), variable.type, uint8_t(variable.name.size()),
-                      variable.name.c_str(), 0);
-        EXPECT_EQ(PacketType(), ACK);
-        EXPECT_EQ(PacketType(), CTS);
-        EPacket(ACK);
-        DPacket(DATA, uint16_t(variable.data.size()));
-        uint16_t sum = 0;
-        for (uint8_t byte : variable.data) {
-            ToCalc(int8_t(byte));
-            sum = uint16_t(sum + byte);
-        }
-        SendInt(sum);
-        EXPECT_EQ(PacketType(), ACK);
-        EPacket(EOT);
-    }
-
-    std::vector<uint8_t> Get(const ti86::Variable &variable) {
-        DPacket(REQ, uint16_t(4 + variable.name.size()));
-        SendVarHeader(uint16_t(variable.data.size()), variable.type, uint8_t(variable.name.size()),
-                      variable.name.c_str(), 0);
-        EXPECT_EQ(PacketType(), ACK);
-        EXPECT_EQ(PacketType(), VAR);
-        WasteBytes(int16_t(GenData + 2));
-        EPacket(ACK);
-        EPacket(CTS);
-        EXPECT_EQ(PacketType(), ACK);
-        EXPECT_EQ(PacketType(), DATA);
-        std::vector<uint8_t> data;
-        for (uint16_t i = 0; i < GenData; i++)
-            data.push_back(FromCalc());
-        WasteBytes(2);
-        EPacket(ACK);
-        return data;
-    }
-
     const ti86::Variable Str{0x0C, "STR", {0x04, 0x00, 'T', 'E', 'S', 'T'}};
     testsupport::TempDir dir;
     pc::VirtualClock peerClock;
@@ -195,14 +134,16 @@ TEST_F(ProgramOnBlackLink, ListsGetsAndSends) {
     std::vector<std::string> expected;
     for (const ti86::Variable &variable : calc.Variables())
         expected.push_back(variable.name);
-    EXPECT_EQ(List(), expected);
-    EXPECT_EQ(Get(Str), Str.data);
+    testsupport::Listing listing = testsupport::ListCalculator();
+    EXPECT_EQ(listing.names, expected);
+    EXPECT_EQ(listing.free, calc.FreeMemory());
+    EXPECT_EQ(testsupport::GetVariable(Str), Str.data);
 
     const ti86::Variable sent{0x12, "PRG", {0x02, 0x00, 0xAA, 0x55}};
-    Send(sent);
+    testsupport::SendVariable(sent);
     ASSERT_NE(calc.Find("PRG"), nullptr);
     EXPECT_EQ(calc.Find("PRG")->data, sent.data);
-    EXPECT_EQ(Get(sent), sent.data);
+    EXPECT_EQ(testsupport::GetVariable(sent), sent.data);
     EXPECT_EQ(TimedOut, 0);
 }
 
