@@ -70,7 +70,7 @@ void SafeName(const VarType &var, char *base) {
 
 // Hidden (dot) names and devices are searched too: the write would replace them as well.
 bool FileExists(const char *name) {
-    constexpr int HiddenOrSystem = 6;
+    constexpr int HiddenOrSystem = 0x02 | 0x04;
     DosFindType found;
     return DosFindFirst(name, &found, HiddenOrSystem) == 0;
 }
