@@ -65,7 +65,6 @@ class SilverLink : public ByteTransport {
 
     // Clears the halt on both endpoints, as after a stall.
     bool Reset();
-    bool Gone() const { return gone_; }
 
   private:
     bool SendPackets(bool all);
