@@ -3,6 +3,8 @@
 #include "console/console.h"
 #include "parallel/calc.h"
 
+uint8_t TimeOutSeen;
+
 namespace {
 
 constexpr int Lamp = 9; // a small circle
@@ -23,6 +25,7 @@ void PortInit() {
 }
 
 void TimeOut() {
+    TimeOutSeen = 1;
     sound(500);
     Rx(0);
     Tx(0);

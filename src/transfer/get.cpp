@@ -62,18 +62,6 @@ void ReceiveFile(const VarType &var) {
     KeepFile();
 }
 
-// False when the user cancelled at the name prompt.
-bool GetVariable(const VarType &var) {
-    char base[BaseNameSize];
-    ShowGetting(var.Name);
-    SafeName(var, base);
-    const char *ext = Extension(var.Type);
-    snprintf(FileName, sizeof FileName, "%s%s", base, ext);
-    if (FileExists(FileName) && !AskName(var, base, ext)) return false;
-    ReceiveFile(var);
-    return true;
-}
-
 void GetSelected() {
     for (int i = 0; i < NumRemote; i++) {
         if (!Remote[i].Selected) continue;
@@ -86,6 +74,16 @@ void GetSelected() {
 }
 
 } // namespace
+
+bool GetVariable(const VarType &var) {
+    char base[BaseNameSize];
+    ShowGetting(var.Name);
+    SafeName(var, base);
+    VarFileName(var, FileName, sizeof FileName);
+    if (FileExists(FileName) && !AskName(var, base, Extension(var.Type))) return false;
+    ReceiveFile(var);
+    return true;
+}
 
 void ReceiveFiles() {
     WaitRelease();

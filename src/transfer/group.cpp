@@ -80,16 +80,26 @@ void GetGroup() {
     if (FileNameDialog("(Exclude '.86G')", DirS) != 1) return;
     bool named = ConfirmName(DirS, ".86g", FileName, sizeof FileName);
     DrawProgress("Getting...");
-    if (named && CreateFile(FileName)) ReceiveGroupFile();
+    if (named) GetGroupFile(FileName);
 }
 
 } // namespace
 
+bool GroupFits() {
+    SumSelected();
+    return CountSelected() > 0 && DataSum <= 65535;
+}
+
+bool GetGroupFile(const char *name) {
+    if (!CreateFile(name)) return false;
+    ReceiveGroupFile();
+    return true;
+}
+
 void ReceiveGroup() {
     DirS[0] = 0;
     WaitRelease();
-    SumSelected();
-    if (CountSelected() == 0 || DataSum > 65535) {
+    if (!GroupFits()) {
         Click();
         gotoxy(36, 6);
         dosprintf("       ");

@@ -7,6 +7,8 @@
 #include "transfer/varfile.h"
 #include "ui/ui.h"
 
+uint8_t Refused;
+
 namespace {
 
 // A negative pause read from the configuration waits nothing.
@@ -70,6 +72,7 @@ bool RequestVar(const VarType &var) {
     Expect(ACK);
     Expect(VAR);
     if (GenPack[1] == EXIT) {
+        Refused = 1;
         TakeAndDrop(TransDelay);
         return false;
     }

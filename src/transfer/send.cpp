@@ -41,6 +41,7 @@ bool Offer() {
     Expect(ACK);
     Expect(CTS);
     if (GenPack[1] != EXIT) return true;
+    Refused = 1;
     TakeAndDrop(0);
     return false;
 }
@@ -119,10 +120,12 @@ bool HandleEntry() {
     return true;
 }
 
-void SendFile(const char *name) {
+} // namespace
+
+bool SendFile(const char *name) {
     LastOne = 0;
     Sup = fopen(name, "rb");
-    if (!Sup) return;
+    if (!Sup) return false;
     fseek(Sup, 0, SEEK_END);
     FileSize = ftell(Sup);
     fseek(Sup, 53, SEEK_SET);
@@ -132,9 +135,8 @@ void SendFile(const char *name) {
         }
     fclose(Sup);
     Sup = nullptr;
+    return true;
 }
-
-} // namespace
 
 void SendFiles() {
     WaitRelease();

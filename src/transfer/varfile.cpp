@@ -66,6 +66,12 @@ void SafeName(const VarType &var, char *base) {
     base[length] = 0;
 }
 
+void VarFileName(const VarType &var, char *name, size_t size) {
+    char base[BaseNameSize];
+    SafeName(var, base);
+    snprintf(name, size, "%s%s", base, Extension(var.Type));
+}
+
 bool FileExists(const char *name) {
     DosFindType found;
     return DosFindFirst(name, &found, 0) == 0;

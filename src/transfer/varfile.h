@@ -12,6 +12,8 @@ constexpr int BaseNameSize = 9;    // a calculator name as a file's base name, t
 // The base name a variable's file gets: its name bytes, with "/" and NUL made "_" so that the
 // file lands in the current directory and carries the whole name.
 void SafeName(const VarType &var, char *base);
+// The file var is got into: its safe name with its type's extension.
+void VarFileName(const VarType &var, char *name, size_t size);
 // A plain file of that name exists (read-only ones count, directories do not).
 bool FileExists(const char *name);
 // The name typed (13 bytes) with ext in name; when a plain file of that name exists, the
