@@ -188,8 +188,8 @@ class CommandHost : public pc::Host {
     uint64_t bits_ = 0, startBits_ = 0, start_ = 0, shown_ = 0;
 };
 
-// A file as it stood: a file written in place of another is a new one (the program renames
-// the finished file into place).
+// A plain file as it stood: a file written in place of another is a new one (the program
+// renames the finished file into place). Anything else in the way is no file to keep.
 struct FileState {
     bool exists = false;
     ino_t inode = 0;
@@ -198,7 +198,7 @@ struct FileState {
 
 FileState StateOf(const std::string &path) {
     struct stat info;
-    if (stat(path.c_str(), &info) != 0) return {};
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
     return {true, info.st_ino, info.st_mtim};
 }
 
@@ -287,7 +287,7 @@ class Commands {
         host_.Follow("list");
         ReSearchRemote();
         host_.Stop();
-        if (TimeOutSeen) Fail("list", "time-out");
+        if (TimeOutSeen) Fail("calculator listing", "time-out");
         return !TimeOutSeen;
     }
 
@@ -309,16 +309,21 @@ class Commands {
         return chosen;
     }
 
+    // A file get wrote, as the caller knows it: in the folder asked for.
+    std::string Shown(const std::string &file) const {
+        return request_.dir.empty() ? file : (fs::path(request_.dir) / file).string();
+    }
+
     // What became of a conversation that was to write file.
     void Check(const std::string &what, const std::string &file, const FileState &before) {
-        if (LinkFailed())
-            Fail(what, "time-out");
-        else if (Refused)
+        if (Refused)
             Fail(what, "no such variable");
+        else if (LinkFailed())
+            Fail(what, "time-out");
         else if (!Replaced(before, StateOf(file)))
-            Fail(file, "cannot write");
+            Fail(Shown(file), "cannot write");
         else
-            std::cout << file << '\n';
+            std::cout << Shown(file) << '\n';
     }
 
     void List() {
@@ -340,12 +345,12 @@ class Commands {
         char file[PathMax];
         VarFileName(var, file, sizeof file);
         FileState before = StateOf(file);
-        if (before.exists && !request_.force) return Fail(file, Exists);
+        if (before.exists && !request_.force) return Fail(Shown(file), Exists);
         TimeOutSeen = Refused = 0;
         host_.Follow(var.Name);
         bool answered = GetVariable(var);
         host_.Stop();
-        if (!answered) return Fail(file, Exists);
+        if (!answered) return Fail(Shown(file), Exists);
         Check(var.Name, file, before);
     }
 
@@ -397,10 +402,10 @@ class Commands {
         host_.Stop();
         if (!opened)
             Fail(path, "cannot read");
-        else if (LinkFailed())
-            Fail(path, "time-out");
         else if (Refused)
             Fail(path, "memory full");
+        else if (LinkFailed())
+            Fail(path, "time-out");
     }
 
     void Shot() {
@@ -455,7 +460,8 @@ int RunCommand(int argc, char **argv, const std::string &startPath) {
     pc::RealClock clock;
     CommandHost host(clock, request.force ? Enter : Esc, isatty(STDERR_FILENO));
     pc::Machine machine(clock, host);
-    WireLinks(machine, false);
+    // Nobody watches the lamps, so the virtual TI-86 need not keep a real one's pace.
+    WireLinks(machine, true);
     host.CountBits(machine.ports);
     StartUp(startPath.c_str());
     if (request.lpt != 0 && request.lpt != LptPort) {
