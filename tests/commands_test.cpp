@@ -160,12 +160,9 @@ TEST_F(CommandsTest, ListMatchesTheCalculatorsFolder) {
 }
 
 TEST_F(CommandsTest, GetAllWritesWhatTheWindowWrites) {
-    ProgramRun run = Tarvik({"get", "--all", "-d", "got"}, {}, calc);
-    ASSERT_NE(0, run.status) << "a missing folder is no folder to write into";
-    fs::create_directory(pc / "got");
-    run = Tarvik({"get", "--all", "-d", "got"});
+    ProgramRun run = Tarvik({"get", "--all", "-d", "got/today"}); // the folders are made
     ASSERT_EQ(0, run.status) << run.err;
-    std::map<std::string, Bytes> got = Files(pc / "got");
+    std::map<std::string, Bytes> got = Files(pc / "got/today");
 
     std::vector<Entry> samples;
     for (const ti86::Variable &v : Memory(calc))
@@ -179,7 +176,7 @@ TEST_F(CommandsTest, GetAllWritesWhatTheWindowWrites) {
     EXPECT_EQ(Files(window.PcDir()), got);
     Lines printed;
     for (const auto &[name, bytes] : got)
-        printed.push_back("got/" + name);
+        printed.push_back("got/today/" + name);
     Lines out = SplitLines(run.out);
     std::sort(out.begin(), out.end());
     EXPECT_EQ(printed, out);
@@ -312,6 +309,10 @@ TEST_F(CommandsTest, SomethingInTheWayCannotBeWritten) {
     EXPECT_EQ(1, run.status);
     EXPECT_EQ("RATE.86n\n", run.out);
     EXPECT_EQ("tarvik: A.86n: cannot write\n", run.err);
+    WriteBytes(pc / "plain", {});
+    run = Tarvik({"get", "A", "-d", "plain/sub"});
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ("tarvik: plain/sub: cannot write\n", run.err);
 }
 
 // Each command that writes a file, with a file of that name already there.

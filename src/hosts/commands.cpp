@@ -10,7 +10,6 @@
 #include "transfer/varfile.h"
 #include "ui/ui.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -41,7 +40,7 @@ Without a command, the program in its window. The commands:
 Options:
   --lpt N    the printer port of the cable, 1 to 3 (default: the one in tarvik.ini)
   --force    replace existing files; without it they are left alone and reported
-  -d DIR     the folder get writes into (default: the current one)
+  -d DIR     the folder get writes into, made when missing (default: the current one)
   --all      every variable on the calculator
   --help     this text
   --version  the version
@@ -436,6 +435,13 @@ class Commands {
     bool failed_ = false;
 };
 
+// The folder get writes into, made when missing; the PC's DOS starts there.
+bool EnterFolder(const std::string &folder) {
+    std::error_code error;
+    fs::create_directories(folder, error);
+    return !error && chdir(folder.c_str()) == 0;
+}
+
 std::string NoCable(const std::string &description) {
     return description.empty() ? "no cable" : "no cable (" + description + ")";
 }
@@ -453,8 +459,8 @@ int RunCommand(int argc, char **argv, const std::string &startPath) {
         std::cerr << "tarvik: " << problem << "\nTry 'tarvik --help'.\n";
         return 2;
     }
-    if (!request.dir.empty() && chdir(request.dir.c_str()) != 0) {
-        std::cerr << "tarvik: " << request.dir << ": " << strerror(errno) << '\n';
+    if (!request.dir.empty() && !EnterFolder(request.dir)) {
+        std::cerr << "tarvik: " << request.dir << ": cannot write\n";
         return 1;
     }
     pc::RealClock clock;
