@@ -257,10 +257,15 @@ TEST_F(CommandsTest, BmpIsTheWindowsBitmap) {
 }
 
 TEST_F(CommandsTest, MissingVariableIsReportedAndTheRestDone) {
-    ProgramRun run = Tarvik({"get", "NOPE", "A", "TAUX"});
+    WriteBytes(pc / "RATE.86n", {});
+    ProgramRun run = Tarvik({"get", "NOPE", "RATE", "A", "TAUX"});
     EXPECT_EQ(1, run.status);
     EXPECT_EQ("A.86n\n", run.out);
-    EXPECT_EQ("tarvik: NOPE: no such variable\ntarvik: TAUX: no such variable\n", run.err);
+    EXPECT_EQ("tarvik: NOPE: no such variable\n"
+              "tarvik: RATE.86n: file exists (--force replaces it)\n"
+              "tarvik: TAUX: no such variable\n",
+              run.err)
+        << "in the order asked";
     EXPECT_TRUE(fs::exists(pc / "A.86n"));
 }
 

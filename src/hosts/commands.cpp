@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <strings.h>
 #include <sys/stat.h>
@@ -290,22 +291,21 @@ class Commands {
         return !TimeOutSeen;
     }
 
-    // The listing's indexes of the variables asked for from words[first] on, or of all.
-    std::vector<int> Chosen(size_t first) {
-        std::vector<int> chosen;
+    // Hands each variable asked for from words[first] on, or every one, to take (its index in
+    // the listing), in the order asked; a name that is not there is reported in its turn.
+    void ForChosen(size_t first, const std::function<void(int)> &take) {
         if (request_.all) {
             for (int i = 0; i < NumRemote; i++)
-                chosen.push_back(i);
-            return chosen;
+                take(i);
+            return;
         }
         for (size_t w = first; w < request_.words.size(); w++) {
             int i = FindVariable(request_.words[w]);
             if (i < 0)
                 Fail(request_.words[w], "no such variable");
             else
-                chosen.push_back(i);
+                take(i);
         }
-        return chosen;
     }
 
     // A file get wrote, as the caller knows it: in the folder asked for.
@@ -335,8 +335,7 @@ class Commands {
 
     void Get() {
         if (!ListCalculator()) return;
-        for (int i : Chosen(0))
-            GetOne(Remote[i]);
+        ForChosen(0, [&](int i) { GetOne(Remote[i]); });
         EndLink(150);
     }
 
@@ -361,8 +360,7 @@ class Commands {
         if (!ListCalculator()) return;
         for (int i = 0; i < NumRemote; i++)
             Remote[i].Selected = 0;
-        for (int i : Chosen(1))
-            Remote[i].Selected = 1;
+        ForChosen(1, [](int i) { Remote[i].Selected = 1; });
         if (CountSelected() == 0) {
             if (request_.all) Fail(file, "the calculator holds no variables");
             return;
