@@ -2,7 +2,6 @@
 // of our own, the name prompts, and a calculator that does not answer.
 #include "parallel/calc.h"
 #include "support/bitmap_reader.h"
-#include "support/cell_text.h"
 #include "support/harness.h"
 #include "support/scripted_peer.h"
 #include "support/test_files.h"
@@ -47,9 +46,6 @@ struct CaptureTest : ::testing::Test {
                 calc->Lcd()[size_t(y * 16 + c)] = Pattern(y, c);
     }
 
-    std::string Text(int col, int row, int length) const {
-        return testsupport::CellText(s, col, row, length);
-    }
     uint8_t Pixel(int x, int y) { return s.machine().screen.Pixel(x, y); }
     Bytes File(const std::string &name) const { return testsupport::ReadBytes(dir.Path() / name); }
 
@@ -84,7 +80,7 @@ struct CaptureTest : ::testing::Test {
 
 TEST_F(CaptureTest, ShowsThePictureAsItCameAndSavesIt) {
     s.Click(ShotX, ShotY).Then([&] {
-        EXPECT_EQ(Text(49, 13, 6), " SAVE ");
+        EXPECT_EQ(s.Text(49, 13, 6), " SAVE ");
         int wrong = 0;
         for (int y = 0; y < 64; y++)
             for (int x = 0; x < 128; x++)
@@ -97,13 +93,13 @@ TEST_F(CaptureTest, ShowsThePictureAsItCameAndSavesIt) {
         EXPECT_NE(Pixel(328, 150), 2);
     });
     s.ClickCell(SaveCol, SaveRow).Then([&] {
-        EXPECT_EQ(Text(26, 11, 15), "Enter filename:");
-        EXPECT_EQ(Text(26, 13, 16), "(Exclude '.BMP')");
-        EXPECT_EQ(Text(27, 12, 14), "[            ]");
+        EXPECT_EQ(s.Text(26, 11, 15), "Enter filename:");
+        EXPECT_EQ(s.Text(26, 13, 16), "(Exclude '.BMP')");
+        EXPECT_EQ(s.Text(27, 12, 14), "[            ]");
     });
     s.Type("SHOT").Enter().Then([&] {
-        EXPECT_NE(Text(49, 13, 6), " SAVE "); // the main screen is back
-        EXPECT_EQ(Text(36, 6, 7), "       ");
+        EXPECT_NE(s.Text(49, 13, 6), " SAVE "); // the main screen is back
+        EXPECT_EQ(s.Text(36, 6, 7), "       ");
     });
     s.Run(dir.Program());
     ExpectCapturedPicture(File("SHOT.bmp"));
@@ -129,8 +125,8 @@ TEST(CaptureWire, TheDataPacketIsAcknowledged) {
 TEST_F(CaptureTest, ExistsThenEnterOverwrites) {
     testsupport::WriteBytes(dir.Path() / "SHOT.bmp", {1, 2, 3});
     SaveAs("SHOT").Then([&] {
-        EXPECT_EQ(Text(30, 10, 6), "Exists");
-        EXPECT_EQ(Text(27, 12, 14), "[SHOT        ]");
+        EXPECT_EQ(s.Text(30, 10, 6), "Exists");
+        EXPECT_EQ(s.Text(27, 12, 14), "[SHOT        ]");
     });
     s.Enter();
     s.Run(dir.Program());
@@ -149,8 +145,8 @@ TEST_F(CaptureTest, ExistsWithAnEditedNameKeepsTheOldFile) {
 TEST_F(CaptureTest, EscAtExistsGoesStraightBack) {
     testsupport::WriteBytes(dir.Path() / "SHOT.bmp", {1, 2, 3});
     SaveAs("SHOT").Esc().Then([&] {
-        EXPECT_NE(Text(24, 14, 21), "Unable to create file");
-        EXPECT_NE(Text(30, 10, 6), "Exists");
+        EXPECT_NE(s.Text(24, 14, 21), "Unable to create file");
+        EXPECT_NE(s.Text(30, 10, 6), "Exists");
     });
     s.Run(dir.Program());
     EXPECT_EQ(File("SHOT.bmp"), (Bytes{1, 2, 3}));
@@ -158,7 +154,7 @@ TEST_F(CaptureTest, EscAtExistsGoesStraightBack) {
 
 TEST_F(CaptureTest, AFileThatCannotBeMadeIsReported) {
     SaveAs("NO/SUCH").Then([&] {
-        EXPECT_EQ(Text(24, 14, 21), "Unable to create file");
+        EXPECT_EQ(s.Text(24, 14, 21), "Unable to create file");
         EXPECT_EQ(s.Attr(24, 14) & 0x0F, 4);
     });
     s.Key('x');
@@ -167,8 +163,8 @@ TEST_F(CaptureTest, AFileThatCannotBeMadeIsReported) {
 }
 
 TEST_F(CaptureTest, AKeyClosesWithoutSavingAndAStrayPressDoesNothing) {
-    s.Click(ShotX, ShotY).ClickCell(30, 11).Then([&] { EXPECT_EQ(Text(49, 13, 6), " SAVE "); });
-    s.Key('q').Then([&] { EXPECT_NE(Text(49, 13, 6), " SAVE "); });
+    s.Click(ShotX, ShotY).ClickCell(30, 11).Then([&] { EXPECT_EQ(s.Text(49, 13, 6), " SAVE "); });
+    s.Key('q').Then([&] { EXPECT_NE(s.Text(49, 13, 6), " SAVE "); });
     s.Run(dir.Program());
     for (const auto &entry : std::filesystem::directory_iterator(dir.Path()))
         EXPECT_NE(entry.path().extension(), ".bmp") << entry.path();
@@ -176,7 +172,7 @@ TEST_F(CaptureTest, AKeyClosesWithoutSavingAndAStrayPressDoesNothing) {
 
 TEST_F(CaptureTest, OkClosesWithoutSaving) {
     s.Click(ShotX, ShotY).ClickCell(OkCol, OkRow).Then([&] {
-        EXPECT_NE(Text(49, 13, 6), " SAVE ");
+        EXPECT_NE(s.Text(49, 13, 6), " SAVE ");
     });
     s.Run(dir.Program());
     for (const auto &entry : std::filesystem::directory_iterator(dir.Path()))
@@ -189,13 +185,13 @@ TEST_F(CaptureTest, ASilentCalculatorLeavesOneGreyByte) {
     faults.absent = true;
     calc->SetFaults(faults);
     s.Click(ShotX, ShotY).Then([&] {
-        EXPECT_EQ(Text(36, 6, 7), "TIMEOUT");
-        EXPECT_EQ(Text(49, 13, 6), " SAVE ");
+        EXPECT_EQ(s.Text(36, 6, 7), "TIMEOUT");
+        EXPECT_EQ(s.Text(49, 13, 6), " SAVE ");
         for (int x = 200; x < 208; x++)
             EXPECT_EQ(Pixel(x, 129), 7) << x;
         EXPECT_NE(Pixel(208, 129), 7);
     });
-    s.Key('x').Then([&] { EXPECT_EQ(Text(36, 6, 7), "       "); });
+    s.Key('x').Then([&] { EXPECT_EQ(s.Text(36, 6, 7), "       "); });
     s.Run(dir.Program());
 }
 

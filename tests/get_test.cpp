@@ -2,7 +2,6 @@
 #include "console/console.h"
 #include "parallel/calc.h"
 #include "shell/main.h"
-#include "support/cell_text.h"
 #include "support/scripted_peer.h"
 #include "support/ti86_session.h"
 #include "transfer/transfer.h"
@@ -264,7 +263,7 @@ TEST(GetWire, TheConversationOfOneVariable) {
         std::string notice;
         auto scripted = std::make_unique<ScriptedPeer>([&](const ScriptedPeer::Packet &packet) {
             arrivals.push_back(s.clock().Micros());
-            notice = testsupport::CellText(s, 36, 6, 7);
+            notice = s.Text(36, 6, 7);
             if (packet[1] == REQ) return k.toRequest;
             if (packet[1] == CTS) return k.toCts;
             return ScriptedPeer::Packet{};
@@ -295,7 +294,7 @@ TEST(GetWire, TheConversationOfOneVariable) {
         EXPECT_EQ(k.notice, notice);
         EXPECT_EQ(k.file ? VarFile({Abc}) : Bytes{},
                   testsupport::ReadBytes(dir.Path() / "ABC.86p"));
-        EXPECT_EQ("       ", testsupport::CellText(s, 36, 6, 7));
+        EXPECT_EQ("       ", s.Text(36, 6, 7));
         EXPECT_EQ(0, TimedOut);
     }
 }

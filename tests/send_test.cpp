@@ -5,7 +5,6 @@
 #include "shell/buttons.h"
 #include "shell/main.h"
 #include "shell/state.h"
-#include "support/cell_text.h"
 #include "support/harness.h"
 #include "support/scripted_peer.h"
 #include "support/test_files.h"
@@ -39,10 +38,6 @@ struct SendTest : ::testing::Test {
     testsupport::TempDir dir, calcDir;
     testsupport::WorkIn cwd{dir.Path()};
     Session s;
-
-    std::string Text(int col, int row, int length) const {
-        return testsupport::CellText(s, col, row, length);
-    }
 
     void Write(const std::string &name, const Bytes &bytes) {
         testsupport::WriteBytes(dir.Path() / name, bytes);
@@ -122,7 +117,7 @@ TEST_F(SendWireTest, ARefusedVariableIsSkippedInStep) {
     Wire([&](const ScriptedPeer::Packet &packet) {
         if (packet[1] != RTS) return Accept(packet);
         if (packet[8] == 'B') return Concat(Header(ACK), DataPacket(EXIT, {0x03}));
-        notice = Text(36, 6, 7);
+        notice = s.Text(36, 6, 7);
         return Accept(packet);
     });
     Select("TWO.86g");
@@ -134,7 +129,7 @@ TEST_F(SendWireTest, ARefusedVariableIsSkippedInStep) {
     EXPECT_EQ(peer->Packets().back(), (Bytes{0x06, EOT, 0, 0}));
     EXPECT_EQ(peer->Packets()[4], Bytes({0x06, 0x15, 0x03, 0x00, 0x01, 0x00, 0x41, 0x42, 0x00}));
     EXPECT_EQ(notice, "TIMEOUT");
-    EXPECT_EQ(Text(36, 6, 7), "       ");
+    EXPECT_EQ(s.Text(36, 6, 7), "       ");
     EXPECT_EQ(TimedOut, 0);
 }
 
@@ -158,9 +153,9 @@ TEST_F(SendWireTest, TheBarShowsTheNameAsRead) {
     std::vector<std::string> bars;
     std::string title, cancelLine;
     Wire([&](const ScriptedPeer::Packet &packet) {
-        if (packet[1] == DATA) bars.push_back(Text(33, 12, 11));
-        title = Text(34, 11, 10);
-        cancelLine = Text(27, 14, 23);
+        if (packet[1] == DATA) bars.push_back(s.Text(33, 12, 11));
+        title = s.Text(34, 11, 10);
+        cancelLine = s.Text(27, 14, 23);
         return Accept(packet);
     });
     Select("PAD.86g");
@@ -168,7 +163,7 @@ TEST_F(SendWireTest, TheBarShowsTheNameAsRead) {
     EXPECT_EQ(bars, (std::vector<std::string>{"[LONGNAME ]", "[ABC      ]"}));
     EXPECT_EQ(title, "Sending...");
     EXPECT_EQ(cancelLine, "Press any key to Cancel");
-    EXPECT_NE(Text(34, 11, 10), "Sending..."); // the dialog is gone
+    EXPECT_NE(s.Text(34, 11, 10), "Sending..."); // the dialog is gone
 }
 
 // A name of four characters, a directory and an unselected file: nothing is offered.
@@ -298,7 +293,7 @@ TEST_F(SendTest, ATimeOutEndsTheSendAndIsCleared) {
     faults.stopAfterBytes = 20;
     calc.SetFaults(faults);
     s.RightClick(PaneX, PaneY).Click(SendX, SendY).Wait(100).Then([&] { // past the time-out
-        EXPECT_EQ(Text(36, 6, 7), "       ");
+        EXPECT_EQ(s.Text(36, 6, 7), "       ");
         EXPECT_EQ(calc.Find("XA"), nullptr);
         EXPECT_EQ(calc.Find("ZC"), nullptr);
         calc.SetFaults({});

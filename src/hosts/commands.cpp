@@ -466,12 +466,13 @@ int RunCommand(int argc, char **argv, const std::string &startPath) {
     pc::Machine machine(clock, host);
     // Nobody watches the lamps, so the virtual TI-86 need not keep a real one's pace.
     WireLinks(machine, true);
-    host.CountBits(machine.ports);
     StartUp(startPath.c_str());
     if (request.lpt != 0 && request.lpt != LptPort) {
         LptPort = int8_t(request.lpt);
         PortInit();
     }
+    // Once the port is chosen: choosing one wires the ports again.
+    host.CountBits(machine.ports);
     Commands commands(request, host);
     if (machine.ports.Port(LptPort))
         commands.Run();

@@ -1,6 +1,7 @@
 #pragma once
-// How the PC's printer ports are wired: to the machine's real ports, to the virtual TI-86, or
-// to nothing.
+// How the PC's printer ports are wired: to the machine's real ports, to cables on ttys and USB,
+// to the virtual TI-86, or to nothing.
+#include "hosts/link_plan.h"
 #include "hosts/ppdev.h"
 #include "pc/machine.h"
 
@@ -11,15 +12,16 @@ namespace hosts {
 
 // What the wiring looks at; the defaults are the real machine's.
 struct LinkSetting {
-    std::string mode = "auto"; // TARVIK_LINK: auto, virtual or parport
+    LinkPlan plan; // as TARVIK_LINK or the link file asks
     std::string devDir = "/dev";
     std::string procDir = "/proc/sys/dev/parport";
     PpdevSystem *system = &LinuxPpdev();
     std::ostream *messages = &std::cerr;
 };
 
-// Wires LPT1..3 as TARVIK_LINK asks. In the window (headless false) the virtual TI-86 runs at
-// a real calculator's pace.
+// Wires LPT1..3 as the plan asks, and again each time the program chooses another port, so a
+// cable plugged in since is found. In the window (headless false) the virtual TI-86 runs at a
+// real calculator's pace.
 void WireLinks(pc::Machine &machine, bool headless);
 void WireLinks(pc::Machine &machine, bool headless, const LinkSetting &setting);
 
