@@ -1,5 +1,6 @@
 #include "hosts/commands.h"
 
+#include "hosts/command_host.h"
 #include "hosts/headless_host.h"
 #include "hosts/links.h"
 #include "pc/machine.h"
@@ -50,8 +51,6 @@ Exit status: 0 when all was done, 1 when something failed (each said on standard
 )";
 
 constexpr const char *Exists = "file exists (--force replaces it)";
-constexpr uint8_t Enter = 13, Esc = 27;
-constexpr uint64_t ProgressMicros = 100'000;
 
 struct Request {
     std::string verb;
@@ -108,85 +107,6 @@ std::string Parse(int argc, char **argv, Request &request) {
     }
     return request.verb.empty() ? "no command" : CheckWords(request);
 }
-
-// Counts the bits that cross a port: the PC pulls one line for each, whichever way it goes.
-class CountingPort : public pc::ParallelPort {
-  public:
-    CountingPort(std::unique_ptr<pc::ParallelPort> inner, uint64_t &bits)
-        : inner_(std::move(inner)), bits_(bits) {}
-    void WriteData(uint8_t value) override {
-        uint8_t lines = value & pc::line::DataBoth;
-        if (lines == pc::line::DataA || lines == pc::line::DataB) ++bits_;
-        inner_->WriteData(value);
-    }
-    uint8_t ReadStatus() override { return inner_->ReadStatus(); }
-    void WriteControl(uint8_t value) override { inner_->WriteControl(value); }
-
-  private:
-    std::unique_ptr<pc::ParallelPort> inner_;
-    uint64_t &bits_;
-};
-
-// A PC that shows nothing. Nobody sits at it: whenever the program waits for a key, it gets
-// the answer (Enter to replace a file, Esc to leave it). On a terminal it shows the progress of
-// a transfer on standard error.
-class CommandHost : public pc::Host {
-  public:
-    CommandHost(pc::Clock &clock, uint8_t answer, bool progress)
-        : clock_(clock), answer_(answer), progress_(progress) {}
-
-    void PumpEvents(bool idle) override {
-        pc::Keyboard &keyboard = pc::Pc().keyboard;
-        if (idle && !keyboard.HasKey())
-            keyboard.Type(answer_, answer_ == Enter ? pc::scan::Enter : pc::scan::Esc);
-    }
-
-    void Present() override {
-        if (!following_ || clock_.Micros() - shown_ < ProgressMicros) return;
-        Show();
-    }
-
-    // Counts the bits on every port from now on.
-    void CountBits(pc::Ports &ports) {
-        for (int lpt = 1; lpt <= pc::Ports::Count; lpt++)
-            if (std::unique_ptr<pc::ParallelPort> port = ports.Take(lpt))
-                ports.Attach(lpt, ports.Base(lpt),
-                             std::make_unique<CountingPort>(std::move(port), bits_),
-                             ports.Description(lpt));
-    }
-
-    // The progress of what, from now.
-    void Follow(const std::string &what) {
-        what_ = what;
-        following_ = progress_;
-        startBits_ = bits_;
-        start_ = shown_ = clock_.Micros();
-    }
-
-    // The progress line's last state, ended.
-    void Stop() {
-        if (!following_) return;
-        Show();
-        std::cerr << '\n';
-        following_ = false;
-    }
-
-  private:
-    void Show() {
-        shown_ = clock_.Micros();
-        uint64_t bytes = (bits_ - startBits_) / 8;
-        double seconds = double(shown_ - start_) / 1e6;
-        double rate = seconds > 0 ? double(bytes) / seconds : 0;
-        std::fprintf(stderr, "\r%-12s %7llu bytes %7.0f bytes/s", what_.c_str(),
-                     static_cast<unsigned long long>(bytes), rate);
-    }
-
-    pc::Clock &clock_;
-    uint8_t answer_;
-    bool progress_, following_ = false;
-    std::string what_;
-    uint64_t bits_ = 0, startBits_ = 0, start_ = 0, shown_ = 0;
-};
 
 // A plain file as it stood: a file written in place of another is a new one (the program
 // renames the finished file into place). Anything else in the way is no file to keep.
@@ -462,7 +382,8 @@ int RunCommand(int argc, char **argv, const std::string &startPath) {
         return 1;
     }
     pc::RealClock clock;
-    CommandHost host(clock, request.force ? Enter : Esc, isatty(STDERR_FILENO));
+    CommandHost host(clock, request.force ? CommandHost::Replace : CommandHost::Keep,
+                     isatty(STDERR_FILENO));
     pc::Machine machine(clock, host);
     // Nobody watches the lamps, so the virtual TI-86 need not keep a real one's pace.
     WireLinks(machine, true);
