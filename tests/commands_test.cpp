@@ -97,6 +97,7 @@ Bytes Pattern() {
 struct CommandsTest : ::testing::Test {
     testsupport::TempDir dir;
     fs::path pc = dir.Path() / "pc", calc = dir.Path() / "calc";
+    testsupport::RunOptions options;
 
     CommandsTest() { fs::create_directories(pc); }
 
@@ -125,7 +126,7 @@ struct CommandsTest : ::testing::Test {
                 {"XDG_CONFIG_HOME", (dir.Path() / "config").string()}};
         for (const auto &[name, value] : extra)
             env[name] = value;
-        return testsupport::RunProgram(TARVIK_EXE, args, pc, env);
+        return testsupport::RunProgram(TARVIK_EXE, args, pc, env, options);
     }
 
     // On LPT1, where the virtual TI-86 is, whatever a tarvik.ini beside the build says.
@@ -254,6 +255,25 @@ TEST_F(CommandsTest, BmpIsTheWindowsBitmap) {
     ASSERT_EQ(1086u, file.size());
     EXPECT_EQ(Bytes(lcd.end() - 16, lcd.end()),
               Bytes(file.begin() + 62, file.begin() + 78)); // the bottom row first
+}
+
+TEST_F(CommandsTest, ProgressOnATerminalOnly) {
+    ProgramRun quiet = Tarvik({"get", "MAZE"});
+    EXPECT_EQ(0, quiet.status);
+    EXPECT_EQ("", quiet.err);
+    options.errOnTerminal = true;
+    ProgramRun shown = Tarvik({"get", "MAZE", "--force"});
+    EXPECT_EQ(0, shown.status);
+    EXPECT_EQ("MAZE.86p\n", shown.out);
+    size_t last = shown.err.rfind("\rMAZE");
+    ASSERT_NE(std::string::npos, last) << shown.err;
+    std::istringstream line(shown.err.substr(last + 5));
+    size_t bytes = 0;
+    std::string unit, rate;
+    line >> bytes >> unit >> rate >> rate;
+    EXPECT_GE(bytes, 1424u) << "all of its data";
+    EXPECT_EQ("bytes", unit);
+    EXPECT_EQ("bytes/s", rate);
 }
 
 TEST_F(CommandsTest, MissingVariableIsReportedAndTheRestDone) {

@@ -12,10 +12,15 @@ struct ProgramRun {
     std::string out, err;
 };
 
+struct RunOptions {
+    int limitSeconds = 60;      // a program still running then is killed
+    bool errOnTerminal = false; // standard error a terminal, as in a shell's window
+};
+
 // Runs program with args in folder, the environment changed by env (an empty value removes the
-// variable); a program still running after limitSeconds is killed.
+// variable).
 ProgramRun RunProgram(const std::string &program, const std::vector<std::string> &args,
                       const std::filesystem::path &folder,
-                      const std::map<std::string, std::string> &env, int limitSeconds = 60);
+                      const std::map<std::string, std::string> &env, RunOptions options = {});
 
 } // namespace testsupport
