@@ -147,8 +147,18 @@ std::string Trimmed(std::string text) {
     return text;
 }
 
-bool LinkFailed() {
-    return TimedOut || TimeOutSeen;
+// Why the conversation just held failed, as the link's notice said; empty when it did not.
+std::string LinkFailure() {
+    switch (LastNotice) {
+    case Notice::NoSuchVariable:
+        return "no such variable";
+    case Notice::MemoryFull:
+        return "memory full";
+    case Notice::TimeOut:
+        return "time-out";
+    default:
+        return "";
+    }
 }
 
 // The screen's picture as rows of bytes, top to bottom.
@@ -202,13 +212,19 @@ class Commands {
     }
 
   private:
+    // A conversation about what begins: its progress followed, no failure seen yet.
+    void Begin(const std::string &what) {
+        LastNotice = Notice::None;
+        host_.Follow(what);
+    }
+
     bool ListCalculator() {
-        TimeOutSeen = 0;
-        host_.Follow("list");
+        Begin("list");
         ReSearchRemote();
         host_.Stop();
-        if (TimeOutSeen) Fail("calculator listing", "time-out");
-        return !TimeOutSeen;
+        std::string failure = LinkFailure();
+        if (!failure.empty()) Fail("calculator listing", failure);
+        return failure.empty();
     }
 
     // Hands each variable asked for from words[first] on, or every one, to take (its index in
@@ -235,10 +251,9 @@ class Commands {
 
     // What became of a conversation that was to write file.
     void Check(const std::string &what, const std::string &file, const FileState &before) {
-        if (Refused)
-            Fail(what, "no such variable");
-        else if (LinkFailed())
-            Fail(what, "time-out");
+        std::string failure = LinkFailure();
+        if (!failure.empty())
+            Fail(what, failure);
         else if (!Replaced(before, StateOf(file)))
             Fail(Shown(file), "cannot write");
         else
@@ -264,11 +279,9 @@ class Commands {
         VarFileName(var, file, sizeof file);
         FileState before = StateOf(file);
         if (before.exists && !request_.force) return Fail(Shown(file), Exists);
-        TimeOutSeen = Refused = 0;
-        host_.Follow(var.Name);
-        bool answered = GetVariable(var);
+        Begin(var.Name);
+        GetVariable(var);
         host_.Stop();
-        if (!answered) return Fail(Shown(file), Exists);
         Check(var.Name, file, before);
     }
 
@@ -286,8 +299,7 @@ class Commands {
             return;
         }
         if (!GroupFits()) return Fail(file, "too much for one group file");
-        TimeOutSeen = Refused = 0;
-        host_.Follow(file);
+        Begin(file);
         bool created = GetGroupFile(file.c_str());
         host_.Stop();
         if (created)
@@ -313,16 +325,14 @@ class Commands {
         entry.Type = FileEntry;
         entry.Selected = 1;
         if (!IsVarFile(entry)) return Fail(path, "not a variable or group file");
-        TimeOutSeen = Refused = 0;
-        host_.Follow(entry.Name);
+        Begin(entry.Name);
         bool opened = SendFile(path.c_str());
         host_.Stop();
+        std::string failure = LinkFailure();
         if (!opened)
             Fail(path, "cannot read");
-        else if (Refused)
-            Fail(path, "memory full");
-        else if (LinkFailed())
-            Fail(path, "time-out");
+        else if (!failure.empty())
+            Fail(path, failure);
     }
 
     void Shot() {
@@ -331,12 +341,11 @@ class Commands {
         if (!file.has_extension()) file += ".bmp";
         FileState before = StateOf(file);
         if (before.exists && !request_.force) return Fail(file, Exists);
-        TimeOutSeen = 0;
-        host_.Follow("screen");
+        Begin("screen");
         Capture();
         host_.Stop();
-        if (LinkFailed()) {
-            Fail("shot", "time-out");
+        if (std::string failure = LinkFailure(); !failure.empty()) {
+            Fail("shot", failure);
         } else if (!png) {
             WriteBitmap(file.c_str());
             Check("shot", file, before);

@@ -152,8 +152,15 @@ void Wiring::WireVirtual(int lpt) {
     ti86->SetBitMicros(headless_ ? 0 : ti86::VirtualTi86::RealBitMicros);
     // A port whose cable cannot be used says why beside the calculator standing in for it.
     std::string unusable = noted_[lpt - 1] ? machine_.ports.Description(lpt) : "";
-    Attach(lpt, UsualBase[lpt - 1], std::move(ti86),
-           unusable.empty() ? VirtualName : VirtualName + (" (" + unusable + ")"));
+    std::string description =
+        unusable.empty() ? VirtualName : VirtualName + (" (" + unusable + ")");
+    // A calculator whose memory will not be kept still runs; the user is told so.
+    if (const std::string &problem = ti86->MemoryProblem(); !problem.empty()) {
+        *setting_.messages << "tarvik: the virtual TI-86's memory will not be kept: " << problem
+                           << "\n";
+        description += " (memory not kept: " + problem + ")";
+    }
+    Attach(lpt, UsualBase[lpt - 1], std::move(ti86), description);
 }
 
 void Wiring::WireAssigned(int lpt, const Cable &cable) {

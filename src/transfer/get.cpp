@@ -43,23 +43,28 @@ bool AskName(const VarType &var, const char *base, const char *ext) {
     return true;
 }
 
-// The file is written beside the old one and replaces it only when every byte came. Data that
-// has no file to go to is still taken in, so the next variable can follow.
-void ReceiveFile(const VarType &var) {
-    if (!RequestVar(var)) return;
+// The file is written beside the old one and replaces it only when every byte came. False when
+// it cannot be written, which ends the getting.
+bool ReceiveFile(const VarType &var) {
     if (!CreateFile(FileName)) {
-        TakeAndDrop(TransDelay);
-        return;
+        UnableToWrite();
+        return false;
+    }
+    if (!RequestVar(var)) {
+        DropFile();
+        return true;
     }
     uint16_t size = GenData, sum = 0;
     WriteFileStart(EntrySize(var, size));
     WriteEntryStart(var, size, sum);
     if (!ReceiveData(sum)) {
         DropFile();
-        return;
+        return true;
     }
     WriteWord(sum);
-    KeepFile();
+    if (KeepFile()) return true;
+    UnableToWrite();
+    return false;
 }
 
 void GetSelected() {
@@ -81,8 +86,7 @@ bool GetVariable(const VarType &var) {
     SafeName(var, base);
     VarFileName(var, FileName, sizeof FileName);
     if (FileExists(FileName) && !AskName(var, base, Extension(var.Type))) return false;
-    ReceiveFile(var);
-    return true;
+    return ReceiveFile(var);
 }
 
 void ReceiveFiles() {

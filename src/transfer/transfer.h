@@ -18,11 +18,9 @@ void SendFiles();
 void ReceiveGroup();
 
 // Their parts for a caller that chooses the variables, files and names itself (the command
-// line). Set when the calculator refused a variable (no such variable, memory full); the
-// caller clears it.
-extern uint8_t Refused;
+// line); a refusal or time-out is left in LastNotice.
 // Gets var into its variable file in the current directory, asking before an existing file is
-// replaced; false when the user cancelled there.
+// replaced; false when the getting ends here: cancelled there, or the file not written.
 bool GetVariable(const VarType &var);
 // Whether the selected variables make one group file: some selected, and their data in reach
 // of its 16-bit length.
