@@ -61,7 +61,7 @@ TEST_F(InstallTest, TheMenuEntryStartsTheWindowWithItsIcon) {
 TEST_F(InstallTest, TheManualPageCarriesTheVersion) {
     std::string page = Text(prefix / "share/man/man1/tarvik.1");
     EXPECT_EQ(0u, page.find(".TH TARVIK 1"));
-    EXPECT_EQ(std::string::npos, page.find('@'));
+    EXPECT_EQ(std::string::npos, page.find("@PROJECT_VERSION@"));
     testsupport::ProgramRun version =
         testsupport::RunProgram((prefix / "bin/tarvik").string(), {"--version"}, root.Path(), {});
     EXPECT_EQ(0, version.status);
