@@ -76,7 +76,7 @@ void VarFileName(const VarType &var, char *name, size_t size) {
 }
 
 bool FileExists(const char *name) {
-    constexpr int HiddenOrSystem = 6;
+    constexpr int HiddenOrSystem = 0x02 | 0x04;
     DosFindType found;
     return DosFindFirst(name, &found, HiddenOrSystem) == 0;
 }
