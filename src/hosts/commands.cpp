@@ -156,9 +156,10 @@ std::string LinkFailure() {
         return "memory full";
     case Notice::TimeOut:
         return "time-out";
-    default:
-        return "";
+    case Notice::None:
+        break;
     }
+    return "";
 }
 
 // The screen's picture as rows of bytes, top to bottom.
