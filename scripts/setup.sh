@@ -8,7 +8,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev zlib1g-dev
-          libgtest-dev libgmock-dev libbenchmark-dev console-setup-linux)
+          libgtest-dev libgmock-dev libbenchmark-dev console-setup-linux
+          libusb-1.0-0-dev umockdev libumockdev-dev)
 if [ "${TARVIK_GATES:-}" = 1 ]; then
   packages+=(clang-format clang libclang-rt-dev)
 fi

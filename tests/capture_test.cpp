@@ -106,21 +106,27 @@ TEST_F(CaptureTest, ShowsThePictureAsItCameAndSavesIt) {
     ExpectCapturedPicture(File("SHOT.bmp"));
 }
 
-// The calculator's screen is acknowledged once its checksum is in, so the link stays in step.
+// The calculator's screen is acknowledged once its checksum is in, so the link stays in step;
+// a checksum that does not match shows the notice.
 TEST(CaptureWire, TheDataPacketIsAcknowledged) {
-    testsupport::TempDir dir;
-    testsupport::WorkIn cwd{dir.Path()};
-    Session s;
-    auto scripted = std::make_unique<testsupport::ScriptedPeer>([](const Bytes &packet) {
-        if (packet[1] != SCR) return Bytes{};
-        return testsupport::Concat(testsupport::Header(ACK),
-                                   testsupport::DataPacket(DATA, Bytes(1024, 0x0F)));
-    });
-    testsupport::ScriptedPeer &peer = *scripted;
-    s.machine().ports.Attach(1, 0x378, std::move(scripted), "scripted calculator");
-    s.Click(ScrnShot).Key('x');
-    s.Run(dir.Program());
-    EXPECT_EQ(peer.Packets(), (std::vector<Bytes>{{0x06, SCR, 0, 0}, {0x06, ACK, 0, 0}}));
+    for (bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "damaged" : "whole");
+        testsupport::TempDir dir;
+        testsupport::WorkIn cwd{dir.Path()};
+        Session s;
+        auto scripted = std::make_unique<testsupport::ScriptedPeer>([&](const Bytes &packet) {
+            if (packet[1] != SCR) return Bytes{};
+            Bytes data = testsupport::DataPacket(DATA, Bytes(1024, 0x0F));
+            if (damaged) data.back() ^= 1;
+            return testsupport::Concat(testsupport::Header(ACK), data);
+        });
+        testsupport::ScriptedPeer &peer = *scripted;
+        s.machine().ports.Attach(1, 0x378, std::move(scripted), "scripted calculator");
+        s.Click(ScrnShot).Then([&] { EXPECT_EQ(s.NoticeText(), damaged ? "TIMEOUT" : ""); });
+        s.Key('x');
+        s.Run(dir.Program());
+        EXPECT_EQ(peer.Packets(), (std::vector<Bytes>{{0x06, SCR, 0, 0}, {0x06, ACK, 0, 0}}));
+    }
 }
 
 TEST_F(CaptureTest, ExistsThenEnterOverwrites) {
@@ -153,6 +159,32 @@ TEST_F(CaptureTest, EscAtExistsGoesStraightBack) {
     EXPECT_EQ(File("SHOT.bmp"), (Bytes{1, 2, 3}));
 }
 
+// The empty name gives ".bmp", a hidden name: the "Exists" check still sees it.
+TEST_F(CaptureTest, AnExistingDotNameIsAskedAbout) {
+    testsupport::WriteBytes(dir.Path() / ".bmp", {1, 2, 3});
+    SaveAs("").Then([&] { EXPECT_EQ(s.Text(30, 10, 6), "Exists"); });
+    s.Esc();
+    s.Run(dir.Program());
+    EXPECT_EQ(File(".bmp"), (Bytes{1, 2, 3}));
+}
+
+// A typed name is a DOS path, where it is checked and where it is written.
+TEST_F(CaptureTest, ATypedNameIsADosPath) {
+    struct Case {
+        const char *typed, *written;
+    } cases[] = {{"sub\\pic", "sub/pic.bmp"}, {"sub/two", "sub/two.bmp"}, {"c:pic", "pic.bmp"}};
+    std::filesystem::create_directory(dir.Path() / "sub");
+    for (const Case &k : cases)
+        SaveAs(k.typed);
+    s.Run(dir.Program());
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.typed);
+        ExpectCapturedPicture(File(k.written));
+        std::filesystem::remove(dir.Path() / k.written);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "sub\\pic.bmp"));
+}
+
 TEST_F(CaptureTest, AFileThatCannotBeMadeIsReported) {
     SaveAs("NO/SUCH").Then([&] {
         EXPECT_EQ(s.Text(24, 14, 21), "Unable to create file");
@@ -161,6 +193,16 @@ TEST_F(CaptureTest, AFileThatCannotBeMadeIsReported) {
     s.Key('x');
     s.Run(dir.Program());
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "NO"));
+}
+
+// The disk fills up while the bitmap is written: said, and neither file nor part of it stays.
+TEST_F(CaptureTest, AFileThatCannotBeWrittenIsReported) {
+    std::filesystem::create_symlink("/dev/full", dir.Path() / ".SHOT.bmp.part");
+    SaveAs("SHOT").Then([&] { EXPECT_EQ(s.Text(24, 14, 21), "Unable to create file"); });
+    s.Key('x');
+    s.Run(dir.Program());
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "SHOT.bmp"));
+    EXPECT_FALSE(std::filesystem::is_symlink(dir.Path() / ".SHOT.bmp.part"));
 }
 
 TEST_F(CaptureTest, AKeyClosesWithoutSavingAndAStrayPressDoesNothing) {

@@ -105,6 +105,19 @@ TEST_F(MainLoopTest, HoldingAnArrowScrollsOneLinePerTick) {
     Run();
 }
 
+// The low word of the count runs through 65534 and 65535 and wraps while the arrow is held.
+TEST_F(MainLoopTest, HoldingAnArrowOverTheWrapStillScrollsOneLinePerTick) {
+    for (int i = 0; i < 40; ++i)
+        dir.File("f" + std::to_string(100 + i));
+    constexpr uint64_t Tick = 8 * 65536 + 65531; // the low word at 65531
+    s.Then([&] { s.machine().SetTimeOfDay(Tick * 10'000'000'000ull / 182065 + 1); });
+    s.Move(250, 280).Press().Wait(10).Release().Then([] {
+        EXPECT_GE(LocalTop, 9);
+        EXPECT_LE(LocalTop, 13);
+    });
+    Run();
+}
+
 struct DeleteKeyCase {
     const char *name;
     std::function<void(Session &)> key;

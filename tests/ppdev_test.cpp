@@ -212,12 +212,12 @@ TEST(Links, RealPortsWithTheKernelsBaseAddresses) {
     Wiring m;
     m.Port(0, "888\t1912\n");
     m.Port(2);
-    m.setting.mode = "auto";
+    m.setting.plan.mode = "auto";
     hosts::WireLinks(m.rig.machine, true, m.setting);
     EXPECT_EQ(m.rig.machine.ports.Base(1), 888);
     EXPECT_EQ(m.rig.machine.ports.Description(1), m.Device(0));
-    EXPECT_EQ(m.rig.machine.ports.Base(2), 0);
-    EXPECT_EQ(m.rig.machine.ports.Description(2), "");
+    EXPECT_EQ(m.rig.machine.ports.Base(2), 0x278) << "the first port left is the calculator's";
+    EXPECT_EQ(m.rig.machine.ports.Description(2), "virtual TI-86");
     EXPECT_EQ(m.rig.machine.ports.Base(3), 0x3BC) << "the usual address when the kernel says none";
     EXPECT_EQ(m.rig.machine.ports.Description(3), m.Device(2));
     EXPECT_EQ(m.messages.str(), "");
@@ -235,7 +235,7 @@ TEST(Links, UnusablePortIsAbsentAndTheUserIsTold) {
         Wiring m;
         m.Port(0);
         m.fake.failures["open"] = EACCES;
-        m.setting.mode = c.mode;
+        m.setting.plan.mode = c.mode;
         hosts::WireLinks(m.rig.machine, true, m.setting);
         std::string noted = m.Device(0) + c.description;
         if (c.virtualOnLpt1) {
@@ -266,13 +266,30 @@ TEST(Links, WithoutRealPorts) {
         SCOPED_TRACE(c.mode);
         Wiring m;
         if (c.realPort) m.Port(0);
-        m.setting.mode = c.mode;
+        m.setting.plan.mode = c.mode;
         hosts::WireLinks(m.rig.machine, true, m.setting);
         std::string description = m.rig.machine.ports.Description(1);
         EXPECT_TRUE(description.ends_with(c.description)) << description;
         EXPECT_TRUE(m.fake.calls.empty());
         EXPECT_EQ(m.rig.machine.ports.Description(2), "");
     }
+}
+
+// A calculator folder that cannot be made: the calculator still answers, and the user is told
+// once, naming the folder and the reason, on standard error and in the port's description.
+TEST(Links, ACalculatorFolderThatCannotBeMadeIsSaid) {
+    Wiring m;
+    std::ofstream(m.calcDir.Path() / "plain") << "not a folder";
+    std::string folder = (m.calcDir.Path() / "plain" / "ti86").string();
+    setenv("TARVIK_CALC_DIR", folder.c_str(), 1);
+    m.setting.plan.mode = "virtual";
+    hosts::WireLinks(m.rig.machine, true, m.setting);
+    std::string reason = "cannot create " + folder + ": Not a directory";
+    EXPECT_EQ(m.messages.str(),
+              "tarvik: the virtual TI-86's memory will not be kept: " + reason + "\n");
+    EXPECT_EQ(m.rig.machine.ports.Description(1),
+              "virtual TI-86 (memory not kept: " + reason + ")");
+    EXPECT_NE(m.rig.machine.ports.Port(1), nullptr);
 }
 
 TEST(Links, KernelBaseFallsBackToTheUsualAddresses) {

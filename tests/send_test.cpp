@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using testsupport::Concat;
 using testsupport::DataPacket;
@@ -110,15 +112,15 @@ TEST_F(SendWireTest, AbcGoesOutByteForByte) {
     EXPECT_EQ(TimedOut, 0);
 }
 
-// Memory full: the refusal is acknowledged, the refused variable's data never goes out, and
-// the next variable is offered in step.
+// Memory full: the refusal is named and acknowledged, the refused variable's data never goes out,
+// and the next variable is offered in step.
 TEST_F(SendWireTest, ARefusedVariableIsSkippedInStep) {
     Write("TWO.86g", VarFile({{0x12, "BIG", Bytes(40, 7)}, Abc}));
     std::string notice;
     Wire([&](const ScriptedPeer::Packet &packet) {
         if (packet[1] != RTS) return Accept(packet);
         if (packet[8] == 'B') return Concat(Header(ACK), DataPacket(EXIT, {0x03}));
-        notice = s.Text(36, 6, 7);
+        notice = s.NoticeText();
         return Accept(packet);
     });
     Select("TWO.86g");
@@ -129,8 +131,9 @@ TEST_F(SendWireTest, ARefusedVariableIsSkippedInStep) {
     ASSERT_EQ(ids, (Bytes{RTS, ACK, RTS, ACK, DATA, EOT}));
     EXPECT_EQ(peer->Packets().back(), (Bytes{0x06, EOT, 0, 0}));
     EXPECT_EQ(peer->Packets()[4], Bytes({0x06, 0x15, 0x03, 0x00, 0x01, 0x00, 0x41, 0x42, 0x00}));
-    EXPECT_EQ(notice, "TIMEOUT");
-    EXPECT_EQ(s.Text(36, 6, 7), "       ");
+    EXPECT_EQ(notice, "memory full");
+    EXPECT_EQ(LastNotice, Notice::MemoryFull);
+    EXPECT_EQ(s.NoticeText(), "");
     EXPECT_EQ(TimedOut, 0);
 }
 
@@ -146,6 +149,20 @@ TEST_F(SendWireTest, AKeySkipsTheRestOfTheFileOnly) {
     Select("TWO.86g");
     SendFiles();
     EXPECT_EQ(Offered(*peer), (std::vector<std::string>{"A1", "B1", "B2"}));
+}
+
+// Swapped since the listing for what is not a regular file: skipped like a file that cannot be
+// opened, without waiting on it; the next file still goes.
+TEST_F(SendWireTest, WhatIsNoLongerAFileIsSkipped) {
+    Write("TWO.86p", VarFile({Abc}));
+    ASSERT_EQ(0, mkfifo((dir.Path() / "ONE.86p").c_str(), 0644));
+    ASSERT_EQ(0, symlink("/dev/zero", (dir.Path() / "ZERO.86p").c_str()));
+    Wire(Accept);
+    Select("ONE.86p");
+    Select("ZERO.86p");
+    Select("TWO.86p");
+    SendFiles();
+    EXPECT_EQ(Offered(*peer), (std::vector<std::string>{"ABC"}));
 }
 
 // The progress dialog while a padded entry's data goes out: its true name, left-aligned.
@@ -278,6 +295,7 @@ TEST_F(SendTest, MemoryFullRefusesOneAndTheNextStillGoes) {
     VirtualTi86 &calc = AttachCalculator();
     calc.SetFaults({.freeMemory = 1000});
     SendAll();
+    EXPECT_EQ(LastNotice, Notice::MemoryFull);
     EXPECT_EQ(calc.Find("BIG"), nullptr);
     ASSERT_NE(calc.Find("XA"), nullptr);
     EXPECT_EQ(calc.Find("XA")->data, X.data);

@@ -1,7 +1,10 @@
 #pragma once
-// How the PC's printer ports are wired: to the machine's real ports, to the virtual TI-86, or
-// to nothing.
+// How the PC's printer ports are wired: to the machine's real ports, to cables on ttys and USB,
+// to the virtual TI-86, or to nothing.
+#include "hosts/blacklink.h"
+#include "hosts/link_plan.h"
 #include "hosts/ppdev.h"
+#include "hosts/silverlink.h"
 #include "pc/machine.h"
 
 #include <iostream>
@@ -11,15 +14,18 @@ namespace hosts {
 
 // What the wiring looks at; the defaults are the real machine's.
 struct LinkSetting {
-    std::string mode = "auto"; // TARVIK_LINK: auto, virtual or parport
+    LinkPlan plan; // as TARVIK_LINK or the link file asks
     std::string devDir = "/dev";
     std::string procDir = "/proc/sys/dev/parport";
     PpdevSystem *system = &LinuxPpdev();
+    ModemSystem *modem = &LinuxModem(); // the BlackLinks' ttys
+    UsbSystem *usb = &Libusb();         // the SilverLinks
     std::ostream *messages = &std::cerr;
 };
 
-// Wires LPT1..3 as TARVIK_LINK asks. In the window (headless false) the virtual TI-86 runs at
-// a real calculator's pace.
+// Wires LPT1..3 as the plan asks, and again each time the program chooses another port, so a
+// cable plugged in since is found. In the window (headless false) the virtual TI-86 runs at a
+// real calculator's pace.
 void WireLinks(pc::Machine &machine, bool headless);
 void WireLinks(pc::Machine &machine, bool headless, const LinkSetting &setting);
 

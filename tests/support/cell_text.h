@@ -1,6 +1,7 @@
 #pragma once
 #include "pc/screen.h"
 
+#include <sstream>
 #include <string>
 
 namespace testsupport {
@@ -10,6 +11,15 @@ inline std::string CellText(const pc::Screen &screen, int col, int row, int leng
     std::string text;
     for (int c = col; c < col + length; c++)
         text += char(screen.At(c - 1, row - 1).ch);
+    return text;
+}
+
+// The link's notice as it reads: the words of its two rows between the panes.
+inline std::string NoticeText(const pc::Screen &screen) {
+    std::istringstream rows(CellText(screen, 32, 6, 15) + ' ' + CellText(screen, 32, 7, 15));
+    std::string text, word;
+    while (rows >> word)
+        text += (text.empty() ? "" : " ") + word;
     return text;
 }
 

@@ -77,6 +77,7 @@ class Session {
     uint8_t Attr(int col, int row) const;
     std::string Text() const;
     std::string Text(int col, int row, int length) const;
+    std::string NoticeText() const { return testsupport::NoticeText(machine_.screen); }
 
   private:
     pc::VirtualClock clock_;
