@@ -340,6 +340,32 @@ TEST_F(CommandsTest, SomethingInTheWayCannotBeWritten) {
     EXPECT_EQ("tarvik: plain/sub: cannot write\n", run.err);
 }
 
+TEST_F(CommandsTest, FilesGoWhereTheirPathsSay) {
+    fs::create_directory(pc / "sub");
+    std::string absolute = (pc / "sub" / "abs").string();
+    struct Case {
+        std::vector<std::string> args;
+        std::string out, err;
+    };
+    for (const Case &k : {Case{{"group", "sub/all", "--all"}, "sub/all.86g\n", ""},
+                          Case{{"group", absolute, "A"}, absolute + ".86g\n", ""},
+                          Case{{"shot", "sub/s"}, "sub/s.bmp\n", ""},
+                          Case{{"shot", "sub/s.png"}, "sub/s.png\n", ""},
+                          Case{{"group", "none/g", "A"}, "", "tarvik: none/g.86g: cannot write\n"},
+                          Case{{"shot", "none/s"}, "", "tarvik: none/s.bmp: cannot write\n"},
+                          Case{{"shot", "none/s.png"}, "", "tarvik: none/s.png: cannot write\n"}}) {
+        SCOPED_TRACE(k.args[1]);
+        ProgramRun run = Tarvik(k.args);
+        EXPECT_EQ(k.err.empty() ? 0 : 1, run.status);
+        EXPECT_EQ(k.out, run.out);
+        EXPECT_EQ(k.err, run.err);
+        if (!k.out.empty()) {
+            EXPECT_TRUE(fs::exists(pc / k.out.substr(0, k.out.size() - 1)));
+        }
+    }
+    EXPECT_FALSE(fs::exists(pc / "none"));
+}
+
 // Each command that writes a file, with a file of that name already there.
 TEST_F(CommandsTest, ExistingFilesAreReplacedOnlyWithForce) {
     struct Case {
