@@ -319,6 +319,26 @@ TEST_F(CommandsTest, FullMemoryRefusesASend) {
     EXPECT_EQ("BIG1", memory[0].name);
 }
 
+TEST_F(CommandsTest, GroupsThatCannotBe) {
+    Empty(calc);
+    ProgramRun none = Tarvik({"group", "g", "--all"});
+    EXPECT_EQ(1, none.status);
+    EXPECT_EQ("tarvik: g.86g: the calculator holds no variables\n", none.err);
+    ProgramRun nothing = Tarvik({"get", "--all"});
+    EXPECT_EQ(0, nothing.status) << "nothing asked for is all done";
+    EXPECT_EQ("", nothing.out);
+    {
+        pc::VirtualClock clock;
+        ti86::VirtualTi86 ti86(clock, calc.string());
+        ti86.Put({0x12, "BIG1", Bytes(40000, 1)});
+        ti86.Put({0x12, "BIG2", Bytes(40000, 2)});
+    }
+    ProgramRun big = Tarvik({"group", "g", "--all"});
+    EXPECT_EQ(1, big.status);
+    EXPECT_EQ("tarvik: g.86g: too much for one group file\n", big.err);
+    EXPECT_FALSE(fs::exists(pc / "g.86g"));
+}
+
 TEST_F(CommandsTest, FilesThatCannotBeSent) {
     WriteBytes(pc / "notes.txt", Bytes(100, 'x'));
     ProgramRun run = Tarvik({"send", "missing.86p", "notes.txt"});
