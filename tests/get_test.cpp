@@ -24,9 +24,9 @@ using testsupport::Abc;
 using testsupport::L1;
 using testsupport::X;
 
-// What the calculator sends before the first data byte of the first variable asked for:
-// ACK, VAR with its 12 bytes and sum, ACK, the DATA header.
-constexpr size_t FirstDataByte = 4 + 18 + 4 + 4;
+// What the calculator sends before the first data byte of X, the first variable asked for:
+// ACK, VAR with its 4 + 1 bytes and sum, ACK, the DATA header.
+constexpr size_t FirstDataByte = 4 + 11 + 4 + 4;
 
 TEST(Get, ThreeVariablesThreeFiles) {
     CalcSession c({X, L1, Abc});
@@ -153,7 +153,7 @@ TEST(Get, TimeOutDuringDataLeavesNoFile) {
         if (old) c.Write("X.86n", before);
         c.Update().Then([&] {
             ti86::VirtualTi86::Faults faults;
-            faults.stopAfterBytes = 49 + X.data.size() / 2; // the request and the replies before
+            faults.stopAfterBytes = 42 + X.data.size() / 2; // the request and the replies before
             c.calc().SetFaults(faults);
         });
         c.SelectAll();
@@ -233,7 +233,7 @@ TEST(GetWire, TheConversationOfOneVariable) {
     using Packets = std::vector<Bytes>;
     const Bytes req = {0x06, REQ, 0x07, 0x00, 0x03, 0x00, 0x12, 0x03, 'A', 'B', 'C', 0xDE, 0x00};
     const Bytes ack = {0x06, ACK, 0, 0}, cts = {0x06, CTS, 0, 0};
-    const Bytes varHeader = {0x03, 0x00, 0x12, 0x03, 'A', 'B', 'C', ' ', ' ', ' ', ' ', ' '};
+    const Bytes varHeader = {0x03, 0x00, 0x12, 0x03, 'A', 'B', 'C'};
     const ScriptedPeer::Packet held = Concat(Header(ACK), DataPacket(VAR, varHeader));
     const ScriptedPeer::Packet data = Concat(Header(ACK), DataPacket(DATA, Abc.data));
     ScriptedPeer::Packet damaged = data;

@@ -16,7 +16,7 @@ namespace {
 const Bytes ListingRequest{0x06, 0xA2, 0x05, 0x00, 0x00, 0x00, 0x15, 0x00, 0x00, 0x15, 0x00};
 const Bytes Screen{0x06, 0x6D, 0x00, 0x00};
 // The answer to the listing request from an empty calculator: ACK, then 98304 bytes free.
-const Bytes ListingAnswer{0x86, 0x56, 0x0C, 0x00, 0x86, 0x15, 0x03,
+const Bytes ListingAnswer{0x86, 0x56, 0x05, 0x00, 0x86, 0x15, 0x03,
                           0x00, 0x01, 0x00, 0x80, 0x81, 0x00};
 
 std::string UsedFolder(const testsupport::TempDir &dir) {
@@ -76,14 +76,8 @@ TEST_F(CalcFaults, RunsOutOfMemory) {
     calc.SetFaults({.freeMemory = 5});
     ASSERT_TRUE(pc.Send(testsupport::PcPacket(0xC9, testsupport::PcVarHeader(1, 0x12, "A"))));
     EXPECT_EQ(pc.Receive(11),
-              (Bytes{0x86, 0x56, 0x0C, 0x00, 0x86, 0x36, 0x01, 0x00, 0x03, 0x03, 0x00}));
+              (Bytes{0x86, 0x56, 0x05, 0x00, 0x86, 0x36, 0x01, 0x00, 0x03, 0x03, 0x00}));
     EXPECT_EQ(calc.FreeMemory(), 5u);
-}
-
-TEST_F(CalcFaults, ItsAckLengthCanBeZero) {
-    calc.SetAckLength(0);
-    ASSERT_TRUE(pc.Send(ListingRequest));
-    EXPECT_EQ(pc.Receive(4), (Bytes{0x86, 0x56, 0x00, 0x00}));
 }
 
 TEST_F(CalcFaults, SlowBitsStretchEachByte) {
@@ -95,8 +89,9 @@ TEST_F(CalcFaults, SlowBitsStretchEachByte) {
         calc.SetFaults({.slowBitMicros = c.bitMicros});
         uint64_t start = clock.Micros();
         EXPECT_EQ(pc.SendByte(0x06), c.arrives) << c.bitMicros;
-        if (c.arrives)
+        if (c.arrives) {
             EXPECT_NEAR(double(clock.Micros() - start), 8.0 * c.bitMicros, c.bitMicros / 2.0);
+        }
     }
 }
 

@@ -56,8 +56,6 @@ class VirtualTi86 : public pc::ParallelPort {
     void SetBitMicros(uint32_t micros);
     // Also ends any exchange in progress, so the next packet starts afresh.
     void SetFaults(const Faults &faults);
-    // The length word of its ACKs: 0x000C by default, as a real TI-86 often sends.
-    void SetAckLength(uint16_t length) { ackLength_ = length; }
 
     const std::vector<Variable> &Variables() const;
     const Variable *Find(std::string_view name) const;
@@ -84,7 +82,6 @@ class VirtualTi86 : public pc::ParallelPort {
     Conversation conversation_;
     Faults faults_;
     uint32_t bitMicros_ = 0;
-    uint16_t ackLength_ = 0x000C;
     size_t bytesMoved_ = 0, bytesQueued_ = 0, packetsQueued_ = 0;
     size_t timesGivenUp_ = 0;
 };
