@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -166,6 +167,29 @@ TEST(Get, TimeOutDuringDataLeavesNoFile) {
             EXPECT_EQ(before, c.Read("X.86n"));
         }
     }
+}
+
+// With a time limit shorter than the calculator's 2 s, the calculator is still waiting for the
+// PC's acknowledgement when the PC gives up on a byte; an Update made at once must not begin
+// before the calculator has given up too.
+TEST(Get, AShortTimeLimitStillLeavesTheNextUpdateInStep) {
+    CalcSession c({X});
+    std::ofstream(c.PcDir().parent_path() / "tarvik.ini")
+        << "[Timeout Delay]\n10\n[Search Pattern]\n*.*\n[Lpt#]\n1\n[Trans Delay]\n0";
+    c.Update().Then([&] {
+        ti86::VirtualTi86::Faults faults;
+        faults.corruptByte = FirstDataByte - 2; // the data length grows beyond what comes
+        c.calc().SetFaults(faults);
+    });
+    c.SelectAll();
+    c.Get();
+    c.Update();
+    c.Settle([&] {
+        ASSERT_EQ(1, NumRemote);
+        EXPECT_STREQ("X", Remote[0].Name);
+    });
+    c.Run();
+    EXPECT_TRUE(c.PcFiles().empty());
 }
 
 TEST(Get, DamagedDataLeavesNoFileAndTheNextComes) {

@@ -251,10 +251,14 @@ TEST_F(CalcConversation, DumpsItsScreen) {
     ExpectEmptyListing();
 }
 
-TEST_F(CalcConversation, TakesANewRequestWhenTheScreenGoesUnacknowledged) {
+// Within an exchange it waits for the packet that goes on with it, as a real one does: the
+// start of another goes unanswered until it has given up on the first, 2 s on.
+TEST_F(CalcConversation, IgnoresANewRequestWhileTheScreenGoesUnacknowledged) {
     ASSERT_TRUE(pc.Send(PcPacket(0x6D)));
     EXPECT_EQ(pc.ReceivePacket().size(), 4u);
     EXPECT_EQ(pc.ReceivePacket().size(), 4u + 1024 + 2);
+    ASSERT_TRUE(pc.Send(ListingRequest));
+    EXPECT_EQ(pc.ReceiveByte(), std::nullopt);
     ExpectEmptyListing();
 }
 

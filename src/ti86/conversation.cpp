@@ -54,10 +54,10 @@ Packet Carrying(uint8_t command, std::vector<uint8_t> data) {
 } // namespace
 
 std::vector<Packet> Conversation::Answer(const Packet &packet) {
-    if (stage_ != Stage::Idle && packet.command == Awaited(stage_)) return Continue(packet);
-    // Anything else ends the exchange; it may well be the PC starting a new one.
-    stage_ = Stage::Idle;
-    return Begin(packet);
+    if (stage_ == Stage::Idle) return Begin(packet);
+    // Within an exchange it waits for the one packet that goes on with it and ignores the rest.
+    if (packet.command == Awaited(stage_)) return Continue(packet);
+    return {};
 }
 
 uint8_t Conversation::Awaited(Stage stage) {

@@ -67,6 +67,10 @@ class VirtualTi86 : public pc::ParallelPort {
     std::array<uint8_t, LcdBytes> &Lcd();
     // How often a PC that went quiet made it give up: never, while the PC keeps in step.
     size_t TimesGivenUp() const { return timesGivenUp_; }
+    // Since SetFaults: the bytes moved either way, and the bytes and packets it has sent.
+    size_t BytesMoved() const { return bytesMoved_; }
+    size_t BytesSent() const { return bytesQueued_; }
+    size_t PacketsSent() const { return packetsQueued_; }
 
   private:
     void Step();
