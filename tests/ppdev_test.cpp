@@ -5,6 +5,7 @@
 #include "shell/state.h"
 #include "support/link_rig.h"
 #include "support/temp_dir.h"
+#include "ti86/virtual_ti86.h"
 
 #include <gtest/gtest.h>
 
@@ -273,6 +274,34 @@ TEST(Links, WithoutRealPorts) {
         EXPECT_TRUE(m.fake.calls.empty());
         EXPECT_EQ(m.rig.machine.ports.Description(2), "");
     }
+}
+
+// Whichever way the virtual TI-86 comes to be wired, it misbehaves as TARVIK_CALC_FAULTS asks;
+// a word it does not understand is named on one line.
+TEST(Links, TheVirtualCalculatorTakesItsFaults) {
+    for (const char *mode : {"virtual", "auto"}) {
+        SCOPED_TRACE(mode);
+        Wiring m;
+        m.setting.mode = mode;
+        m.setting.calcFaults = "free=123,slow";
+        hosts::WireLinks(m.rig.machine, true, m.setting);
+        auto *calc = dynamic_cast<ti86::VirtualTi86 *>(m.rig.machine.ports.Port(1));
+        ASSERT_NE(calc, nullptr);
+        EXPECT_EQ(calc->FreeMemory(), 123u);
+        EXPECT_EQ(m.messages.str(), "tarvik: calculator fault not understood: slow\n");
+    }
+}
+
+TEST(Links, CalculatorFaultsComeFromTheEnvironment) {
+    Wiring m;
+    setenv("TARVIK_LINK", "virtual", 1);
+    setenv("TARVIK_CALC_FAULTS", "free=77", 1);
+    hosts::WireLinks(m.rig.machine, true);
+    unsetenv("TARVIK_LINK");
+    unsetenv("TARVIK_CALC_FAULTS");
+    auto *calc = dynamic_cast<ti86::VirtualTi86 *>(m.rig.machine.ports.Port(1));
+    ASSERT_NE(calc, nullptr);
+    EXPECT_EQ(calc->FreeMemory(), 77u);
 }
 
 TEST(Links, KernelBaseFallsBackToTheUsualAddresses) {

@@ -1,5 +1,6 @@
 #include "hosts/links.h"
 
+#include "ti86/faults.h"
 #include "ti86/virtual_ti86.h"
 
 #include <cstdlib>
@@ -27,8 +28,11 @@ bool Exists(const std::string &path) {
     return std::filesystem::exists(path, ignored);
 }
 
-void AttachVirtual(pc::Machine &machine, bool headless, const std::string &description) {
-    auto ti86 = std::make_unique<ti86::VirtualTi86>(machine.clock(), ti86::DefaultFolder());
+void AttachVirtual(pc::Machine &machine, bool headless, const std::string &description,
+                   const LinkSetting &setting) {
+    auto ti86 = std::make_unique<ti86::VirtualTi86>(
+        machine.clock(), ti86::DefaultFolder(),
+        ti86::ParseFaults(setting.calcFaults, *setting.messages));
     ti86->SetBitMicros(headless ? 0 : ti86::VirtualTi86::RealBitMicros);
     machine.ports.Attach(1, UsualBase[0], std::move(ti86), description);
 }
@@ -77,6 +81,7 @@ void Report(const LinkSetting &setting, const Unusable &port, const std::string 
 }
 
 LinkSetting FromEnvironment(LinkSetting setting) {
+    if (const char *faults = std::getenv("TARVIK_CALC_FAULTS")) setting.calcFaults = faults;
     const char *mode = std::getenv("TARVIK_LINK");
     if (!mode || !*mode) return setting;
     setting.mode = mode;
@@ -103,7 +108,7 @@ void WireLinks(pc::Machine &machine, bool headless) {
 
 void WireLinks(pc::Machine &machine, bool headless, const LinkSetting &setting) {
     if (setting.mode == "virtual") {
-        AttachVirtual(machine, headless, VirtualName);
+        AttachVirtual(machine, headless, VirtualName, setting);
         return;
     }
     RealPorts real = WireRealPorts(machine, setting);
@@ -121,7 +126,8 @@ void WireLinks(pc::Machine &machine, bool headless, const LinkSetting &setting) 
     if (virtualOnLpt1) {
         std::string unusable = machine.ports.Description(1);
         AttachVirtual(machine, headless,
-                      unusable.empty() ? VirtualName : VirtualName + (" (" + unusable + ")"));
+                      unusable.empty() ? VirtualName : VirtualName + (" (" + unusable + ")"),
+                      setting);
     }
 }
 

@@ -12,6 +12,7 @@ namespace hosts {
 // What the wiring looks at; the defaults are the real machine's.
 struct LinkSetting {
     std::string mode = "auto"; // TARVIK_LINK: auto, virtual or parport
+    std::string calcFaults;    // TARVIK_CALC_FAULTS: what goes wrong with the virtual TI-86
     std::string devDir = "/dev";
     std::string procDir = "/proc/sys/dev/parport";
     PpdevSystem *system = &LinuxPpdev();

@@ -5,7 +5,12 @@
 namespace ti86 {
 
 VirtualTi86::VirtualTi86(pc::Clock &clock, std::string folder)
-    : memory_(folder), link_(clock), conversation_(memory_) {}
+    : VirtualTi86(clock, std::move(folder), Faults{}) {}
+
+VirtualTi86::VirtualTi86(pc::Clock &clock, std::string folder, const Faults &faults)
+    : memory_(folder), link_(clock), conversation_(memory_) {
+    SetFaults(faults);
+}
 
 void VirtualTi86::WriteData(uint8_t value) {
     // The calculator acts on the lines as they were until this write.

@@ -46,6 +46,8 @@ class VirtualTi86 : public pc::ParallelPort {
 
     // Loads the memory kept in folder, seeding the folder with sample variables when it is new.
     VirtualTi86(pc::Clock &clock, std::string folder);
+    // Misbehaving from the start.
+    VirtualTi86(pc::Clock &clock, std::string folder, const Faults &faults);
 
     // The line levels are in status bits 5 (line A) and 4 (line B); the other bits read 0.
     void WriteData(uint8_t value) override;
