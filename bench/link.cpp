@@ -1,6 +1,6 @@
 // 64 KiB each way through the bit driver against a calculator end that answers at once: how
 // fast the program's side of the link is, and how many port accesses each byte costs.
-#include "ti86/link.h"
+#include "cable/cable_end.h"
 #include "parallel/calc.h"
 #include "pc/machine.h"
 #include "shell/state.h"
@@ -20,23 +20,25 @@ class QuietHost : public pc::Host {
 };
 
 // The calculator's end of the lines with no bit time, counting every register access.
-class CountingPeer : public pc::ParallelPort {
+class CountingPeer : public cable::CableEnd {
   public:
-    explicit CountingPeer(pc::Clock &clock) : link(clock) {}
+    explicit CountingPeer(pc::Clock &clock) : CableEnd(clock) {}
 
     void WriteData(uint8_t value) override {
         dataWrites++;
-        link.SetPcData(value);
+        CableEnd::WriteData(value);
     }
     uint8_t ReadStatus() override {
         statusReads++;
-        received += link.Step().received.has_value();
-        return link.Status();
+        return CableEnd::ReadStatus();
     }
     void WriteControl(uint8_t) override { controlWrites++; }
+    using CableEnd::Queue;
 
-    ti86::Link link;
     uint64_t dataWrites = 0, controlWrites = 0, statusReads = 0, received = 0;
+
+  private:
+    void Received(uint8_t) override { received++; }
 };
 
 struct Rig {
@@ -87,7 +89,7 @@ void FromCalcBench(benchmark::State &state) {
     uint64_t bytes = 0, wrong = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        rig.peer->link.Queue(data);
+        rig.peer->Queue(data);
         state.ResumeTiming();
         for (size_t i = 0; i < Bytes; i++)
             wrong += FromCalc() != data[i];

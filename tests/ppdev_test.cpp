@@ -213,12 +213,12 @@ TEST(Links, RealPortsWithTheKernelsBaseAddresses) {
     Wiring m;
     m.Port(0, "888\t1912\n");
     m.Port(2);
-    m.setting.mode = "auto";
+    m.setting.plan.mode = "auto";
     hosts::WireLinks(m.rig.machine, true, m.setting);
     EXPECT_EQ(m.rig.machine.ports.Base(1), 888);
     EXPECT_EQ(m.rig.machine.ports.Description(1), m.Device(0));
-    EXPECT_EQ(m.rig.machine.ports.Base(2), 0);
-    EXPECT_EQ(m.rig.machine.ports.Description(2), "");
+    EXPECT_EQ(m.rig.machine.ports.Base(2), 0x278) << "the first port left is the calculator's";
+    EXPECT_EQ(m.rig.machine.ports.Description(2), "virtual TI-86");
     EXPECT_EQ(m.rig.machine.ports.Base(3), 0x3BC) << "the usual address when the kernel says none";
     EXPECT_EQ(m.rig.machine.ports.Description(3), m.Device(2));
     EXPECT_EQ(m.messages.str(), "");
@@ -236,7 +236,7 @@ TEST(Links, UnusablePortIsAbsentAndTheUserIsTold) {
         Wiring m;
         m.Port(0);
         m.fake.failures["open"] = EACCES;
-        m.setting.mode = c.mode;
+        m.setting.plan.mode = c.mode;
         hosts::WireLinks(m.rig.machine, true, m.setting);
         std::string noted = m.Device(0) + c.description;
         if (c.virtualOnLpt1) {
@@ -267,7 +267,7 @@ TEST(Links, WithoutRealPorts) {
         SCOPED_TRACE(c.mode);
         Wiring m;
         if (c.realPort) m.Port(0);
-        m.setting.mode = c.mode;
+        m.setting.plan.mode = c.mode;
         hosts::WireLinks(m.rig.machine, true, m.setting);
         std::string description = m.rig.machine.ports.Description(1);
         EXPECT_TRUE(description.ends_with(c.description)) << description;
@@ -276,32 +276,54 @@ TEST(Links, WithoutRealPorts) {
     }
 }
 
-// Whichever way the virtual TI-86 comes to be wired, it misbehaves as TARVIK_CALC_FAULTS asks;
-// a word it does not understand is named on one line.
+// Whichever way the virtual TI-86 comes to be wired, it misbehaves as it is asked to.
 TEST(Links, TheVirtualCalculatorTakesItsFaults) {
     for (const char *mode : {"virtual", "auto"}) {
         SCOPED_TRACE(mode);
         Wiring m;
-        m.setting.mode = mode;
-        m.setting.calcFaults = "free=123,slow";
+        m.setting.plan.mode = mode;
+        m.setting.calcFaults = {.freeMemory = 123};
         hosts::WireLinks(m.rig.machine, true, m.setting);
         auto *calc = dynamic_cast<ti86::VirtualTi86 *>(m.rig.machine.ports.Port(1));
         ASSERT_NE(calc, nullptr);
         EXPECT_EQ(calc->FreeMemory(), 123u);
-        EXPECT_EQ(m.messages.str(), "tarvik: calculator fault not understood: slow\n");
     }
 }
 
+// TARVIK_CALC_FAULTS, read once: a word it does not understand is named on one line, however
+// often the ports are wired again.
 TEST(Links, CalculatorFaultsComeFromTheEnvironment) {
     Wiring m;
     setenv("TARVIK_LINK", "virtual", 1);
-    setenv("TARVIK_CALC_FAULTS", "free=77", 1);
+    setenv("TARVIK_CALC_FAULTS", "free=77,slow", 1);
+    ::testing::internal::CaptureStderr();
     hosts::WireLinks(m.rig.machine, true);
+    m.rig.machine.PeekWord(0x40, 0x0A); // the program chooses LPT2, then LPT1 again
+    m.rig.machine.PeekWord(0x40, 0x08);
+    std::string said = ::testing::internal::GetCapturedStderr();
     unsetenv("TARVIK_LINK");
     unsetenv("TARVIK_CALC_FAULTS");
+    EXPECT_EQ(said, "tarvik: calculator fault not understood: slow\n");
     auto *calc = dynamic_cast<ti86::VirtualTi86 *>(m.rig.machine.ports.Port(1));
     ASSERT_NE(calc, nullptr);
     EXPECT_EQ(calc->FreeMemory(), 77u);
+}
+
+// A calculator folder that cannot be made: the calculator still answers, and the user is told
+// once, naming the folder and the reason, on standard error and in the port's description.
+TEST(Links, ACalculatorFolderThatCannotBeMadeIsSaid) {
+    Wiring m;
+    std::ofstream(m.calcDir.Path() / "plain") << "not a folder";
+    std::string folder = (m.calcDir.Path() / "plain" / "ti86").string();
+    setenv("TARVIK_CALC_DIR", folder.c_str(), 1);
+    m.setting.plan.mode = "virtual";
+    hosts::WireLinks(m.rig.machine, true, m.setting);
+    std::string reason = "cannot create " + folder + ": Not a directory";
+    EXPECT_EQ(m.messages.str(),
+              "tarvik: the virtual TI-86's memory will not be kept: " + reason + "\n");
+    EXPECT_EQ(m.rig.machine.ports.Description(1),
+              "virtual TI-86 (memory not kept: " + reason + ")");
+    EXPECT_NE(m.rig.machine.ports.Port(1), nullptr);
 }
 
 TEST(Links, KernelBaseFallsBackToTheUsualAddresses) {

@@ -1,19 +1,37 @@
 #include "hosts/links.h"
 
+#include "hosts/byte_cable.h"
+#include "hosts/graylink.h"
 #include "ti86/faults.h"
 #include "ti86/virtual_ti86.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <vector>
 
 namespace hosts {
 
 namespace {
 
+using Kind = Cable::Kind;
+
 constexpr uint16_t UsualBase[pc::Ports::Count] = {0x378, 0x278, 0x3BC};
 constexpr const char *VirtualName = "virtual TI-86";
+
+// The BlackLink and SilverLink device code; until it is in, naming one says so.
+std::unique_ptr<pc::ParallelPort> OpenBlack(const std::string &, std::string &error) {
+    error = "BlackLink support is not built yet";
+    return nullptr;
+}
+std::unique_ptr<ByteTransport> OpenSilver(int, std::string &error) {
+    error = "SilverLink support is not built yet";
+    return nullptr;
+}
+int SilversPluggedIn() {
+    return 0;
+}
 
 std::string Device(const LinkSetting &setting, int index) {
     return setting.devDir + "/parport" + std::to_string(index);
@@ -28,15 +46,14 @@ bool Exists(const std::string &path) {
     return std::filesystem::exists(path, ignored);
 }
 
-void AttachVirtual(pc::Machine &machine, bool headless, const std::string &description,
-                   const LinkSetting &setting) {
-    auto ti86 = std::make_unique<ti86::VirtualTi86>(
-        machine.clock(), ti86::DefaultFolder(),
-        ti86::ParseFaults(setting.calcFaults, *setting.messages));
-    ti86->SetBitMicros(headless ? 0 : ti86::VirtualTi86::RealBitMicros);
-    machine.ports.Attach(1, UsualBase[0], std::move(ti86), description);
+std::optional<uint16_t> ReportedBase(const std::string &procDir, int index) {
+    std::ifstream file(procDir + "/parport" + std::to_string(index) + "/base-addr");
+    long base = 0;
+    if (file >> base && base > 0 && base <= 0xFFFF) return uint16_t(base);
+    return std::nullopt;
 }
 
+// A cable that cannot be used, told to the user once the wiring is done.
 struct Unusable {
     int lpt;
     std::string device;
@@ -45,90 +62,206 @@ struct Unusable {
     std::string Description() const { return device + " unusable: " + problem.cause; }
 };
 
-struct RealPorts {
-    int found = 0, usable = 0;
-    std::vector<Unusable> unusable;
+// One pass of wiring the three ports.
+class Wiring {
+  public:
+    Wiring(pc::Machine &machine, bool headless, const LinkSetting &setting)
+        : machine_(machine), headless_(headless), setting_(setting) {}
+
+    void Run();
+
+  private:
+    const Cable &Assignment(int lpt) const { return setting_.plan.lpt[lpt - 1]; }
+    bool Free(int lpt) const {
+        return Assignment(lpt).kind == Kind::Unassigned && !machine_.ports.Port(lpt) &&
+               !noted_[lpt - 1];
+    }
+    void Attach(int lpt, uint16_t base, std::unique_ptr<pc::ParallelPort> port,
+                const std::string &description);
+    void Note(int lpt, const std::string &device, PpdevProblem problem);
+    void WireAssigned(int lpt, const Cable &cable);
+    void WireParport(int lpt, int index);
+    void WireGray(int lpt, const Cable &cable);
+    void WireBlack(int lpt, const Cable &cable);
+    void WireSilver(int lpt, int which);
+    void WireByteCable(int lpt, std::unique_ptr<ByteTransport> transport);
+    void WireVirtual(int lpt);
+    void WireRealPorts();
+    void WireSilversPluggedIn();
+    void WireVirtualOnFirstFree();
+    void Report() const;
+
+    pc::Machine &machine_;
+    bool headless_;
+    const LinkSetting &setting_;
+    bool noted_[pc::Ports::Count] = {};
+    std::vector<Unusable> unusable_;
 };
 
-// Attaches every real port the machine has and notes the ones that cannot be used.
-RealPorts WireRealPorts(pc::Machine &machine, const LinkSetting &setting) {
-    RealPorts ports;
+void Wiring::Attach(int lpt, uint16_t base, std::unique_ptr<pc::ParallelPort> port,
+                    const std::string &description) {
+    machine_.ports.Attach(lpt, base, std::move(port), description);
+    noted_[lpt - 1] = false;
+}
+
+void Wiring::Note(int lpt, const std::string &device, PpdevProblem problem) {
+    unusable_.push_back({lpt, device, std::move(problem)});
+    machine_.ports.NoteUnusable(lpt, unusable_.back().Description());
+    noted_[lpt - 1] = true;
+}
+
+void Wiring::WireParport(int lpt, int index) {
+    std::string device = Device(setting_, index);
+    PpdevOpening opening = OpenPpdev(*setting_.system, device, Exists(ProcEntry(setting_, index)));
+    if (!opening.port) return Note(lpt, device, opening.problem);
+    // A port at its own LPT keeps the kernel's address; one moved elsewhere takes that LPT's.
+    std::optional<uint16_t> reported =
+        index == lpt - 1 ? ReportedBase(setting_.procDir, index) : std::nullopt;
+    Attach(lpt, reported.value_or(UsualBase[lpt - 1]), std::move(opening.port), device);
+}
+
+void Wiring::WireByteCable(int lpt, std::unique_ptr<ByteTransport> transport) {
+    auto port = std::make_unique<ByteCablePort>(machine_.clock(), std::move(transport), headless_);
+    std::string description = port->Describe();
+    Attach(lpt, UsualBase[lpt - 1], std::move(port), description);
+}
+
+void Wiring::WireGray(int lpt, const Cable &cable) {
+    PpdevProblem problem;
+    std::unique_ptr<ByteTransport> gray =
+        OpenGrayLink(cable.path, cable.baud, problem.cause, problem.fix);
+    if (!gray) return Note(lpt, "GrayLink " + cable.path, problem);
+    WireByteCable(lpt, std::move(gray));
+}
+
+void Wiring::WireBlack(int lpt, const Cable &cable) {
+    PpdevProblem problem;
+    std::unique_ptr<pc::ParallelPort> black = OpenBlack(cable.path, problem.cause);
+    if (!black) return Note(lpt, "BlackLink " + cable.path, problem);
+    Attach(lpt, UsualBase[lpt - 1], std::move(black), "BlackLink " + cable.path);
+}
+
+void Wiring::WireSilver(int lpt, int which) {
+    PpdevProblem problem;
+    std::unique_ptr<ByteTransport> silver = OpenSilver(which, problem.cause);
+    if (!silver) return Note(lpt, "SilverLink " + std::to_string(which), problem);
+    WireByteCable(lpt, std::move(silver));
+}
+
+void Wiring::WireVirtual(int lpt) {
+    auto ti86 = std::make_unique<ti86::VirtualTi86>(machine_.clock(), ti86::DefaultFolder(),
+                                                    setting_.calcFaults);
+    ti86->SetBitMicros(headless_ ? 0 : ti86::VirtualTi86::RealBitMicros);
+    // A port whose cable cannot be used says why beside the calculator standing in for it.
+    std::string unusable = noted_[lpt - 1] ? machine_.ports.Description(lpt) : "";
+    std::string description =
+        unusable.empty() ? VirtualName : VirtualName + (" (" + unusable + ")");
+    // A calculator whose memory will not be kept still runs; the user is told so.
+    if (const std::string &problem = ti86->MemoryProblem(); !problem.empty()) {
+        *setting_.messages << "tarvik: the virtual TI-86's memory will not be kept: " << problem
+                           << "\n";
+        description += " (memory not kept: " + problem + ")";
+    }
+    Attach(lpt, UsualBase[lpt - 1], std::move(ti86), description);
+}
+
+void Wiring::WireAssigned(int lpt, const Cable &cable) {
+    switch (cable.kind) {
+    case Kind::Parport:
+        return WireParport(lpt, cable.number);
+    case Kind::Silver:
+        return WireSilver(lpt, cable.number);
+    case Kind::Gray:
+        return WireGray(lpt, cable);
+    case Kind::Black:
+        return WireBlack(lpt, cable);
+    case Kind::Virtual:
+        return WireVirtual(lpt);
+    case Kind::None:
+    case Kind::Unassigned:
+        return;
+    }
+}
+
+// Every real port the machine has, at its own LPT unless that one is assigned.
+void Wiring::WireRealPorts() {
+    int found = 0;
     for (int index = 0; index < pc::Ports::Count; index++) {
         int lpt = index + 1;
-        std::string device = Device(setting, index);
-        bool kernelHasPort = Exists(ProcEntry(setting, index));
-        if (!kernelHasPort && !Exists(device)) continue;
-        ports.found++;
-        PpdevOpening opening = OpenPpdev(*setting.system, device, kernelHasPort);
-        if (opening.port) {
-            machine.ports.Attach(lpt, KernelBase(setting.procDir, index), std::move(opening.port),
-                                 device);
-            ports.usable++;
-        } else {
-            ports.unusable.push_back({lpt, device, opening.problem});
-            machine.ports.NoteUnusable(lpt, ports.unusable.back().Description());
-        }
+        if (!Exists(ProcEntry(setting_, index)) && !Exists(Device(setting_, index))) continue;
+        found++;
+        if (Free(lpt)) WireParport(lpt, index);
     }
-    return ports;
+    if (setting_.plan.mode == "parport" && found == 0 && Free(1))
+        Note(1, Device(setting_, 0), {"no such device", ""});
 }
 
-void Report(const LinkSetting &setting, const Unusable &port, const std::string &outcome) {
-    std::ostream &out = *setting.messages;
-    out << "tarvik: LPT" << port.lpt << " (" << port.device
-        << ") cannot be used: " << port.problem.cause << ".";
-    if (!port.problem.fix.empty()) out << " To fix it, " << port.problem.fix << ".";
-    out << " " << outcome << "\n";
+// The SilverLinks no assignment names, each on the next free port.
+void Wiring::WireSilversPluggedIn() {
+    int lpt = 1;
+    for (int which = 1; which <= SilversPluggedIn(); which++) {
+        bool named = false;
+        for (const Cable &cable : setting_.plan.lpt)
+            named = named || (cable.kind == Kind::Silver && cable.number == which);
+        if (named) continue;
+        while (lpt <= pc::Ports::Count && !Free(lpt))
+            lpt++;
+        if (lpt > pc::Ports::Count) return;
+        WireSilver(lpt, which);
+    }
 }
 
-LinkSetting FromEnvironment(LinkSetting setting) {
-    if (const char *faults = std::getenv("TARVIK_CALC_FAULTS")) setting.calcFaults = faults;
-    const char *mode = std::getenv("TARVIK_LINK");
-    if (!mode || !*mode) return setting;
-    setting.mode = mode;
-    if (setting.mode != "auto" && setting.mode != "virtual" && setting.mode != "parport") {
-        *setting.messages << "tarvik: TARVIK_LINK=" << setting.mode
-                          << " is not one of auto, virtual or parport; using auto.\n";
-        setting.mode = "auto";
+// A port whose own cable cannot be used is free for the calculator too.
+void Wiring::WireVirtualOnFirstFree() {
+    for (int lpt = 1; lpt <= pc::Ports::Count; lpt++) {
+        if (Assignment(lpt).kind != Kind::Unassigned || machine_.ports.Port(lpt)) continue;
+        return WireVirtual(lpt);
     }
-    return setting;
+}
+
+void Wiring::Report() const {
+    std::ostream &out = *setting_.messages;
+    for (const Unusable &port : unusable_) {
+        out << "tarvik: LPT" << port.lpt << " (" << port.device
+            << ") cannot be used: " << port.problem.cause << ".";
+        if (!port.problem.fix.empty()) out << " To fix it, " << port.problem.fix << ".";
+        if (machine_.ports.Port(port.lpt))
+            out << " LPT" << port.lpt << " is the " << VirtualName << " instead.\n";
+        else
+            out << " LPT" << port.lpt << " stays unconnected.\n";
+    }
+}
+
+void Wiring::Run() {
+    for (int lpt = 1; lpt <= pc::Ports::Count; lpt++) {
+        machine_.ports.Detach(lpt);
+        WireAssigned(lpt, Assignment(lpt));
+    }
+    const std::string &mode = setting_.plan.mode;
+    if (mode == "auto" || mode == "parport") WireRealPorts();
+    if (mode == "auto") WireSilversPluggedIn();
+    if (mode == "auto" || mode == "virtual") WireVirtualOnFirstFree();
+    Report();
 }
 
 } // namespace
 
 uint16_t KernelBase(const std::string &procDir, int index) {
-    std::ifstream file(procDir + "/parport" + std::to_string(index) + "/base-addr");
-    long base = 0;
-    if (file >> base && base > 0 && base <= 0xFFFF) return uint16_t(base);
-    return UsualBase[index];
+    return ReportedBase(procDir, index).value_or(UsualBase[index]);
 }
 
 void WireLinks(pc::Machine &machine, bool headless) {
-    WireLinks(machine, headless, FromEnvironment(LinkSetting{}));
+    LinkSetting setting;
+    setting.plan = ConfiguredLinkPlan(*setting.messages);
+    if (const char *faults = std::getenv("TARVIK_CALC_FAULTS"))
+        setting.calcFaults = ti86::ParseFaults(faults, *setting.messages);
+    WireLinks(machine, headless, setting);
 }
 
 void WireLinks(pc::Machine &machine, bool headless, const LinkSetting &setting) {
-    if (setting.mode == "virtual") {
-        AttachVirtual(machine, headless, VirtualName, setting);
-        return;
-    }
-    RealPorts real = WireRealPorts(machine, setting);
-    if (setting.mode == "parport" && real.found == 0) {
-        real.unusable.push_back({1, Device(setting, 0), {"no such device", ""}});
-        machine.ports.NoteUnusable(1, real.unusable.back().Description());
-    }
-    bool virtualOnLpt1 = setting.mode == "auto" && real.usable == 0;
-    for (const Unusable &port : real.unusable) {
-        bool replaced = virtualOnLpt1 && port.lpt == 1;
-        Report(setting, port,
-               replaced ? "LPT1 is the virtual TI-86 instead."
-                        : "LPT" + std::to_string(port.lpt) + " stays unconnected.");
-    }
-    if (virtualOnLpt1) {
-        std::string unusable = machine.ports.Description(1);
-        AttachVirtual(machine, headless,
-                      unusable.empty() ? VirtualName : VirtualName + (" (" + unusable + ")"),
-                      setting);
-    }
+    Wiring(machine, headless, setting).Run();
+    machine.OnPortChosen(
+        [&machine, headless, setting](int) { Wiring(machine, headless, setting).Run(); });
 }
 
 } // namespace hosts

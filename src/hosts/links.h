@@ -1,8 +1,10 @@
 #pragma once
-// How the PC's printer ports are wired: to the machine's real ports, to the virtual TI-86, or
-// to nothing.
+// How the PC's printer ports are wired: to the machine's real ports, to cables on ttys and USB,
+// to the virtual TI-86, or to nothing.
+#include "hosts/link_plan.h"
 #include "hosts/ppdev.h"
 #include "pc/machine.h"
+#include "ti86/calculator.h"
 
 #include <iostream>
 #include <string>
@@ -11,16 +13,17 @@ namespace hosts {
 
 // What the wiring looks at; the defaults are the real machine's.
 struct LinkSetting {
-    std::string mode = "auto"; // TARVIK_LINK: auto, virtual or parport
-    std::string calcFaults;    // TARVIK_CALC_FAULTS: what goes wrong with the virtual TI-86
+    LinkPlan plan;           // as TARVIK_LINK or the link file asks
+    ti86::Faults calcFaults; // as TARVIK_CALC_FAULTS asks of the virtual TI-86
     std::string devDir = "/dev";
     std::string procDir = "/proc/sys/dev/parport";
     PpdevSystem *system = &LinuxPpdev();
     std::ostream *messages = &std::cerr;
 };
 
-// Wires LPT1..3 as TARVIK_LINK asks. In the window (headless false) the virtual TI-86 runs at
-// a real calculator's pace.
+// Wires LPT1..3 as the plan asks, and again each time the program chooses another port, so a
+// cable plugged in since is found. In the window (headless false) the virtual TI-86 runs at a
+// real calculator's pace.
 void WireLinks(pc::Machine &machine, bool headless);
 void WireLinks(pc::Machine &machine, bool headless, const LinkSetting &setting);
 

@@ -89,7 +89,10 @@ uint16_t Machine::PeekWord(uint16_t segment, uint16_t offset) {
     if (segment != BiosDataSegment) return 0;
     if (offset == TickCount) return Ticks();
     if (offset < LptTable || offset >= LptTableEnd || offset % 2 != 0) return 0;
-    chosenLpt_ = (offset - LptTable) / 2 + 1;
+    int lpt = (offset - LptTable) / 2 + 1;
+    bool another = lpt != chosenLpt_;
+    chosenLpt_ = lpt;
+    if (another && portChosen_) portChosen_(lpt);
     return ports.Base(chosenLpt_);
 }
 

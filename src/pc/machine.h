@@ -7,6 +7,7 @@
 #include "pc/screen.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace pc {
 
@@ -58,6 +59,9 @@ class Machine {
     uint16_t PeekWord(uint16_t segment, uint16_t offset); // BIOS data area: LPT table, ticks
     // The printer port whose table entry the program read last: the one it chose (1 at first).
     int ChosenLpt() const { return chosenLpt_; }
+    // Runs when the program reads another port's table entry, as it does to set that port up:
+    // the wiring may set the ports up again first, so a cable plugged in since is found.
+    void OnPortChosen(std::function<void(int lpt)> hook) { portChosen_ = std::move(hook); }
 
     // Called by every keyboard and mouse poll: pumps the host and lets it idle when polls keep
     // finding nothing.
@@ -69,6 +73,7 @@ class Machine {
     uint64_t dayOffset_;
     int speakerHz_ = 0;
     int chosenLpt_ = 1;
+    std::function<void(int lpt)> portChosen_;
     unsigned emptyPolls_ = 0;
     uint64_t lastInputVersion_ = 0;
 };

@@ -73,7 +73,7 @@ void MainLoop() {
         }
         if (RightPressed()) RightPress();
         uint16_t t = BiosTicks();
-        if (t > DoTime || uint16_t(t + 2) < DoTime) DoTime = 0;
+        if (t > DoTime || DoTime - t > 2) DoTime = 0;
     }
 }
 

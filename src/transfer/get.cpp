@@ -43,26 +43,31 @@ bool AskName(const VarType &var, const char *base, const char *ext) {
     return true;
 }
 
-// The file is written beside the old one and replaces it only when every byte came. Data that
-// has no file to go to is still taken in, so the next variable can follow.
-void ReceiveFile(const VarType &var) {
-    if (!RequestVar(var)) return;
+// The file is written beside the old one and replaces it only when every byte came. False when
+// it cannot be written, which ends the getting.
+bool ReceiveFile(const VarType &var) {
     if (!CreateFile(FileName)) {
-        TakeAndDrop(TransDelay);
-        return;
+        UnableToWrite();
+        return false;
+    }
+    if (!RequestVar(var)) {
+        DropFile();
+        return true;
     }
     uint16_t size = GenData, sum = 0;
     WriteFileStart(EntrySize(var, size));
     WriteEntryStart(var, size, sum);
     if (!ReceiveData(sum)) {
         DropFile();
-        return;
+        return true;
     }
     WriteWord(sum);
-    KeepFile();
+    if (KeepFile()) return true;
+    UnableToWrite();
+    return false;
 }
 
-// False when the user cancelled at the name prompt.
+// False when the getting ends here: cancelled at the name prompt, or a file not written.
 bool GetVariable(const VarType &var) {
     char base[BaseNameSize];
     ShowGetting(var.Name);
@@ -70,8 +75,7 @@ bool GetVariable(const VarType &var) {
     const char *ext = Extension(var.Type);
     snprintf(FileName, sizeof FileName, "%s%s", base, ext);
     if (FileExists(FileName) && !AskName(var, base, ext)) return false;
-    ReceiveFile(var);
-    return true;
+    return ReceiveFile(var);
 }
 
 void GetSelected() {

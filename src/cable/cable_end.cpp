@@ -1,41 +1,45 @@
-#include "ti86/link.h"
+#include "cable/cable_end.h"
 
-#include "pc/parport.h"
+namespace cable {
 
-namespace ti86 {
+CableEnd::CableEnd(pc::Clock &clock) : clock_(clock), lastProgress_(clock.Micros()) {}
 
-Link::Link(pc::Clock &clock) : clock_(clock), lastProgress_(clock.Micros()) {}
-
-void Link::SetPcData(uint8_t value) {
+void CableEnd::WriteData(uint8_t value) {
+    // The end acts on the lines as they were until this write.
+    Step();
     pcA_ = !(value & pc::line::DataA);
     pcB_ = !(value & pc::line::DataB);
 }
 
-uint8_t Link::Status() const {
+uint8_t CableEnd::ReadStatus() {
+    Step();
     return (ALow() ? 0 : pc::line::StatusA) | (BLow() ? 0 : pc::line::StatusB);
 }
 
-void Link::Queue(const std::vector<uint8_t> &bytes) {
+// Bytes queued after a pause are news: the PC's time to take them counts from here.
+void CableEnd::Queue(const std::vector<uint8_t> &bytes) {
     outbox_.insert(outbox_.end(), bytes.begin(), bytes.end());
+    lastProgress_ = clock_.Micros();
 }
 
-void Link::Abandon() {
+void CableEnd::GiveUp() {
     myA_ = myB_ = false;
     outbox_.clear();
     receivedBits_ = sentBits_ = 0;
     Progress(Phase::Listening);
+    Dropped();
 }
 
-bool Link::Busy() const {
+bool CableEnd::Busy() const {
     return phase_ != Phase::Listening || receivedBits_ != 0 || !outbox_.empty();
 }
 
-bool Link::Delaying() const {
+bool CableEnd::Delaying() const {
     return pending_ && clock_.Micros() < readyAt_;
 }
 
-// The calculator makes each change of its lines a while after it sees the reason for it.
-bool Link::Ready() {
+// The end makes each change of its lines a while after it sees the reason for it.
+bool CableEnd::Ready() {
     uint64_t now = clock_.Micros();
     if (!pending_) {
         pending_ = true;
@@ -44,43 +48,53 @@ bool Link::Ready() {
     return now >= readyAt_;
 }
 
-void Link::Progress(Phase next) {
+void CableEnd::Progress(Phase next) {
     phase_ = next;
     pending_ = false;
     lastProgress_ = clock_.Micros();
 }
 
-Link::Moved Link::Step() {
+void CableEnd::Step() {
+    if (!Attend()) return;
+    if ((Busy() || Engaged()) && !Delaying() && clock_.Micros() - lastProgress_ > GiveUpMicros) {
+        ++timesGivenUp_;
+        GiveUp();
+    }
+    MoveLines();
+}
+
+void CableEnd::MoveLines() {
     switch (phase_) {
     case Phase::Listening:
         if (!outbox_.empty())
             StartBit();
         else
             AcknowledgeBit();
-        return {};
+        return;
     case Phase::Acking:
-        if ((bit_ ? ALow() : BLow()) || !Ready()) return {};
-        return EndReceivedBit();
+        if ((bit_ ? ALow() : BLow()) || !Ready()) return;
+        EndReceivedBit();
+        return;
     case Phase::Pulled:
-        if (!(bit_ ? BLow() : ALow()) || !Ready()) return {};
+        if (!(bit_ ? BLow() : ALow()) || !Ready()) return;
         myA_ = myB_ = false;
         Progress(Phase::Released);
-        return {};
+        return;
     case Phase::Released:
-        if (ALow() || BLow()) return {};
-        return EndSentBit();
+        if (ALow() || BLow()) return;
+        EndSentBit();
+        return;
     }
-    return {};
 }
 
-void Link::StartBit() {
+void CableEnd::StartBit() {
     if (ALow() || BLow() || !Ready()) return;
     bit_ = outbox_.front() >> sentBits_ & 1;
     (bit_ ? myA_ : myB_) = true;
     Progress(Phase::Pulled);
 }
 
-void Link::AcknowledgeBit() {
+void CableEnd::AcknowledgeBit() {
     if (ALow() == BLow()) // both released, or both pulled: no bit yet
         return;
     if (!Ready()) return;
@@ -89,23 +103,21 @@ void Link::AcknowledgeBit() {
     Progress(Phase::Acking);
 }
 
-Link::Moved Link::EndReceivedBit() {
+void CableEnd::EndReceivedBit() {
     myA_ = myB_ = false;
     Progress(Phase::Listening);
     received_ = uint8_t(received_ >> 1 | (bit_ ? 0x80 : 0));
-    if (++receivedBits_ < 8) return {};
+    if (++receivedBits_ < 8) return;
     receivedBits_ = 0;
-    return {.received = received_};
+    Received(received_);
 }
 
-Link::Moved Link::EndSentBit() {
+void CableEnd::EndSentBit() {
     Progress(Phase::Listening);
-    if (++sentBits_ < 8) return {};
+    if (++sentBits_ < 8) return;
     sentBits_ = 0;
     outbox_.pop_front();
-    Moved moved;
-    moved.sent = true;
-    return moved;
+    Sent();
 }
 
-} // namespace ti86
+} // namespace cable

@@ -1,0 +1,56 @@
+#include "hosts/byte_cable.h"
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace hosts {
+
+ByteCablePort::ByteCablePort(pc::Clock &clock, std::unique_ptr<ByteTransport> transport,
+                             bool keepPace)
+    : CableEnd(clock), clock_(clock), transport_(std::move(transport)), keepPace_(keepPace) {}
+
+void ByteCablePort::WriteData(uint8_t value) {
+    quietReads_ = 0;
+    CableEnd::WriteData(value);
+}
+
+uint8_t ByteCablePort::ReadStatus() {
+    ++quietReads_;
+    return CableEnd::ReadStatus();
+}
+
+void ByteCablePort::Flush() {
+    transport_->Flush();
+    held_ = 0;
+}
+
+// The program reads the lines again and again without writing only while it waits for the
+// calculator: then what it sent goes out, and what the cable brought is taken in.
+bool ByteCablePort::Attend() {
+    if (held_ && (Listening() || clock_.Micros() - heldSince_ >= HoldMicros)) Flush();
+    if (!Listening() || HasQueued()) return true;
+    uint8_t bytes[256];
+    if (size_t got = transport_->Read(bytes, sizeof bytes)) {
+        Queue(std::vector<uint8_t>(bytes, bytes + got));
+    } else if (keepPace_) {
+        std::this_thread::sleep_for(std::chrono::microseconds(PauseMicros));
+        clock_.Wait(PauseMicros);
+    }
+    return true;
+}
+
+void ByteCablePort::Received(uint8_t byte) {
+    if (!held_) heldSince_ = clock_.Micros();
+    transport_->Write(&byte, 1);
+    if (++held_ >= PacketBytes) Flush();
+}
+
+// Bytes the program gave up on are no part of its next conversation.
+void ByteCablePort::Dropped() {
+    uint8_t bytes[256];
+    while (transport_->Read(bytes, sizeof bytes)) {
+    }
+}
+
+} // namespace hosts

@@ -1,0 +1,46 @@
+#pragma once
+// A printer port with a byte cable behind it (GrayLink, SilverLink): the calculator's end of
+// the wire takes the program's bits, and whole bytes travel over the cable.
+#include "cable/cable_end.h"
+#include "hosts/byte_transport.h"
+#include "pc/clock.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace hosts {
+
+class ByteCablePort : public cable::CableEnd {
+  public:
+    // A packet's worth of bytes goes out at once; none waits longer than HoldMicros.
+    static constexpr size_t PacketBytes = 32;
+    static constexpr uint64_t HoldMicros = 2000;
+    // How long each idle wait for the cable lasts when the clock does not follow real time.
+    static constexpr uint64_t PauseMicros = 50;
+
+    // With a virtual clock, keepPace makes each idle wait for the cable take as long in real
+    // time as on the clock, so the program's time-outs mean what they say to the far side.
+    ByteCablePort(pc::Clock &clock, std::unique_ptr<ByteTransport> transport, bool keepPace);
+
+    void WriteData(uint8_t value) override;
+    uint8_t ReadStatus() override;
+
+    std::string Describe() const { return transport_->Describe(); }
+
+  private:
+    bool Listening() const { return quietReads_ >= 2; }
+    void Flush();
+    bool Attend() override;
+    void Received(uint8_t byte) override;
+    void Dropped() override;
+
+    pc::Clock &clock_;
+    std::unique_ptr<ByteTransport> transport_;
+    bool keepPace_;
+    unsigned quietReads_ = 0; // status reads since the program last wrote the data register
+    size_t held_ = 0;         // bytes written to the cable and not yet flushed
+    uint64_t heldSince_ = 0;
+};
+
+} // namespace hosts
