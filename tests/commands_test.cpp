@@ -467,4 +467,32 @@ TEST_F(CommandsTest, NoCableOnThePort) {
     EXPECT_EQ("tarvik: LPT2: no cable\n", run.err);
 }
 
+// The calculator never answers: each command gives up on the link on its own, within the
+// program's time-out of 73 ticks (4 s) for a byte and the calculator's 2 s of giving up, and says
+// so.
+struct AbsentCase {
+    std::vector<std::string> args;
+    std::string line;
+};
+
+struct AbsentCalculator : CommandsTest, ::testing::WithParamInterface<AbsentCase> {};
+
+TEST_P(AbsentCalculator, TimesOut) {
+    WriteBytes(pc / "A.86n", VarFile({{0x00, "A", Bytes(10, 1)}}));
+    options.limitSeconds = 20;
+    ProgramRun run = Tarvik(GetParam().args, {{"TARVIK_CALC_FAULTS", "absent"}});
+    EXPECT_EQ(1, run.status) << "-1: still running when killed";
+    EXPECT_EQ("", run.out);
+    EXPECT_EQ(GetParam().line + "\n", run.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachCommand, AbsentCalculator,
+    ::testing::Values(AbsentCase{{"list"}, "tarvik: calculator listing: time-out"},
+                      AbsentCase{{"get", "A"}, "tarvik: calculator listing: time-out"},
+                      AbsentCase{{"group", "g", "--all"}, "tarvik: calculator listing: time-out"},
+                      AbsentCase{{"send", "A.86n"}, "tarvik: A.86n: time-out"},
+                      AbsentCase{{"shot", "s.png"}, "tarvik: shot: time-out"}),
+    [](const auto &info) { return info.param.args[0]; });
+
 } // namespace
