@@ -339,6 +339,18 @@ TEST_F(CommandsTest, GroupsThatCannotBe) {
     EXPECT_FALSE(fs::exists(pc / "g.86g"));
 }
 
+// The calculator's packets count from 0: the listing's ACK, its free memory, then one VAR for
+// each variable.
+TEST_F(CommandsTest, AListingCutShortIsNoListing) {
+    for (const char *faults : {"wrong-id=1", "wrong-id=2", "wrong-id=5"}) {
+        SCOPED_TRACE(faults);
+        ProgramRun run = Tarvik({"list"}, {{"TARVIK_CALC_FAULTS", faults}});
+        EXPECT_EQ(1, run.status);
+        EXPECT_EQ("", run.out);
+        EXPECT_EQ("tarvik: calculator listing: time-out\n", run.err);
+    }
+}
+
 TEST_F(CommandsTest, FilesThatCannotBeSent) {
     WriteBytes(pc / "notes.txt", Bytes(100, 'x'));
     ProgramRun run = Tarvik({"send", "missing.86p", "notes.txt"});

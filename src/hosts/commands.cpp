@@ -3,6 +3,7 @@
 #include "hosts/command_host.h"
 #include "hosts/headless_host.h"
 #include "hosts/links.h"
+#include "parallel/calc.h"
 #include "pc/machine.h"
 #include "shell/link.h"
 #include "shell/main.h"
@@ -219,11 +220,14 @@ class Commands {
         host_.Follow(what);
     }
 
+    // The window shows a listing that another packet cut short as it came; a script must not
+    // take it for the whole, so it fails as any unexpected packet does.
     bool ListCalculator() {
         Begin("list");
         ReSearchRemote();
         host_.Stop();
         std::string failure = LinkFailure();
+        if (failure.empty() && GenPack[1] != EOT) failure = "time-out";
         if (!failure.empty()) Fail("calculator listing", failure);
         return failure.empty();
     }
