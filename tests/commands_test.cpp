@@ -351,6 +351,20 @@ TEST_F(CommandsTest, AListingCutShortIsNoListing) {
     }
 }
 
+// Byte 900 and byte 800 fall in MAZE's data, after the listing's some 400 bytes.
+TEST_F(CommandsTest, AGetThatFailsKeepsTheOldFile) {
+    const Bytes old{'o', 'l', 'd'};
+    for (const char *faults : {"silent-after=900", "corrupt=800"}) {
+        SCOPED_TRACE(faults);
+        WriteBytes(pc / "MAZE.86p", old);
+        ProgramRun run = Tarvik({"get", "MAZE", "--force"}, {{"TARVIK_CALC_FAULTS", faults}});
+        EXPECT_EQ(1, run.status);
+        EXPECT_EQ("", run.out);
+        EXPECT_EQ("tarvik: MAZE: time-out\n", run.err);
+        EXPECT_EQ(old, ReadBytes(pc / "MAZE.86p"));
+    }
+}
+
 TEST_F(CommandsTest, FilesThatCannotBeSent) {
     WriteBytes(pc / "notes.txt", Bytes(100, 'x'));
     ProgramRun run = Tarvik({"send", "missing.86p", "notes.txt"});
