@@ -10,8 +10,6 @@ namespace testsupport {
 
 namespace {
 
-constexpr uint16_t AckLength = 0x000C; // as the virtual TI-86 sends by default
-
 std::string Hex(uint8_t byte) {
     char text[5];
     std::snprintf(text, sizeof text, "0x%02x", byte);
@@ -141,7 +139,7 @@ bool FakeSilverLink::CrossNext() {
     }
     if (std::optional<ti86::Packet> packet = reader_.Take(byte))
         for (const ti86::Packet &answer : conversation_.Answer(*packet))
-            for (uint8_t out : ti86::Encode(answer, AckLength))
+            for (uint8_t out : ti86::Encode(answer))
                 fromCalc_.push_back({out, done});
     return true;
 }
