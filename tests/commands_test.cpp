@@ -443,36 +443,34 @@ TEST_F(CommandsTest, ExistingFilesAreReplacedOnlyWithForce) {
 }
 
 TEST_F(CommandsTest, UsageErrors) {
-    for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{
-             {"bogus"},
-             {"--force"},
-             {"list", "A"},
-             {"get"},
-             {"get", "A", "--all"},
-             {"get", "--all", "-d"},
-             {"group"},
-             {"group", "g"},
-             {"group", "g", "A", "--all"},
-             {"send"},
-             {"shot"},
-             {"shot", "a.png", "b.png"},
-             {"list", "--lpt", "4"},
-             {"list", "--lpt"},
-             {"list", "--nope"},
-             {"send", "-d", "x", "a.86p"},
-             {"list", "--all"},
+    struct Case {
+        std::vector<std::string> args;
+        std::string problem;
+    };
+    for (const Case &k : std::vector<Case>{
+             {{"bogus"}, "no command 'bogus'"},
+             {{"--force"}, "no command"},
+             {{"list", "A"}, "list takes no names"},
+             {{"get"}, "get needs names or --all"},
+             {{"get", "A", "--all"}, "get takes names or --all, not both"},
+             {{"get", "--all", "-d"}, "-d needs a value"},
+             {{"group"}, "group needs a FILE"},
+             {{"group", "g"}, "group needs names or --all"},
+             {{"group", "g", "A", "--all"}, "group takes names or --all, not both"},
+             {{"send"}, "send needs at least one FILE"},
+             {{"shot"}, "shot takes one FILE"},
+             {{"shot", "a.png", "b.png"}, "shot takes one FILE"},
+             {{"list", "--lpt", "4"}, "--lpt takes 1, 2 or 3"},
+             {{"list", "--lpt"}, "--lpt needs a value"},
+             {{"list", "--nope"}, "no option --nope"},
+             {{"send", "-d", "x", "a.86p"}, "-d is for get only"},
+             {{"list", "--all"}, "--all is for get and group"},
          }) {
-        std::string line;
-        for (const std::string &arg : args)
-            line += arg + ' ';
-        SCOPED_TRACE(line);
-        ProgramRun run = RunRaw(args);
+        SCOPED_TRACE(k.problem);
+        ProgramRun run = RunRaw(k.args);
         EXPECT_EQ(2, run.status);
         EXPECT_EQ("", run.out);
-        Lines err = SplitLines(run.err);
-        ASSERT_EQ(2u, err.size());
-        EXPECT_EQ("tarvik: ", err[0].substr(0, 8));
-        EXPECT_EQ("Try 'tarvik --help'.", err[1]);
+        EXPECT_EQ("tarvik: " + k.problem + "\nTry 'tarvik --help'.\n", run.err);
     }
 }
 
