@@ -1,6 +1,7 @@
 // The commands, end to end: the built tarvik run as a shell runs it, against the virtual TI-86
 // keeping its memory in a fresh folder.
 #include "support/bitmap_reader.h"
+#include "support/far_ti86.h"
 #include "support/program_run.h"
 #include "support/test_files.h"
 #include "support/ti86_session.h"
@@ -255,6 +256,21 @@ TEST_F(CommandsTest, BmpIsTheWindowsBitmap) {
     ASSERT_EQ(1086u, file.size());
     EXPECT_EQ(Bytes(lcd.end() - 16, lcd.end()),
               Bytes(file.begin() + 62, file.begin() + 78)); // the bottom row first
+}
+
+// Each command is a program of its own: what it last sends must reach the calculator before it
+// ends, or the next command finds the calculator still in the last one's conversation.
+TEST_F(CommandsTest, CommandsInARowOverAGrayLink) {
+    testsupport::FarTi86 ti86(calc.string());
+    ASSERT_FALSE(ti86.Path().empty());
+    Env gray{{"TARVIK_LINK", "lpt1=gray:" + ti86.Path()}};
+    for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{
+             {"list"}, {"list"}, {"get", "A"}, {"shot", "s.png"}, {"list"}}) {
+        SCOPED_TRACE(args[0]);
+        ProgramRun run = Tarvik(args, gray);
+        EXPECT_EQ(0, run.status);
+        EXPECT_EQ("", run.err);
+    }
 }
 
 TEST_F(CommandsTest, ProgressOnATerminalOnly) {

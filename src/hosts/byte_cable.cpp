@@ -10,6 +10,10 @@ ByteCablePort::ByteCablePort(pc::Clock &clock, std::unique_ptr<ByteTransport> tr
                              bool keepPace)
     : CableEnd(clock), clock_(clock), transport_(std::move(transport)), keepPace_(keepPace) {}
 
+ByteCablePort::~ByteCablePort() {
+    if (held_) Flush();
+}
+
 void ByteCablePort::WriteData(uint8_t value) {
     quietReads_ = 0;
     CableEnd::WriteData(value);

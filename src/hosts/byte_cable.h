@@ -22,6 +22,9 @@ class ByteCablePort : public cable::CableEnd {
     // With a virtual clock, keepPace makes each idle wait for the cable sleep and move the clock
     // on by the time slept, so the program's time-outs mean what they say to the far side.
     ByteCablePort(pc::Clock &clock, std::unique_ptr<ByteTransport> transport, bool keepPace);
+    // Sends what is still held: a program that ends right after its last acknowledgement must
+    // not leave the calculator waiting for it.
+    ~ByteCablePort() override;
 
     void WriteData(uint8_t value) override;
     uint8_t ReadStatus() override;
