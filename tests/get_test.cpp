@@ -216,6 +216,7 @@ TEST(Get, MissingVariableIsSkipped) {
     c.Run();
     EXPECT_EQ((Names{"ABC.86p", "X.86n"}), c.PcFiles());
     EXPECT_EQ(VarFile({Abc}), c.Read("ABC.86p"));
+    EXPECT_EQ(LastNotice, Notice::NoSuchVariable);
 }
 
 // A directory stands where the first file would go: that is said and waits for a key, the rest

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace {
 
 using testsupport::Bytes;
@@ -157,6 +159,19 @@ TEST(Group, FaultsKeepWholeEntries) {
             EXPECT_EQ(VarFile(k.kept), c.Read("GRP.86g"));
         }
     }
+}
+
+// The disk fills up while the group is written: said, and neither file nor part of it stays.
+TEST(Group, AFileThatCannotBeWrittenIsSaid) {
+    CalcSession c({X, Abc});
+    std::filesystem::create_symlink("/dev/full", c.PcDir() / ".GRP.86g.part");
+    c.Update();
+    c.SelectAll();
+    GroupNamed(c, "GRP");
+    c.Settle([&] { EXPECT_EQ("Unable to create file", c.Text(24, 14, 21)); });
+    c.session().Key('x');
+    c.Run();
+    EXPECT_EQ(Names{}, c.PcFiles());
 }
 
 // A group that fails over an existing file leaves that file as it was, and nothing beside it.

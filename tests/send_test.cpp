@@ -296,6 +296,7 @@ TEST_F(SendTest, MemoryFullRefusesOneAndTheNextStillGoes) {
     faults.freeMemory = 1000;
     calc.SetFaults(faults);
     SendAll();
+    EXPECT_EQ(LastNotice, Notice::MemoryFull);
     EXPECT_EQ(calc.Find("BIG"), nullptr);
     ASSERT_NE(calc.Find("XA"), nullptr);
     EXPECT_EQ(calc.Find("XA")->data, X.data);

@@ -28,7 +28,7 @@ struct SilverLinkTest : ::testing::Test {
     SilverLinkTest() { usb.devices["1-4"] = &fake; }
 
     std::unique_ptr<hosts::ByteTransport> Open(int which = 1) {
-        std::unique_ptr<hosts::ByteTransport> link = hosts::OpenSilverLink(usb, which, error);
+        std::unique_ptr<hosts::ByteTransport> link = hosts::OpenSilverLink(usb, which, error, fix);
         fake.calls.clear();
         return link;
     }
@@ -37,11 +37,11 @@ struct SilverLinkTest : ::testing::Test {
     pc::VirtualClock clock;
     FakeSilverLink fake{clock, dir.Path() / "ti86"};
     FakeUsb usb;
-    std::string error;
+    std::string error, fix;
 };
 
 TEST_F(SilverLinkTest, OpensConfiguredClaimedAndResetAndIsNamedByItsPort) {
-    std::unique_ptr<hosts::ByteTransport> link = hosts::OpenSilverLink(usb, 1, error);
+    std::unique_ptr<hosts::ByteTransport> link = hosts::OpenSilverLink(usb, 1, error, fix);
     ASSERT_TRUE(link) << error;
     EXPECT_EQ(error, "");
     EXPECT_EQ(fake.calls, (Calls{"config 1", "claim 0", "clear 0x81", "clear 0x02"}));
@@ -80,7 +80,7 @@ TEST_F(SilverLinkTest, EndpointsComeFromTheDescriptor) {
         FakeUsb bus;
         bus.devices["1-4"] = &device;
         device.endpoints = c.endpoints;
-        std::unique_ptr<hosts::ByteTransport> link = hosts::OpenSilverLink(bus, 1, error);
+        std::unique_ptr<hosts::ByteTransport> link = hosts::OpenSilverLink(bus, 1, error, fix);
         if (c.in.empty()) {
             EXPECT_FALSE(link);
             EXPECT_EQ(error, "not a SilverLink: its interface lacks a bulk endpoint each way");
@@ -161,16 +161,18 @@ TEST_F(SilverLinkTest, UnusableCableSaysWhy) {
     struct Case {
         std::string failing; // "open", or one of the fake's calls
         int result;
-        std::string reason;
+        std::string reason, fix;
     };
+    const std::string gone = "the device is gone", plugIn = "plug the cable in";
     const Case cases[] = {
-        {"open", LIBUSB_ERROR_ACCESS,
-         "permission denied; install the udev rule 60-tarvik-silverlink.rules (see the README), "
-         "then plug the cable in again"},
-        {"open", LIBUSB_ERROR_NO_DEVICE, "the device is gone"},
-        {"config", LIBUSB_ERROR_NO_DEVICE, "the device is gone"},
-        {"claim", LIBUSB_ERROR_BUSY, "busy, held by another program"},
-        {"clear", LIBUSB_ERROR_NO_DEVICE, "the device is gone"},
+        {"open", LIBUSB_ERROR_ACCESS, "permission denied",
+         "install the udev rule 60-tarvik-silverlink.rules (see the README), then plug the cable "
+         "in again"},
+        {"open", LIBUSB_ERROR_NO_DEVICE, gone, plugIn},
+        {"config", LIBUSB_ERROR_NO_DEVICE, gone, plugIn},
+        {"claim", LIBUSB_ERROR_BUSY, "busy, held by another program",
+         "close the other program that uses it"},
+        {"clear", LIBUSB_ERROR_NO_DEVICE, gone, plugIn},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.failing);
@@ -181,8 +183,9 @@ TEST_F(SilverLinkTest, UnusableCableSaysWhy) {
             bus.openResult = c.result;
         else
             device.failures[c.failing] = c.result;
-        EXPECT_FALSE(hosts::OpenSilverLink(bus, 1, error));
+        EXPECT_FALSE(hosts::OpenSilverLink(bus, 1, error, fix));
         EXPECT_EQ(error, c.reason);
+        EXPECT_EQ(fix, c.fix);
         if (c.failing != "open") {
             EXPECT_EQ(device.calls.back(), "close");
         }

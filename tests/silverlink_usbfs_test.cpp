@@ -58,7 +58,7 @@ struct SilverLinkUsbfs : ::testing::Test {
         return bus;
     }
 
-    std::string error;
+    std::string error, fix;
 };
 
 TEST_F(SilverLinkUsbfs, ListsThePluggedOnesByBusAndPort) {
@@ -71,7 +71,7 @@ TEST_F(SilverLinkUsbfs, TalksThroughTheEndpointsItsDescriptorNames) {
     FakeSilverLink &fake = TheBus().nonstandard;
     fake.memory().Store({0x12, "PRG", {0x02, 0x00, 0xAA, 0x55}});
     fake.calls.clear();
-    std::unique_ptr<hosts::ByteTransport> link = hosts::OpenSilverLink(2, error);
+    std::unique_ptr<hosts::ByteTransport> link = hosts::OpenSilverLink(2, error, fix);
     ASSERT_TRUE(link) << error;
     EXPECT_EQ(link->Describe(), "SilverLink (USB 1-4)");
     EXPECT_EQ(fake.calls, (Calls{"claim 0", "clear 0x83", "clear 0x04"}));
@@ -90,7 +90,7 @@ TEST_F(SilverLinkUsbfs, TalksThroughTheEndpointsItsDescriptorNames) {
 
 TEST_F(SilverLinkUsbfs, AStallIsClearedThroughUsbfs) {
     FakeSilverLink &fake = TheBus().onHub;
-    std::unique_ptr<hosts::ByteTransport> link = hosts::OpenSilverLink(1, error);
+    std::unique_ptr<hosts::ByteTransport> link = hosts::OpenSilverLink(1, error, fix);
     ASSERT_TRUE(link) << error;
     fake.calls.clear();
     fake.failures["out"] = LIBUSB_ERROR_PIPE;
@@ -103,7 +103,7 @@ TEST_F(SilverLinkUsbfs, AStallIsClearedThroughUsbfs) {
 
 TEST_F(SilverLinkUsbfs, ACableUnpluggedWhileOpenRefusesWhatFollows) {
     Bus &bus = TheBus();
-    std::unique_ptr<hosts::ByteTransport> link = hosts::OpenSilverLink(3, error);
+    std::unique_ptr<hosts::ByteTransport> link = hosts::OpenSilverLink(3, error, fix);
     ASSERT_TRUE(link) << error;
     bus.ports[2]->Unplug();
     const uint8_t byte = 0x06;

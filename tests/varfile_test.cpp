@@ -126,6 +126,7 @@ TEST(VarFile, SafeNameKeepsTheFileInItsDirectory) {
     } cases[] = {
         {"ABC", 3, "ABC"},         {"../x", 4, ".._x"},         {"/", 1, "_"},
         {{'A', 0, 'B'}, 3, "A_B"}, {"ABCDEFGH", 8, "ABCDEFGH"}, {"ABCDEFGH", 12, "ABCDEFGH"},
+        {"..\\x", 4, ".._x"},      {"C:X", 3, "C_X"},
     };
     for (const Case &c : cases) {
         char name[9];

@@ -30,35 +30,27 @@ class LinuxCalls : public ModemSystem {
     }
 };
 
-std::string Explain(int error) {
+PpdevProblem Explain(int error) {
+    const std::string plugIn = "plug the cable in, or name the tty it appears as";
     switch (error) {
     case EACCES:
     case EPERM:
-        return "permission denied; join the dialout group (sudo usermod -aG dialout $USER), "
-               "then log in again";
+        return {"permission denied",
+                "join the dialout group (sudo usermod -aG dialout $USER), then log in again"};
     case EBUSY:
-        return "busy, held by another program";
+        return {"busy, held by another program", "close the other program that has it open"};
     case ENOENT:
-        return "no such device";
+        return {"no such device", plugIn};
     case ENODEV:
     case ENXIO:
     case EIO:
-        return "the device is gone";
+        return {"the device is gone", plugIn};
     case ENOTTY:
     case EINVAL:
-        return "not a serial port with modem lines";
+        return {"not a serial port with modem lines", "name the tty of a serial port"};
     default:
-        return std::strerror(error);
+        return {std::strerror(error), ""};
     }
-}
-
-// On failure the descriptor is closed and the reason put in error.
-bool Prepare(ModemSystem &system, int fd, int &lines, std::string &error) {
-    if (system.Ioctl(fd, TIOCEXCL, nullptr) == 0 && system.Ioctl(fd, TIOCMGET, &lines) == 0)
-        return true;
-    error = Explain(errno);
-    system.Close(fd);
-    return false;
 }
 
 } // namespace
@@ -99,27 +91,23 @@ uint64_t BlackLink::ChangeMicros() {
     return (system_.Micros() - start) / ProbeChanges;
 }
 
-std::unique_ptr<pc::ParallelPort> OpenBlackLink(ModemSystem &system, const std::string &path,
-                                                std::string &error) {
-    error.clear();
+BlackLinkOpening OpenBlackLink(ModemSystem &system, const std::string &path) {
     int fd = system.Open(path);
-    if (fd < 0) {
-        error = Explain(errno);
-        return nullptr;
-    }
+    if (fd < 0) return {nullptr, Explain(errno), ""};
     int lines = 0;
-    if (!Prepare(system, fd, lines, error)) return nullptr;
+    if (system.Ioctl(fd, TIOCEXCL, nullptr) != 0 || system.Ioctl(fd, TIOCMGET, &lines) != 0) {
+        int error = errno;
+        system.Close(fd);
+        return {nullptr, Explain(error), ""};
+    }
     auto port = std::make_unique<BlackLink>(system, fd, lines & ~Inputs);
     uint64_t change = port->ChangeMicros();
+    std::string slow;
     if (change > BlackLink::SlowChangeMicros)
-        error = "its line changes take " + std::to_string((change + 500) / 1000) +
-                " ms, too slow for the link (most USB-serial adapters are); a real serial port "
-                "works";
-    return port;
-}
-
-std::unique_ptr<pc::ParallelPort> OpenBlackLink(const std::string &path, std::string &error) {
-    return OpenBlackLink(LinuxModem(), path, error);
+        slow = "its line changes take " + std::to_string((change + 500) / 1000) +
+               " ms, too slow for the link (most USB-serial adapters are); a real serial port "
+               "works";
+    return {std::move(port), {}, slow};
 }
 
 } // namespace hosts

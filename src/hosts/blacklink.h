@@ -2,6 +2,7 @@
 // A BlackLink on a tty: the printer port's two line bits on the RS-232 modem lines. Data bit 0
 // drives DTR and data bit 1 RTS, a line being released while its output is asserted; DSR reads
 // back line A (status 0x20) and CTS line B (status 0x10).
+#include "hosts/ppdev.h"
 #include "pc/parport.h"
 
 #include <cstdint>
@@ -47,10 +48,13 @@ class BlackLink : public pc::ParallelPort {
     int savedLines_; // as found at opening
 };
 
-// Opens path as a BlackLink with both lines released. Null with the reason in error when it
-// cannot be used; with a port, error may carry a note for the user (slow line changes).
-std::unique_ptr<pc::ParallelPort> OpenBlackLink(ModemSystem &system, const std::string &path,
-                                                std::string &error);
-std::unique_ptr<pc::ParallelPort> OpenBlackLink(const std::string &path, std::string &error);
+struct BlackLinkOpening {
+    std::unique_ptr<BlackLink> port; // null when the tty cannot be used
+    PpdevProblem problem;            // why not
+    std::string slow; // with a port, what to tell the user when its line changes crawl
+};
+
+// Opens path as a BlackLink with both lines released.
+BlackLinkOpening OpenBlackLink(ModemSystem &system, const std::string &path);
 
 } // namespace hosts

@@ -34,8 +34,10 @@ bool ByteCablePort::Attend() {
     if (size_t got = transport_->Read(bytes, sizeof bytes)) {
         Queue(std::vector<uint8_t>(bytes, bytes + got));
     } else if (keepPace_) {
+        auto start = std::chrono::steady_clock::now();
         std::this_thread::sleep_for(std::chrono::microseconds(PauseMicros));
-        clock_.Wait(PauseMicros);
+        auto slept = std::chrono::steady_clock::now() - start;
+        clock_.Wait(uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(slept).count()));
     }
     return true;
 }

@@ -16,11 +16,11 @@ class ByteCablePort : public cable::CableEnd {
     // A packet's worth of bytes goes out at once; none waits longer than HoldMicros.
     static constexpr size_t PacketBytes = 32;
     static constexpr uint64_t HoldMicros = 2000;
-    // How long each idle wait for the cable lasts when the clock does not follow real time.
+    // How long each idle wait for the cable sleeps when the clock does not follow real time.
     static constexpr uint64_t PauseMicros = 50;
 
-    // With a virtual clock, keepPace makes each idle wait for the cable take as long in real
-    // time as on the clock, so the program's time-outs mean what they say to the far side.
+    // With a virtual clock, keepPace makes each idle wait for the cable sleep and move the clock
+    // on by the time slept, so the program's time-outs mean what they say to the far side.
     ByteCablePort(pc::Clock &clock, std::unique_ptr<ByteTransport> transport, bool keepPace);
 
     void WriteData(uint8_t value) override;

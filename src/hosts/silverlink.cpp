@@ -11,18 +11,26 @@ namespace {
 
 constexpr int Configuration = 1, Interface = 0;
 
-std::string Explain(int result) {
+const char *const PlugIn = "plug the cable in";
+
+void Explain(int result, std::string &error, std::string &fix) {
     switch (result) {
     case LIBUSB_ERROR_ACCESS:
-        return "permission denied; install the udev rule 60-tarvik-silverlink.rules (see the "
-               "README), then plug the cable in again";
+        error = "permission denied";
+        fix = "install the udev rule 60-tarvik-silverlink.rules (see the README), then plug the "
+              "cable in again";
+        return;
     case LIBUSB_ERROR_NO_DEVICE:
-    case LIBUSB_ERROR_NOT_FOUND:
-        return "the device is gone";
+        error = "the device is gone";
+        fix = PlugIn;
+        return;
     case LIBUSB_ERROR_BUSY:
-        return "busy, held by another program";
+        error = "busy, held by another program";
+        fix = "close the other program that uses it";
+        return;
     default:
-        return libusb_strerror(result);
+        error = libusb_strerror(result);
+        fix.clear();
     }
 }
 
@@ -242,12 +250,16 @@ std::vector<std::string> FindSilverLinks() {
     return FindSilverLinks(Libusb());
 }
 
-std::unique_ptr<ByteTransport> OpenSilverLink(UsbSystem &system, int which, std::string &error) {
+std::unique_ptr<ByteTransport> OpenSilverLink(UsbSystem &system, int which, std::string &error,
+                                              std::string &fix) {
     std::vector<std::string> paths = system.Find(SilverLinkVendor, SilverLinkProduct);
+    error.clear();
+    fix.clear();
     if (which < 1 || size_t(which) > paths.size()) {
         error = paths.empty() ? "no SilverLink is plugged in"
                               : "only " + std::to_string(paths.size()) + " SilverLink" +
                                     (paths.size() == 1 ? " is" : "s are") + " plugged in";
+        fix = PlugIn;
         return nullptr;
     }
     int result = 0;
@@ -258,7 +270,7 @@ std::unique_ptr<ByteTransport> OpenSilverLink(UsbSystem &system, int which, std:
                    (result = device->Endpoints(Interface, endpoints)) != 0))
         device.reset();
     if (!device) {
-        error = Explain(result);
+        Explain(result, error, fix);
         return nullptr;
     }
     SilverLink::Endpoints bulk{};
@@ -268,15 +280,14 @@ std::unique_ptr<ByteTransport> OpenSilverLink(UsbSystem &system, int which, std:
     }
     auto link = std::make_unique<SilverLink>(std::move(device), bulk, paths[which - 1]);
     if (!link->Reset()) {
-        error = "the device is gone";
+        Explain(LIBUSB_ERROR_NO_DEVICE, error, fix);
         return nullptr;
     }
-    error.clear();
     return link;
 }
 
-std::unique_ptr<ByteTransport> OpenSilverLink(int which, std::string &error) {
-    return OpenSilverLink(Libusb(), which, error);
+std::unique_ptr<ByteTransport> OpenSilverLink(int which, std::string &error, std::string &fix) {
+    return OpenSilverLink(Libusb(), which, error, fix);
 }
 
 } // namespace hosts

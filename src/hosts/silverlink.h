@@ -65,7 +65,6 @@ class SilverLink : public ByteTransport {
 
     // Clears the halt on both endpoints, as after a stall.
     bool Reset();
-    bool Gone() const { return gone_; }
 
   private:
     bool SendPackets(bool all);
@@ -87,8 +86,9 @@ std::vector<std::string> FindSilverLinks(UsbSystem &system);
 std::vector<std::string> FindSilverLinks();
 
 // Opens the which-th SilverLink found (from 1), configured, claimed and reset. Null with the
-// reason in error when it cannot be used.
-std::unique_ptr<ByteTransport> OpenSilverLink(UsbSystem &system, int which, std::string &error);
-std::unique_ptr<ByteTransport> OpenSilverLink(int which, std::string &error);
+// reason in error, and in fix what the user may do about it, when it cannot be used.
+std::unique_ptr<ByteTransport> OpenSilverLink(UsbSystem &system, int which, std::string &error,
+                                              std::string &fix);
+std::unique_ptr<ByteTransport> OpenSilverLink(int which, std::string &error, std::string &fix);
 
 } // namespace hosts

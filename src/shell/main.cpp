@@ -26,29 +26,6 @@ void SplitProgramPath(const char *argv0) {
     DirStr[length] = '\0';
 }
 
-void StartUp(const char *argv0) {
-    SplitProgramPath(argv0);
-    strcpy(CurPath, DriveStr);
-    strcat(CurPath, DirStr);
-    strcat(CurPath, ConfigName);
-    strcpy(DirStr, CurPath);
-    ReadConfig();
-    InitMouse();
-    textmode(16);
-    SetVars();
-    ShowScreen();
-    PutLpt();
-    PutDelay();
-    SetButtons();
-    PortInit();
-    ShowMouse();
-    ReSearchLocal();
-    ReDrawLocal();
-    gotoxy(73, 10);
-    textcolor(8);
-    cprintf("%c%c", 219, 219);
-}
-
 void RightPress() {
     key = int8_t(WhichButton(MouseX(), MouseY()));
     if (key == LocalList)
@@ -78,6 +55,29 @@ void MainLoop() {
 }
 
 } // namespace
+
+void StartUp(const char *argv0) {
+    SplitProgramPath(argv0);
+    strcpy(CurPath, DriveStr);
+    strcat(CurPath, DirStr);
+    strcat(CurPath, ConfigName);
+    strcpy(DirStr, CurPath);
+    ReadConfig();
+    InitMouse();
+    textmode(16);
+    SetVars();
+    ShowScreen();
+    PutLpt();
+    PutDelay();
+    SetButtons();
+    PortInit();
+    ShowMouse();
+    ReSearchLocal();
+    ReDrawLocal();
+    gotoxy(73, 10);
+    textcolor(8);
+    cprintf("%c%c", 219, 219);
+}
 
 void SetVars() {
     for (VarType &var : Remote)

@@ -70,6 +70,15 @@ void ReadImage() {
     Tx(0);
 }
 
+void Save() {
+    char DirS[13];
+    if (FileNameDialog("(Exclude '.BMP')", DirS) != 1) return;
+    char filename[sizeof DirS + 4];
+    if (ConfirmName(DirS, ".bmp", filename, sizeof filename)) WriteBitmap(filename);
+}
+
+} // namespace
+
 void Capture() {
     Tx(1);
     EPacket(SCR);
@@ -94,15 +103,6 @@ void WriteBitmap(const char *filename) {
     if (!KeepFile()) UnableToCreate();
     ReSearchLocal();
 }
-
-void Save() {
-    char DirS[13];
-    if (FileNameDialog("(Exclude '.BMP')", DirS) != 1) return;
-    char filename[sizeof DirS + 4];
-    if (ConfirmName(DirS, ".bmp", filename, sizeof filename)) WriteBitmap(filename);
-}
-
-} // namespace
 
 void ScreenShot() {
     WaitRelease();

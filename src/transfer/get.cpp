@@ -67,17 +67,6 @@ bool ReceiveFile(const VarType &var) {
     return false;
 }
 
-// False when the getting ends here: cancelled at the name prompt, or a file not written.
-bool GetVariable(const VarType &var) {
-    char base[BaseNameSize];
-    ShowGetting(var.Name);
-    SafeName(var, base);
-    const char *ext = Extension(var.Type);
-    snprintf(FileName, sizeof FileName, "%s%s", base, ext);
-    if (FileExists(FileName) && !AskName(var, base, ext)) return false;
-    return ReceiveFile(var);
-}
-
 void GetSelected() {
     for (int i = 0; i < NumRemote; i++) {
         if (!Remote[i].Selected) continue;
@@ -90,6 +79,15 @@ void GetSelected() {
 }
 
 } // namespace
+
+bool GetVariable(const VarType &var) {
+    char base[BaseNameSize];
+    ShowGetting(var.Name);
+    SafeName(var, base);
+    VarFileName(var, FileName, sizeof FileName);
+    if (FileExists(FileName) && !AskName(var, base, Extension(var.Type))) return false;
+    return ReceiveFile(var);
+}
 
 void ReceiveFiles() {
     WaitRelease();

@@ -86,20 +86,29 @@ void GetGroup() {
     if (FileNameDialog("(Exclude '.86G')", DirS) != 1) return;
     bool named = ConfirmName(DirS, ".86g", FileName, sizeof FileName);
     DrawProgress("Getting...");
-    if (!named) return;
-    if (CreateFile(FileName))
-        ReceiveGroupFile();
-    else
-        UnableToWrite();
+    if (named) GetGroupFile(FileName);
 }
 
 } // namespace
 
+bool GroupFits() {
+    SumSelected();
+    return CountSelected() > 0 && DataSum <= 65535;
+}
+
+bool GetGroupFile(const char *name) {
+    if (!CreateFile(name)) {
+        UnableToWrite();
+        return false;
+    }
+    ReceiveGroupFile();
+    return true;
+}
+
 void ReceiveGroup() {
     DirS[0] = 0;
     WaitRelease();
-    SumSelected();
-    if (CountSelected() == 0 || DataSum > 65535) {
+    if (!GroupFits()) {
         Click();
         EraseNotice();
         return;

@@ -130,10 +130,12 @@ FILE *OpenRegular(const char *name) {
     return file;
 }
 
-void SendFile(const char *name) {
+} // namespace
+
+bool SendFile(const char *name) {
     LastOne = 0;
     Sup = OpenRegular(name);
-    if (!Sup) return;
+    if (!Sup) return false;
     fseek(Sup, 0, SEEK_END);
     FileSize = ftell(Sup);
     fseek(Sup, 53, SEEK_SET);
@@ -143,9 +145,8 @@ void SendFile(const char *name) {
         }
     fclose(Sup);
     Sup = nullptr;
+    return true;
 }
-
-} // namespace
 
 void SendFiles() {
     WaitRelease();

@@ -13,6 +13,8 @@ constexpr int BaseNameSize = 9;    // a calculator name as a file's base name, t
 // directory or a drive made "_", so that the file lands in the current directory and carries the
 // whole name.
 void SafeName(const VarType &var, char *base);
+// The file var is got into: its safe name with its type's extension.
+void VarFileName(const VarType &var, char *name, size_t size);
 // A file of that name exists (read-only and hidden ones count, directories do not).
 bool FileExists(const char *name);
 // The name typed (13 bytes) with ext in name; when a plain file of that name exists, the

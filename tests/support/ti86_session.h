@@ -43,6 +43,8 @@ class CalcSession {
     std::string Text(int col, int row, int length) const;
 
     std::filesystem::path PcDir() const { return dir_.Path() / "pc"; }
+    // Where the calculator keeps its memory.
+    std::filesystem::path CalcDir() const { return dir_.Path() / "calc"; }
     std::vector<std::string> PcFiles() const; // sorted
     Bytes Read(const std::string &name) const { return ReadBytes(PcDir() / name); }
     void Write(const std::string &name, const Bytes &bytes) const {

@@ -1,0 +1,367 @@
+// The byte cables' port, the GrayLink on a tty, and the program talking across a real
+// pseudo-terminal to tarvik-ti86 as it talks to the built-in calculator.
+#include "hosts/byte_cable.h"
+#include "hosts/graylink.h"
+#include "hosts/links.h"
+#include "parallel/calc.h"
+#include "shell/state.h"
+#include "support/far_ti86.h"
+#include "support/link_rig.h"
+#include "support/ti86_session.h"
+#include "ti86/faults.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::Bytes;
+using testsupport::CalcSession;
+using testsupport::FarTi86;
+
+// A cable whose far end is the test: what the program sent, what it flushed, what comes back.
+struct FakeTransport : hosts::ByteTransport {
+    bool Write(const uint8_t *bytes, size_t count) override {
+        written.insert(written.end(), bytes, bytes + count);
+        return true;
+    }
+    bool Flush() override {
+        flushed = written;
+        flushes++;
+        return true;
+    }
+    size_t Read(uint8_t *bytes, size_t max) override {
+        size_t count = std::min(max, coming.size());
+        std::copy(coming.begin(), coming.begin() + long(count), bytes);
+        coming.erase(coming.begin(), coming.begin() + long(count));
+        return count;
+    }
+    std::string Describe() const override { return "fake cable"; }
+
+    Bytes written, flushed, coming;
+    int flushes = 0;
+};
+
+struct BytePort : ::testing::Test {
+    BytePort() {
+        auto port = std::make_unique<hosts::ByteCablePort>(
+            rig.clock, std::unique_ptr<FakeTransport>(cable), false);
+        rig.machine.ports.Attach(1, testsupport::LinkRig::Lpt1, std::move(port), "fake cable");
+        Out = testsupport::LinkRig::Lpt1;
+        In = testsupport::LinkRig::Lpt1 + 1;
+    }
+    testsupport::LinkRig rig;
+    FakeTransport *cable = new FakeTransport;
+};
+
+TEST_F(BytePort, WhatTheProgramSendsGoesOutWhenItTurnsToListen) {
+    for (uint8_t byte : {0x06, 0x68, 0x00, 0x00})
+        ToCalc(int8_t(byte));
+    EXPECT_EQ(cable->written, (Bytes{0x06, 0x68, 0x00, 0x00}));
+    EXPECT_TRUE(cable->flushed.empty()) << "a packet in progress is not cut into pieces";
+    cable->coming = {0x86, 0x56, 0x00, 0x00};
+    Bytes answer;
+    for (int i = 0; i < 4; i++)
+        answer.push_back(FromCalc());
+    EXPECT_EQ(cable->flushed, (Bytes{0x06, 0x68, 0x00, 0x00}));
+    EXPECT_EQ(answer, (Bytes{0x86, 0x56, 0x00, 0x00}));
+    EXPECT_EQ(TimedOut, 0);
+}
+
+TEST_F(BytePort, APacketsWorthOrALongPauseSendsWithoutWaitingToListen) {
+    for (size_t i = 0; i < hosts::ByteCablePort::PacketBytes; i++)
+        ToCalc(int8_t(i));
+    EXPECT_EQ(cable->flushed.size(), hosts::ByteCablePort::PacketBytes);
+    ToCalc(0x55);
+    rig.clock.Advance(hosts::ByteCablePort::HoldMicros);
+    rig.machine.Out(uint16_t(Out), 3); // the program busy with its lines, not listening
+    EXPECT_EQ(cable->flushed.size(), hosts::ByteCablePort::PacketBytes + 1);
+}
+
+TEST_F(BytePort, NothingFromTheCableIsATimeOut) {
+    ToCalc(0x06);
+    FromCalc();
+    EXPECT_EQ(TimedOut, 1);
+    TimedOut = 0;
+    cable->coming = {0x42};
+    EXPECT_EQ(FromCalc(), 0x42) << "a late byte is still taken";
+}
+
+// A pseudo-terminal whose far side the test holds.
+struct Pty {
+    Pty() {
+        master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+        grantpt(master);
+        unlockpt(master);
+        path = ptsname(master);
+    }
+    ~Pty() { close(master); }
+    // The terminal's settings, as its master sees them.
+    termios Settings() const {
+        termios settings{};
+        tcgetattr(master, &settings);
+        return settings;
+    }
+    // Nobody else may open it; root may, and then asks.
+    bool Exclusive() const {
+        int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0) return errno == EBUSY;
+        int exclusive = 0;
+        ioctl(fd, TIOCGEXCL, &exclusive);
+        close(fd);
+        return exclusive;
+    }
+    int master;
+    std::string path;
+};
+
+TEST(GrayLinkTty, RawExclusiveAtItsBaudAndPutBackAtTheEnd) {
+    Pty pty;
+    termios before = pty.Settings();
+    std::string error, fix;
+    for (unsigned baud : {9600u, 115200u}) {
+        auto gray = hosts::OpenGrayLink(pty.path, baud, error, fix);
+        ASSERT_NE(gray, nullptr) << error;
+        termios raw = pty.Settings();
+        EXPECT_EQ(cfgetospeed(&raw), baud == 9600 ? B9600 : B115200);
+        EXPECT_EQ(raw.c_cflag & (CSIZE | PARENB | CSTOPB | CRTSCTS), unsigned(CS8));
+        EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG), 0u);
+        EXPECT_EQ(raw.c_iflag & (IXON | IXOFF | ICRNL), 0u);
+        EXPECT_EQ(raw.c_oflag & OPOST, 0u);
+        EXPECT_TRUE(pty.Exclusive());
+        EXPECT_EQ(gray->Describe(),
+                  "GrayLink " + pty.path + (baud == 9600 ? "" : " at 115200 baud"));
+
+        uint8_t out[] = {0x06, 0x68, 0x0A};
+        gray->Write(out, 3);
+        uint8_t seen[8];
+        EXPECT_EQ(read(pty.master, seen, sizeof seen), -1) << "held until flushed";
+        gray->Flush();
+        ASSERT_EQ(read(pty.master, seen, sizeof seen), 3);
+        EXPECT_EQ(Bytes(seen, seen + 3), Bytes(out, out + 3));
+        write(pty.master, "\x86\x56\x0d\x0a", 4);
+        usleep(1000);
+        uint8_t in[8];
+        ASSERT_EQ(gray->Read(in, sizeof in), 4u);
+        EXPECT_EQ(Bytes(in, in + 4), (Bytes{0x86, 0x56, 0x0D, 0x0A})) << "no byte changed";
+        gray.reset();
+        termios after = pty.Settings();
+        EXPECT_EQ(after.c_lflag, before.c_lflag);
+        EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before));
+        EXPECT_FALSE(pty.Exclusive());
+    }
+}
+
+TEST(GrayLinkTty, ACableThatCannotBeUsedSaysWhy) {
+    struct Case {
+        std::string path;
+        unsigned baud;
+        std::string error, fix;
+    };
+    testsupport::TempDir dir;
+    dir.File("plain");
+    for (const Case &c : {Case{"/nonexistent/ttyUSB9", 9600, "No such file or directory", "plug"},
+                          Case{(dir.Path() / "plain").string(), 9600, "not a serial port", ""},
+                          Case{"/dev/null", 12345, "no such baud rate: 12345", "115200"}}) {
+        SCOPED_TRACE(c.path);
+        std::string error, fix;
+        EXPECT_EQ(hosts::OpenGrayLink(c.path, c.baud, error, fix), nullptr);
+        EXPECT_EQ(error, c.error);
+        EXPECT_NE(fix.find(c.fix), std::string::npos) << fix;
+    }
+}
+
+TEST(GrayLinkWiring, TheTitleNamesTheCableOrWhyItCannotBeUsed) {
+    Pty pty;
+    testsupport::LinkRig rig;
+    std::ostringstream messages;
+    hosts::LinkSetting setting;
+    setting.messages = &messages;
+    setting.plan = hosts::ParseLinkPlan("lpt2=gray:" + pty.path + ",lpt3=gray:/nonexistent/tty",
+                                        "TARVIK_LINK", messages);
+    hosts::WireLinks(rig.machine, true, setting);
+    EXPECT_EQ(rig.machine.ports.Description(1), "");
+    EXPECT_EQ(rig.machine.ports.Description(2), "GrayLink " + pty.path);
+    EXPECT_EQ(rig.machine.ports.Base(2), 0x278);
+    EXPECT_EQ(rig.machine.ports.Description(3),
+              "GrayLink /nonexistent/tty unusable: No such file or directory");
+    EXPECT_EQ(rig.machine.ports.Port(3), nullptr);
+    EXPECT_EQ(messages.str(), "tarvik: LPT3 (GrayLink /nonexistent/tty) cannot be used: No such "
+                              "file or directory. To fix it, plug the cable in, or name the tty "
+                              "it appears as. LPT3 stays unconnected.\n");
+}
+
+// Choosing another port sets the ports up again: a cable that came since is found.
+TEST(GrayLinkWiring, ChoosingAPortSetsItUpAgain) {
+    testsupport::TempDir dir;
+    std::string path = (dir.Path() / "tty").string();
+    testsupport::LinkRig rig;
+    std::ostringstream messages;
+    hosts::LinkSetting setting;
+    setting.messages = &messages;
+    setting.plan = hosts::ParseLinkPlan("lpt2=gray:" + path, "TARVIK_LINK", messages);
+    hosts::WireLinks(rig.machine, true, setting);
+    EXPECT_EQ(rig.machine.ports.Port(2), nullptr);
+    Pty pty;
+    fs::create_symlink(pty.path, path);
+    EXPECT_EQ(PortAddr(2), 0x278);
+    EXPECT_EQ(rig.machine.ports.Description(2), "GrayLink " + path);
+}
+
+// One scenario against the built-in calculator or tarvik-ti86 across a pty, with the same
+// variables and faults.
+enum class Far { BuiltIn, Pty };
+
+struct Outcome {
+    std::map<std::string, Bytes> pc, calc;
+    std::string pane; // the calculator's half of the screen at the end
+};
+
+std::map<std::string, Bytes> Files(const fs::path &folder) {
+    std::map<std::string, Bytes> files;
+    for (const auto &entry : fs::directory_iterator(folder))
+        files[entry.path().filename().string()] = testsupport::ReadBytes(entry.path());
+    return files;
+}
+
+struct Scenario {
+    const char *what;
+    std::function<void(CalcSession &)> script;
+    std::string faults = "";
+    std::map<std::string, Bytes> pcFiles = {};
+};
+
+Outcome Play(Far far, const Scenario &scenario) {
+    using testsupport::Abc, testsupport::L1, testsupport::X;
+    CalcSession c({X, L1, Abc, {0x12, "BIG", Bytes(3000, 0x5A)}});
+    for (const auto &[name, bytes] : scenario.pcFiles)
+        c.Write(name, bytes);
+    std::unique_ptr<FarTi86> ti86;
+    std::ostringstream errors;
+    if (far == Far::BuiltIn) {
+        // Loaded from its folder as the far one is, so its variables come in the same order.
+        auto builtIn = std::make_unique<ti86::VirtualTi86>(c.session().clock(), c.CalcDir());
+        builtIn->SetFaults(ti86::ParseFaults(scenario.faults, errors));
+        c.session().machine().ports.Attach(1, 0x378, std::move(builtIn), "virtual TI-86");
+    } else {
+        ti86 = std::make_unique<FarTi86>(c.CalcDir().string(), scenario.faults);
+        EXPECT_NE(ti86->Path(), "");
+        hosts::LinkSetting setting;
+        setting.messages = &errors;
+        setting.plan =
+            hosts::ParseLinkPlan("lpt1=gray:" + ti86->Path() + "@115200", "test", errors);
+        hosts::WireLinks(c.session().machine(), true, setting); // the built-in one is gone
+    }
+    Outcome outcome;
+    scenario.script(c);
+    c.Settle([&] {
+        for (int row = 1; row <= 25; row++)
+            outcome.pane += c.Text(41, row, 40) + "\n";
+    });
+    c.Run();
+    if (ti86) {
+        EXPECT_TRUE(ti86->Stop(SIGTERM)) << "ends cleanly";
+    }
+    EXPECT_EQ(errors.str(), "");
+    outcome.pc = Files(c.PcDir());
+    outcome.calc = Files(c.CalcDir());
+    return outcome;
+}
+
+class AcrossAPty : public ::testing::TestWithParam<Scenario> {};
+
+TEST_P(AcrossAPty, AsWithTheBuiltInCalculator) {
+    Outcome builtIn = Play(Far::BuiltIn, GetParam());
+    Outcome far = Play(Far::Pty, GetParam());
+    EXPECT_EQ(far.pane, builtIn.pane);
+    EXPECT_EQ(far.pc, builtIn.pc);
+    EXPECT_EQ(far.calc, builtIn.calc);
+}
+
+void GetAll(CalcSession &c) {
+    c.Update();
+    c.SelectAll();
+    c.Get();
+}
+
+void SendAll(CalcSession &c) {
+    c.session().RightClick(160, 200).Click(300, 160);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Graylink, AcrossAPty,
+    ::testing::Values(Scenario{"list", [](CalcSession &c) { c.Update(); }},
+                      Scenario{"get one",
+                               [](CalcSession &c) {
+                                   c.Update();
+                                   c.session().ClickCell(50, 9);
+                                   c.Get();
+                               }},
+                      Scenario{"get several", GetAll},
+                      Scenario{"group",
+                               [](CalcSession &c) {
+                                   c.Update();
+                                   c.SelectAll();
+                                   c.Group();
+                                   c.session().Type("GRP").Enter();
+                               }},
+                      Scenario{"send",
+                               SendAll,
+                               "",
+                               {{"ABC.86p", testsupport::VarFile({testsupport::Abc})},
+                                {"TWO.86g", testsupport::VarFile({{0x00, "Q", Bytes(10, 7)},
+                                                                  {0x12, "PRG", Bytes(500, 9)}})}}},
+                      Scenario{
+                          "capture",
+                          [](CalcSession &c) {
+                              c.session().Click(520, 314).ClickCell(51, 13).Type("SHOT").Enter();
+                          }},
+                      Scenario{"absent", GetAll, "absent"},
+                      Scenario{"silent", GetAll, "silent-after=40"},
+                      Scenario{"corrupt", GetAll, "corrupt=30"}),
+    [](const auto &info) {
+        std::string name = info.param.what;
+        for (char &ch : name)
+            if (!isalnum(uint8_t(ch))) ch = '_';
+        return name;
+    });
+
+// The program may close its end and open it again, as often as it is restarted.
+TEST(FarTi86, TheTerminalOutlivesTheOtherSide) {
+    testsupport::TempDir calc;
+    FarTi86 ti86(calc.Str());
+    ASSERT_NE(ti86.Path(), "");
+    for (int round = 0; round < 3; round++) {
+        SCOPED_TRACE(round);
+        std::string error, fix;
+        auto gray = hosts::OpenGrayLink(ti86.Path(), 115200, error, fix);
+        ASSERT_NE(gray, nullptr) << error;
+        const uint8_t screen[] = {0x06, 0x6D, 0x00, 0x00}, ack[] = {0x06, 0x56, 0x00, 0x00};
+        gray->Write(screen, sizeof screen);
+        gray->Flush();
+        Bytes got;
+        constexpr size_t Answer = 4 + 4 + 1024 + 2; // ACK, then the screen's DATA
+        for (int wait = 0; wait < 2000 && got.size() < Answer; wait++) {
+            uint8_t bytes[256];
+            size_t n = gray->Read(bytes, sizeof bytes);
+            got.insert(got.end(), bytes, bytes + n);
+            usleep(1000);
+        }
+        ASSERT_EQ(got.size(), Answer);
+        // SCR has no data, so its ACK gives the length 0.
+        EXPECT_EQ(Bytes(got.begin(), got.begin() + 6), (Bytes{0x86, 0x56, 0x00, 0x00, 0x86, 0x15}));
+        gray->Write(ack, sizeof ack);
+        gray->Flush();
+    }
+    EXPECT_TRUE(ti86.Stop(SIGINT));
+}
+
+} // namespace

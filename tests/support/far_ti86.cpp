@@ -1,0 +1,51 @@
+#include "support/far_ti86.h"
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace testsupport {
+
+FarTi86::FarTi86(const std::string &folder, const std::string &faults, unsigned bitMicros) {
+    int out[2];
+    if (pipe(out) != 0) return;
+    std::string bits = std::to_string(bitMicros);
+    std::vector<const char *> args = {TARVIK_TI86_PROGRAM, "--folder", folder.c_str(), "--bit-us",
+                                      bits.c_str()};
+    if (!faults.empty()) args.insert(args.end(), {"--faults", faults.c_str()});
+    args.push_back(nullptr);
+    pid_ = fork();
+    if (pid_ == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
+        execv(args[0], const_cast<char *const *>(args.data()));
+        _exit(127);
+    }
+    close(out[1]);
+    FILE *lines = fdopen(out[0], "r");
+    char line[256];
+    if (lines && fgets(line, sizeof line, lines)) {
+        path_ = line;
+        if (!path_.empty() && path_.back() == '\n') path_.pop_back();
+    }
+    if (lines) fclose(lines);
+}
+
+FarTi86::~FarTi86() {
+    Stop(SIGTERM);
+}
+
+bool FarTi86::Stop(int signal) {
+    if (pid_ <= 0) return false;
+    kill(pid_, signal);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+} // namespace testsupport

@@ -1,0 +1,29 @@
+#pragma once
+// tarvik-ti86 run as its own process for a test: the virtual TI-86 behind a pseudo-terminal, at
+// the far end of a GrayLink.
+#include <string>
+#include <sys/types.h>
+
+namespace testsupport {
+
+class FarTi86 {
+  public:
+    // Starts it on folder, instant (bit time 0) unless bitMicros is given; Path() is empty when
+    // it did not come up.
+    explicit FarTi86(const std::string &folder, const std::string &faults = "",
+                     unsigned bitMicros = 0);
+    // Stops it with SIGTERM unless Stop was called.
+    ~FarTi86();
+    FarTi86(const FarTi86 &) = delete;
+    FarTi86 &operator=(const FarTi86 &) = delete;
+
+    const std::string &Path() const { return path_; }
+    // Sends signal and waits; true when it then ended with status 0.
+    bool Stop(int signal);
+
+  private:
+    pid_t pid_ = -1;
+    std::string path_;
+};
+
+} // namespace testsupport
