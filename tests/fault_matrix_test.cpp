@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <ostream>
@@ -133,12 +134,18 @@ std::string Describe(const Faults &f) {
     return "silent-after=" + std::to_string(*f.stopAfterBytes);
 }
 
-struct FaultMatrix : ::testing::TestWithParam<Operation> {
-    const Operation &op = GetParam();
+// The operation, and the program's time limit for a byte in ticks: its usual 73, and one
+// shorter than the calculator's 2 s, which then still waits for the PC when the PC gives up.
+struct FaultMatrix : ::testing::TestWithParam<std::tuple<Operation, int>> {
+    const Operation &op = std::get<0>(GetParam());
+    const int timeLimit = std::get<1>(GetParam());
 
     // The operation once, the calculator's faults set as it begins. Once it is over, what it
     // showed is noted and a calculator gone silent comes back.
     void Play(CalcSession &c, const Faults &faults, Seen &seen) {
+        std::ofstream(c.PcDir().parent_path() / "tarvik.ini")
+            << "[Timeout Delay]\n"
+            << timeLimit << "\n[Search Pattern]\n*.*\n[Lpt#]\n1\n[Trans Delay]\n0";
         for (const auto &[name, bytes] : op.pcFiles)
             c.Write(name, bytes);
         if (op.listedFirst) c.Update();
@@ -243,7 +250,12 @@ TEST_P(FaultMatrix, ComesBackHonestlyAndInStep) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Operations, FaultMatrix, ::testing::ValuesIn(Operations),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Operations, FaultMatrix,
+                         ::testing::Combine(::testing::ValuesIn(Operations),
+                                            ::testing::Values(73, 10)),
+                         [](const auto &info) {
+                             return std::string(std::get<0>(info.param).name) + "Within" +
+                                    std::to_string(std::get<1>(info.param)) + "Ticks";
+                         });
 
 } // namespace
