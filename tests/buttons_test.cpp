@@ -6,6 +6,7 @@
 #include "shell/buttons.h"
 #include "shell/main.h"
 #include "shell/state.h"
+#include "support/cell_text.h"
 #include "ui/ui.h"
 
 #include <gtest/gtest.h>
@@ -47,10 +48,7 @@ class ButtonsTest : public ::testing::Test {
     ~ButtonsTest() override { LoseVars(); }
 
     std::string Text(int col, int row, int length) const {
-        std::string text;
-        for (int c = col; c < col + length; ++c)
-            text += char(machine.screen.At(c - 1, row - 1).ch);
-        return text;
+        return testsupport::CellText(machine.screen, col, row, length);
     }
     // A left click on (x, y), let go at (x, y) or off the button; DoCheck as the main loop calls
     // it.

@@ -2,7 +2,6 @@
 // of our own, the name prompts, and a calculator that does not answer.
 #include "parallel/calc.h"
 #include "support/bitmap_reader.h"
-#include "support/cell_text.h"
 #include "support/harness.h"
 #include "support/scripted_peer.h"
 #include "support/test_files.h"
@@ -47,9 +46,6 @@ struct CaptureTest : ::testing::Test {
                 calc->Lcd()[size_t(y * 16 + c)] = Pattern(y, c);
     }
 
-    std::string Text(int col, int row, int length) const {
-        return testsupport::CellText(s, col, row, length);
-    }
     uint8_t Pixel(int x, int y) { return s.machine().screen.Pixel(x, y); }
     Bytes File(const std::string &name) const { return testsupport::ReadBytes(dir.Path() / name); }
 
@@ -84,7 +80,7 @@ struct CaptureTest : ::testing::Test {
 
 TEST_F(CaptureTest, ShowsThePictureAsItCameAndSavesIt) {
     s.Click(ShotX, ShotY).Then([&] {
-        EXPECT_EQ(Text(49, 13, 6), " SAVE ");
+        EXPECT_EQ(s.Text(49, 13, 6), " SAVE ");
         int wrong = 0;
         for (int y = 0; y < 64; y++)
             for (int x = 0; x < 128; x++)
@@ -97,40 +93,46 @@ TEST_F(CaptureTest, ShowsThePictureAsItCameAndSavesIt) {
         EXPECT_NE(Pixel(328, 150), 2);
     });
     s.ClickCell(SaveCol, SaveRow).Then([&] {
-        EXPECT_EQ(Text(26, 11, 15), "Enter filename:");
-        EXPECT_EQ(Text(26, 13, 16), "(Exclude '.BMP')");
-        EXPECT_EQ(Text(27, 12, 14), "[            ]");
+        EXPECT_EQ(s.Text(26, 11, 15), "Enter filename:");
+        EXPECT_EQ(s.Text(26, 13, 16), "(Exclude '.BMP')");
+        EXPECT_EQ(s.Text(27, 12, 14), "[            ]");
     });
     s.Type("SHOT").Enter().Then([&] {
-        EXPECT_NE(Text(49, 13, 6), " SAVE "); // the main screen is back
-        EXPECT_EQ(Text(36, 6, 7), "       ");
+        EXPECT_NE(s.Text(49, 13, 6), " SAVE "); // the main screen is back
+        EXPECT_EQ(s.Text(36, 6, 7), "       ");
     });
     s.Run(dir.Program());
     ExpectCapturedPicture(File("SHOT.bmp"));
 }
 
-// The calculator's screen is acknowledged once its checksum is in, so the link stays in step.
+// The calculator's screen is acknowledged once its checksum is in, so the link stays in step;
+// a checksum that does not match shows the notice.
 TEST(CaptureWire, TheDataPacketIsAcknowledged) {
-    testsupport::TempDir dir;
-    testsupport::WorkIn cwd{dir.Path()};
-    Session s;
-    auto scripted = std::make_unique<testsupport::ScriptedPeer>([](const Bytes &packet) {
-        if (packet[1] != SCR) return Bytes{};
-        return testsupport::Concat(testsupport::Header(ACK),
-                                   testsupport::DataPacket(DATA, Bytes(1024, 0x0F)));
-    });
-    testsupport::ScriptedPeer &peer = *scripted;
-    s.machine().ports.Attach(1, 0x378, std::move(scripted), "scripted calculator");
-    s.Click(ShotX, ShotY).Key('x');
-    s.Run(dir.Program());
-    EXPECT_EQ(peer.Packets(), (std::vector<Bytes>{{0x06, SCR, 0, 0}, {0x06, ACK, 0, 0}}));
+    for (bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "damaged" : "whole");
+        testsupport::TempDir dir;
+        testsupport::WorkIn cwd{dir.Path()};
+        Session s;
+        auto scripted = std::make_unique<testsupport::ScriptedPeer>([&](const Bytes &packet) {
+            if (packet[1] != SCR) return Bytes{};
+            Bytes data = testsupport::DataPacket(DATA, Bytes(1024, 0x0F));
+            if (damaged) data.back() ^= 1;
+            return testsupport::Concat(testsupport::Header(ACK), data);
+        });
+        testsupport::ScriptedPeer &peer = *scripted;
+        s.machine().ports.Attach(1, 0x378, std::move(scripted), "scripted calculator");
+        s.Click(ShotX, ShotY).Then([&] { EXPECT_EQ(s.NoticeText(), damaged ? "TIMEOUT" : ""); });
+        s.Key('x');
+        s.Run(dir.Program());
+        EXPECT_EQ(peer.Packets(), (std::vector<Bytes>{{0x06, SCR, 0, 0}, {0x06, ACK, 0, 0}}));
+    }
 }
 
 TEST_F(CaptureTest, ExistsThenEnterOverwrites) {
     testsupport::WriteBytes(dir.Path() / "SHOT.bmp", {1, 2, 3});
     SaveAs("SHOT").Then([&] {
-        EXPECT_EQ(Text(30, 10, 6), "Exists");
-        EXPECT_EQ(Text(27, 12, 14), "[SHOT        ]");
+        EXPECT_EQ(s.Text(30, 10, 6), "Exists");
+        EXPECT_EQ(s.Text(27, 12, 14), "[SHOT        ]");
     });
     s.Enter();
     s.Run(dir.Program());
@@ -149,16 +151,42 @@ TEST_F(CaptureTest, ExistsWithAnEditedNameKeepsTheOldFile) {
 TEST_F(CaptureTest, EscAtExistsGoesStraightBack) {
     testsupport::WriteBytes(dir.Path() / "SHOT.bmp", {1, 2, 3});
     SaveAs("SHOT").Esc().Then([&] {
-        EXPECT_NE(Text(24, 14, 21), "Unable to create file");
-        EXPECT_NE(Text(30, 10, 6), "Exists");
+        EXPECT_NE(s.Text(24, 14, 21), "Unable to create file");
+        EXPECT_NE(s.Text(30, 10, 6), "Exists");
     });
     s.Run(dir.Program());
     EXPECT_EQ(File("SHOT.bmp"), (Bytes{1, 2, 3}));
 }
 
+// The empty name gives ".bmp", a hidden name: the "Exists" check still sees it.
+TEST_F(CaptureTest, AnExistingDotNameIsAskedAbout) {
+    testsupport::WriteBytes(dir.Path() / ".bmp", {1, 2, 3});
+    SaveAs("").Then([&] { EXPECT_EQ(s.Text(30, 10, 6), "Exists"); });
+    s.Esc();
+    s.Run(dir.Program());
+    EXPECT_EQ(File(".bmp"), (Bytes{1, 2, 3}));
+}
+
+// A typed name is a DOS path, where it is checked and where it is written.
+TEST_F(CaptureTest, ATypedNameIsADosPath) {
+    struct Case {
+        const char *typed, *written;
+    } cases[] = {{"sub\\pic", "sub/pic.bmp"}, {"sub/two", "sub/two.bmp"}, {"c:pic", "pic.bmp"}};
+    std::filesystem::create_directory(dir.Path() / "sub");
+    for (const Case &k : cases)
+        SaveAs(k.typed);
+    s.Run(dir.Program());
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.typed);
+        ExpectCapturedPicture(File(k.written));
+        std::filesystem::remove(dir.Path() / k.written);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "sub\\pic.bmp"));
+}
+
 TEST_F(CaptureTest, AFileThatCannotBeMadeIsReported) {
     SaveAs("NO/SUCH").Then([&] {
-        EXPECT_EQ(Text(24, 14, 21), "Unable to create file");
+        EXPECT_EQ(s.Text(24, 14, 21), "Unable to create file");
         EXPECT_EQ(s.Attr(24, 14) & 0x0F, 4);
     });
     s.Key('x');
@@ -166,9 +194,19 @@ TEST_F(CaptureTest, AFileThatCannotBeMadeIsReported) {
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "NO"));
 }
 
+// The disk fills up while the bitmap is written: said, and neither file nor part of it stays.
+TEST_F(CaptureTest, AFileThatCannotBeWrittenIsReported) {
+    std::filesystem::create_symlink("/dev/full", dir.Path() / ".SHOT.bmp.part");
+    SaveAs("SHOT").Then([&] { EXPECT_EQ(s.Text(24, 14, 21), "Unable to create file"); });
+    s.Key('x');
+    s.Run(dir.Program());
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "SHOT.bmp"));
+    EXPECT_FALSE(std::filesystem::is_symlink(dir.Path() / ".SHOT.bmp.part"));
+}
+
 TEST_F(CaptureTest, AKeyClosesWithoutSavingAndAStrayPressDoesNothing) {
-    s.Click(ShotX, ShotY).ClickCell(30, 11).Then([&] { EXPECT_EQ(Text(49, 13, 6), " SAVE "); });
-    s.Key('q').Then([&] { EXPECT_NE(Text(49, 13, 6), " SAVE "); });
+    s.Click(ShotX, ShotY).ClickCell(30, 11).Then([&] { EXPECT_EQ(s.Text(49, 13, 6), " SAVE "); });
+    s.Key('q').Then([&] { EXPECT_NE(s.Text(49, 13, 6), " SAVE "); });
     s.Run(dir.Program());
     for (const auto &entry : std::filesystem::directory_iterator(dir.Path()))
         EXPECT_NE(entry.path().extension(), ".bmp") << entry.path();
@@ -176,7 +214,7 @@ TEST_F(CaptureTest, AKeyClosesWithoutSavingAndAStrayPressDoesNothing) {
 
 TEST_F(CaptureTest, OkClosesWithoutSaving) {
     s.Click(ShotX, ShotY).ClickCell(OkCol, OkRow).Then([&] {
-        EXPECT_NE(Text(49, 13, 6), " SAVE ");
+        EXPECT_NE(s.Text(49, 13, 6), " SAVE ");
     });
     s.Run(dir.Program());
     for (const auto &entry : std::filesystem::directory_iterator(dir.Path()))
@@ -189,13 +227,13 @@ TEST_F(CaptureTest, ASilentCalculatorLeavesOneGreyByte) {
     faults.absent = true;
     calc->SetFaults(faults);
     s.Click(ShotX, ShotY).Then([&] {
-        EXPECT_EQ(Text(36, 6, 7), "TIMEOUT");
-        EXPECT_EQ(Text(49, 13, 6), " SAVE ");
+        EXPECT_EQ(s.Text(36, 6, 7), "TIMEOUT");
+        EXPECT_EQ(s.Text(49, 13, 6), " SAVE ");
         for (int x = 200; x < 208; x++)
             EXPECT_EQ(Pixel(x, 129), 7) << x;
         EXPECT_NE(Pixel(208, 129), 7);
     });
-    s.Key('x').Then([&] { EXPECT_EQ(Text(36, 6, 7), "       "); });
+    s.Key('x').Then([&] { EXPECT_EQ(s.Text(36, 6, 7), "       "); });
     s.Run(dir.Program());
 }
 

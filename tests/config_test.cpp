@@ -63,6 +63,14 @@ TEST_F(ConfigTest, AnEmptyPatternIsNotWrittenBackToBreakTheNextStart) {
     EXPECT_STREQ(SearchPattern, "*.*");
 }
 
+// What is written back reads as the file that was read.
+TEST_F(ConfigTest, AnEmptyPatternLineIsWrittenBackAsOneThatReadsTheSame) {
+    Put("\xEF\xBB\xBF[Timeout Delay]\n30\n[Search Pattern]\n\n[Lpt#]\n2\n[Trans Delay]\n5");
+    ReadConfig();
+    WriteConfig();
+    EXPECT_EQ(Written(), "[Timeout Delay]\n30\n[Search Pattern]\n*.*\n[Lpt#]\n2\n[Trans Delay]\n5");
+}
+
 TEST_F(ConfigTest, NumbersAreWrittenSignedAndReadBackToTheSameBits) {
     TimeDelay = 40000;
     LptPort = -2;
@@ -113,10 +121,17 @@ const ReadCase ReadCases[] = {
      "[Timeout\tDelay]\n\n\t 5\n[Search  Pattern] x.y\t\n\n[Lpt#]\t+2 [Trans\nDelay] -7", 5, "x.y",
      2, -7},
     {"EndsAfterThePattern", "[Timeout Delay]\n30\n[Search Pattern]\n*.86p\n", 30, "*.86p", 1, 0},
-    {"EndsBeforeThePattern", "[Timeout Delay]\n30\n[Search Pattern]\n", 30, "", 1, 0},
+    {"EndsBeforeThePattern", "[Timeout Delay]\n30\n[Search Pattern]\n", 30, "*.*", 1, 0},
+    {"EmptyPatternLineSearchesEverything",
+     "[Timeout Delay]\n30\n[Search Pattern]\n\n[Lpt#]\n2\n[Trans Delay]\n5", 30, "*.*", 2, 5},
+    {"EmptyPatternLineWithCrLf",
+     "[Timeout Delay]\r\n30\r\n[Search Pattern]  \r\n\r\n[Lpt#]\r\n2\r\n[Trans Delay]\r\n5", 30,
+     "*.*", 2, 5},
+    {"ByteOrderMark", "\xEF\xBB\xBF[Timeout Delay]\n30\n[Search Pattern]\n*.86p\n[Lpt#]\n2", 30,
+     "*.86p", 2, 0},
     {"FirstLineIsNotTheTimeoutLabel",
      "[Timeout]\n30\n[Search Pattern]\n*.86p\n[Lpt#]\n2\n[Trans Delay]\n5", 73, "", 1, 0},
-    {"LeadingBlankBeforeTheFirstLabel", " [Timeout Delay]\n30", 73, "", 1, 0},
+    {"BlankLinesBeforeTheFirstLabel", "\r\n \n[Timeout Delay]\n30", 30, "", 1, 0},
     {"TimeoutIsNotANumber", "[Timeout Delay]\nabc\n[Search Pattern]\n*.86p", 73, "", 1, 0},
     {"SignWithoutDigits", "[Timeout Delay]\n-\n", 73, "", 1, 0},
     {"WrongPortLabel", "[Timeout Delay]\n30\n[Search Pattern]\n*.86p\n[Lpt]\n2\n[Trans Delay]\n5",

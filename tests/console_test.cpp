@@ -14,12 +14,6 @@ class ConsoleTest : public ::testing::Test {
     void SetUp() override { textmode(16); }
 
     // The characters of row r from column c on, as drawn.
-    std::string Text(int col, int row, int length) {
-        std::string text;
-        for (int i = 0; i < length; ++i)
-            text += char(session.Cell(col + i, row));
-        return text;
-    }
 
     Session session;
 };
@@ -54,7 +48,7 @@ TEST_P(ControlCodes, MoveTheCursorAsTheTeletypeDoes) {
     cputs(c.text);
     EXPECT_EQ(wherex(), c.endCol);
     EXPECT_EQ(wherey(), c.endRow);
-    EXPECT_EQ(Text(c.checkCol, c.checkRow, int(std::string(c.drawn).size())), c.drawn);
+    EXPECT_EQ(session.Text(c.checkCol, c.checkRow, int(std::string(c.drawn).size())), c.drawn);
 }
 
 INSTANTIATE_TEST_SUITE_P(Console, ControlCodes, ::testing::ValuesIn(ControlCases),
@@ -72,10 +66,10 @@ TEST_F(ConsoleTest, WritingPastTheLastCellScrollsTheTextUp) {
     cputs("bottom");
     gotoxy(80, 25);
     cputs("!");
-    EXPECT_EQ(Text(1, 1, 3), "   ");
-    EXPECT_EQ(Text(1, 24, 6), "bottom");
+    EXPECT_EQ(session.Text(1, 1, 3), "   ");
+    EXPECT_EQ(session.Text(1, 24, 6), "bottom");
     EXPECT_EQ(session.Cell(80, 24), '!');
-    EXPECT_EQ(Text(1, 25, 6), "      ");
+    EXPECT_EQ(session.Text(1, 25, 6), "      ");
     EXPECT_EQ(wherex(), 1);
     EXPECT_EQ(wherey(), 25);
 }
@@ -118,7 +112,7 @@ TEST_F(ConsoleTest, FormattedOutputSharesTheCursorAndDosOutputIsLightGrey) {
     cprintf("[%3d", 42);
     dosprintf("  ");
     cprintf("]");
-    EXPECT_EQ(Text(63, 3, 7), "[ 42  ]");
+    EXPECT_EQ(session.Text(63, 3, 7), "[ 42  ]");
     EXPECT_EQ(session.Attr(63, 3), 5);
     EXPECT_EQ(session.Attr(67, 3), 7);
     EXPECT_EQ(session.Attr(69, 3), 5);
@@ -130,7 +124,7 @@ TEST_F(ConsoleTest, FormattedCodeZeroIsDrawnAsItsGlyph) {
     gotoxy(1, 2);
     EXPECT_EQ(cprintf("%c%c", 0, 'x'), 2);
     dosprintf("%c", 0);
-    EXPECT_EQ(Text(1, 2, 3), std::string("\0x\0", 3));
+    EXPECT_EQ(session.Text(1, 2, 3), std::string("\0x\0", 3));
     EXPECT_EQ(wherex(), 4);
 }
 

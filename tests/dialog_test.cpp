@@ -43,12 +43,6 @@ class DialogTest : public ::testing::Test {
         textmode(16);
         SetButtons();
     }
-    std::string Text(int col, int row, int length) const {
-        std::string text;
-        for (int c = col; c < col + length; ++c)
-            text += char(s.Cell(c, row));
-        return text;
-    }
     void ExpectFrame(const std::vector<std::string> &rows) {
         for (int row = 9; row <= 15; ++row) {
             EXPECT_EQ(s.Row(row), FrameRow(rows[row - 9])) << "row " << row;
@@ -89,11 +83,11 @@ TEST_F(DialogTest, BehindRestoresTheMainScreenUnderTheFrame) {
     ShowScreen();
     std::string before[7];
     for (int row = 9; row <= 15; ++row)
-        before[row - 9] = Text(19, row, 41);
+        before[row - 9] = s.Text(19, row, 41);
     OkCancel();
     Behind();
     for (int row = 9; row <= 15; ++row) {
-        EXPECT_EQ(Text(19, row, 41), before[row - 9]) << "row " << row;
+        EXPECT_EQ(s.Text(19, row, 41), before[row - 9]) << "row " << row;
         for (int col = 19; col <= 59; ++col) {
             uint8_t c = s.Cell(col, row);
             bool glyph = c == 16 || c == '/' || c == '\\';
@@ -109,7 +103,7 @@ TEST_F(DialogTest, SpaceFillWritesThatManyBlanks) {
         gotoxy(1, 1);
         SpaceFill(int8_t(num));
         EXPECT_EQ(wherex(), 1 + std::max(num, 0));
-        EXPECT_EQ(Text(1, 1, 4), num == 3 ? "   X" : "XXXX");
+        EXPECT_EQ(s.Text(1, 1, 4), num == 3 ? "   X" : "XXXX");
     }
 }
 
@@ -123,7 +117,7 @@ class TextEntry : public DialogTest {
         gotoxy(28, 12);
         textcolor(12);
     }
-    std::string Field() const { return Text(27, 12, 14); }
+    std::string Field() const { return s.Text(27, 12, 14); }
 };
 
 struct GetStringCase {

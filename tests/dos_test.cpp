@@ -254,6 +254,24 @@ TEST_F(DosTest, MkDirRmDirUnlink) {
     EXPECT_FALSE(tmp.Exists("sub/inside.86s"));
 }
 
+TEST_F(DosTest, TrueNameIsWhereAPathLeads) {
+    const struct {
+        const char *path;
+        fs::path name; // empty: none
+    } cases[] = {
+        {"new.86p", tmp.Path() / "new.86p"},
+        {"sub\\x.bmp", tmp.Path() / "sub/x.bmp"},
+        {"sub/x.bmp", tmp.Path() / "sub/x.bmp"},
+        {"c:x.bmp", tmp.Path() / "x.bmp"},
+        {"C:\\x.bmp", "/x.bmp"},
+        {".bmp", tmp.Path() / ".bmp"},
+        {"q:x.bmp", ""},
+        {"sub\\", ""},
+    };
+    for (const auto &k : cases)
+        EXPECT_EQ(dos.TrueName(k.path), k.name.string()) << k.path;
+}
+
 TEST_F(DosTest, NamesThatReadAsPathsAreNotFound) {
     tmp.File("sub\\inside.86s"); // deleting it by name would delete sub/inside.86s
     tmp.File("c:inside.86s");

@@ -2,7 +2,6 @@
 #include "console/console.h"
 #include "parallel/calc.h"
 #include "shell/main.h"
-#include "support/cell_text.h"
 #include "support/scripted_peer.h"
 #include "support/ti86_session.h"
 #include "transfer/transfer.h"
@@ -193,22 +192,41 @@ TEST(Get, MissingVariableIsSkipped) {
     c.Run();
     EXPECT_EQ((Names{"ABC.86p", "X.86n"}), c.PcFiles());
     EXPECT_EQ(VarFile({Abc}), c.Read("ABC.86p"));
+    EXPECT_EQ(LastNotice, Notice::NoSuchVariable);
 }
 
-// A directory stands where the first file would go: that variable is skipped, and the link is
-// still in step for the next one.
-TEST(Get, FileThatCannotBeCreatedIsSkippedAndTheNextComes) {
+// A directory stands where the first file would go: that is said and waits for a key, the rest
+// of the getting stops without asking the calculator, and the link is in step for an Update.
+TEST(Get, FileThatCannotBeCreatedIsSaidAndEndsTheGetting) {
     CalcSession c({X, Abc});
     std::filesystem::create_directory(c.PcDir() / "X.86n");
     c.Update();
     c.SelectAll();
-    c.Get();
-    c.Settle([] {});
+    c.Get().Then([&] { EXPECT_EQ("Unable to create file", c.Text(24, 14, 21)); });
+    c.session().Key('x');
+    c.Update().Then([&] { EXPECT_EQ("ABC", c.Text(48, 10, 3)) << c.session().Text(); });
     c.Run();
     EXPECT_EQ(0u, c.calc().TimesGivenUp()) << "the link stayed in step";
-    EXPECT_EQ((Names{"ABC.86p", "X.86n"}), c.PcFiles());
+    EXPECT_EQ((Names{"X.86n"}), c.PcFiles());
     EXPECT_TRUE(std::filesystem::is_directory(c.PcDir() / "X.86n"));
-    EXPECT_EQ(VarFile({Abc}), c.Read("ABC.86p"));
+}
+
+// The disk fills up while the first file is written: said, the old file stays and nothing is
+// left beside it, and the rest of the getting stops.
+TEST(Get, AFileThatCannotBeWrittenIsSaidAndEndsTheGetting) {
+    const Bytes old = VarFile({{0x00, "X", {9}}});
+    CalcSession c({X, Abc});
+    c.Write("X.86n", old);
+    std::filesystem::create_symlink("/dev/full", c.PcDir() / ".X.86n.part");
+    c.Update();
+    c.SelectAll();
+    c.Get().Then([&] { EXPECT_EQ("File Exists", c.Text(34, 10, 11)); });
+    c.session().Enter().Then([&] { EXPECT_EQ("Unable to create file", c.Text(24, 14, 21)); });
+    c.session().Key('x');
+    c.Settle([] {});
+    c.Run();
+    EXPECT_EQ((Names{"X.86n"}), c.PcFiles());
+    EXPECT_EQ(old, c.Read("X.86n"));
 }
 
 TEST(Get, SlashInNameStaysInTheDirectory) {
@@ -245,13 +263,13 @@ TEST(GetWire, TheConversationOfOneVariable) {
         const char *notice;
         bool file;
     } cases[] = {
-        {"held", held, data, {req, ack, cts, ack}, "       ", true},
+        {"held", held, data, {req, ack, cts, ack}, "", true},
         {"damaged", held, damaged, {req, ack, cts, ack}, "TIMEOUT", false},
         {"refused",
          Concat(Header(ACK), DataPacket(EXIT, {0x01})),
          {},
          {req, ack},
-         "TIMEOUT",
+         "no such variable",
          false},
     };
     constexpr int16_t Pause = 40;
@@ -264,7 +282,7 @@ TEST(GetWire, TheConversationOfOneVariable) {
         std::string notice;
         auto scripted = std::make_unique<ScriptedPeer>([&](const ScriptedPeer::Packet &packet) {
             arrivals.push_back(s.clock().Micros());
-            notice = testsupport::CellText(s, 36, 6, 7);
+            notice = s.NoticeText();
             if (packet[1] == REQ) return k.toRequest;
             if (packet[1] == CTS) return k.toCts;
             return ScriptedPeer::Packet{};
@@ -295,7 +313,7 @@ TEST(GetWire, TheConversationOfOneVariable) {
         EXPECT_EQ(k.notice, notice);
         EXPECT_EQ(k.file ? VarFile({Abc}) : Bytes{},
                   testsupport::ReadBytes(dir.Path() / "ABC.86p"));
-        EXPECT_EQ("       ", testsupport::CellText(s, 36, 6, 7));
+        EXPECT_EQ("", s.NoticeText());
         EXPECT_EQ(0, TimedOut);
     }
 }

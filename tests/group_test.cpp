@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace {
 
 using testsupport::Bytes;
@@ -156,6 +158,44 @@ TEST(Group, FaultsKeepWholeEntries) {
         if (!k.kept.empty()) {
             EXPECT_EQ(VarFile(k.kept), c.Read("GRP.86g"));
         }
+    }
+}
+
+// The disk fills up while the group is written: said, and neither file nor part of it stays.
+TEST(Group, AFileThatCannotBeWrittenIsSaid) {
+    CalcSession c({X, Abc});
+    std::filesystem::create_symlink("/dev/full", c.PcDir() / ".GRP.86g.part");
+    c.Update();
+    c.SelectAll();
+    GroupNamed(c, "GRP");
+    c.Settle([&] { EXPECT_EQ("Unable to create file", c.Text(24, 14, 21)); });
+    c.session().Key('x');
+    c.Run();
+    EXPECT_EQ(Names{}, c.PcFiles());
+}
+
+// A group that fails over an existing file leaves that file as it was, and nothing beside it.
+TEST(Group, AFailureKeepsTheOldFile) {
+    const Bytes old = VarFile({{0x00, "Q", {1}}});
+    ti86::VirtualTi86::Faults stopInSecond;
+    stopInSecond.stopAfterBytes = 48 + 1 + 10 + 2 + 4 + 40;
+    for (bool missing : {false, true}) {
+        SCOPED_TRACE(missing ? "second missing" : "time-out in the second");
+        CalcSession c({X, L1, Abc});
+        c.Write("GRP.86g", old);
+        c.Update().Then([&] {
+            if (missing)
+                c.calc().Remove("L1");
+            else
+                c.calc().SetFaults(stopInSecond);
+        });
+        c.SelectAll();
+        GroupNamed(c, "GRP");
+        c.session().Enter(); // at "Exists"
+        c.Settle([] {});
+        c.Run();
+        EXPECT_EQ((Names{"GRP.86g"}), c.PcFiles());
+        EXPECT_EQ(old, c.Read("GRP.86g"));
     }
 }
 

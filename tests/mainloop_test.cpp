@@ -37,12 +37,6 @@ class MainLoopTest : public ::testing::Test {
         text << std::ifstream(Config(), std::ios::binary).rdbuf();
         return text.str();
     }
-    std::string Text(int col, int row, int length) const {
-        std::string text;
-        for (int c = col; c < col + length; ++c)
-            text += char(s.Cell(c, row));
-        return text;
-    }
     void Run() { s.Run(dir.Program()); }
 
     testsupport::TempDir dir;
@@ -62,9 +56,9 @@ bool DrawnLater(int col, int row) {
 TEST_F(MainLoopTest, StartsWithTheMainScreenAndTheDefaultsAndWritesThemAtEsc) {
     s.Then([&] {
         testsupport::ExpectMainScreen(s.machine().screen, DrawnLater);
-        EXPECT_EQ(Text(14, 3, 3), "[1]");
-        EXPECT_EQ(Text(63, 3, 5), "[  0]");
-        EXPECT_EQ(Text(73, 10, 2), "\xDB\xDB");
+        EXPECT_EQ(s.Text(14, 3, 3), "[1]");
+        EXPECT_EQ(s.Text(63, 3, 5), "[  0]");
+        EXPECT_EQ(s.Text(73, 10, 2), "\xDB\xDB");
         EXPECT_EQ(s.Attr(73, 10) & 0x0F, 8);
         EXPECT_STREQ(SearchPattern, "*.*");
         EXPECT_TRUE(s.machine().mouse.PointerVisible());
@@ -78,15 +72,15 @@ TEST_F(MainLoopTest, SettingsFromTheFileAreShownChangedByTheButtonsAndWrittenBac
     PutConfig("[Timeout Delay]\r\n100\r\n[Search Pattern]\r\n*.86p\r\n[Lpt#]\r\n2\r\n[Trans "
               "Delay]\r\n42\r\n");
     s.Then([&] {
-         EXPECT_EQ(Text(14, 3, 3), "[2]");
-         EXPECT_EQ(Text(63, 3, 5), "[ 42]");
+         EXPECT_EQ(s.Text(14, 3, 3), "[2]");
+         EXPECT_EQ(s.Text(63, 3, 5), "[ 42]");
      })
         .ClickCell(72, 3)
         .ClickCell(21, 3)
         .ClickCell(21, 3)
         .Then([&] {
-            EXPECT_EQ(Text(14, 3, 3), "[3]");
-            EXPECT_EQ(Text(63, 3, 5), "[ 43]");
+            EXPECT_EQ(s.Text(14, 3, 3), "[3]");
+            EXPECT_EQ(s.Text(63, 3, 5), "[ 43]");
         });
     Run();
     EXPECT_EQ(Written(),
@@ -109,6 +103,19 @@ TEST_F(MainLoopTest, HoldingAnArrowScrollsOneLinePerTick) {
     Run();
 }
 
+// The low word of the count runs through 65534 and 65535 and wraps while the arrow is held.
+TEST_F(MainLoopTest, HoldingAnArrowOverTheWrapStillScrollsOneLinePerTick) {
+    for (int i = 0; i < 40; ++i)
+        dir.File("f" + std::to_string(100 + i));
+    constexpr uint64_t Tick = 8 * 65536 + 65531; // the low word at 65531
+    s.Then([&] { s.machine().SetTimeOfDay(Tick * 10'000'000'000ull / 182065 + 1); });
+    s.Move(250, 280).Press().Wait(10).Release().Then([] {
+        EXPECT_GE(LocalTop, 9);
+        EXPECT_LE(LocalTop, 13);
+    });
+    Run();
+}
+
 struct DeleteKeyCase {
     const char *name;
     std::function<void(Session &)> key;
@@ -121,7 +128,7 @@ TEST_P(DeleteKeys, StartTheDeleteCommand) {
     dir.File("a.txt");
     s.RightClick(Session::CellX(15), Session::CellY(12)); // selects every entry
     GetParam().key(s);
-    s.Then([&] { EXPECT_EQ(Text(31, 11, 6) == "Delete", GetParam().deletes) << s.Text(); });
+    s.Then([&] { EXPECT_EQ(s.Text(31, 11, 6) == "Delete", GetParam().deletes) << s.Text(); });
     Run();
     EXPECT_TRUE(dir.Exists("a.txt")) << "Esc cancels the command";
 }

@@ -6,6 +6,7 @@
 #include "pc/machine.h"
 #include "shell/main.h"
 #include "shell/state.h"
+#include "support/cell_text.h"
 #include "transfer/transfer.h"
 
 #include <gtest/gtest.h>
@@ -68,10 +69,7 @@ class NothingToDo : public ::testing::TestWithParam<Case> {
     ~NothingToDo() override { LoseVars(); }
 
     std::string Row(int row) const {
-        std::string text;
-        for (int col = 0; col < 80; ++col)
-            text += char(machine.screen.At(col, row - 1).ch);
-        return text;
+        return testsupport::CellText(machine.screen, 1, row, pc::Screen::Cols);
     }
 
     pc::VirtualClock clock;

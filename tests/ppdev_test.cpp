@@ -275,6 +275,23 @@ TEST(Links, WithoutRealPorts) {
     }
 }
 
+// A calculator folder that cannot be made: the calculator still answers, and the user is told
+// once, naming the folder and the reason, on standard error and in the port's description.
+TEST(Links, ACalculatorFolderThatCannotBeMadeIsSaid) {
+    Wiring m;
+    std::ofstream(m.calcDir.Path() / "plain") << "not a folder";
+    std::string folder = (m.calcDir.Path() / "plain" / "ti86").string();
+    setenv("TARVIK_CALC_DIR", folder.c_str(), 1);
+    m.setting.plan.mode = "virtual";
+    hosts::WireLinks(m.rig.machine, true, m.setting);
+    std::string reason = "cannot create " + folder + ": Not a directory";
+    EXPECT_EQ(m.messages.str(),
+              "tarvik: the virtual TI-86's memory will not be kept: " + reason + "\n");
+    EXPECT_EQ(m.rig.machine.ports.Description(1),
+              "virtual TI-86 (memory not kept: " + reason + ")");
+    EXPECT_NE(m.rig.machine.ports.Port(1), nullptr);
+}
+
 TEST(Links, KernelBaseFallsBackToTheUsualAddresses) {
     TempDir proc;
     EXPECT_EQ(hosts::KernelBase(proc.Str(), 0), 0x378);

@@ -18,12 +18,6 @@ class ScreenTest : public ::testing::Test {
         textmode(16);
         ShowScreen();
     }
-    std::string Text(int col, int row, int length) const {
-        std::string text;
-        for (int c = col; c < col + length; ++c)
-            text += char(s.Cell(c, row));
-        return text;
-    }
 
     Session s;
 };
@@ -51,14 +45,14 @@ TEST_P(Fields, ShowTheValueInLightRedBetweenGreyBrackets) {
     TransDelay = int16_t(GetParam().transDelay);
     PutLpt();
     PutDelay();
-    EXPECT_EQ(Text(14, 3, 3), GetParam().port);
-    EXPECT_EQ(Text(63, 3, 5), GetParam().delay);
+    EXPECT_EQ(s.Text(14, 3, 3), GetParam().port);
+    EXPECT_EQ(s.Text(63, 3, 5), GetParam().delay);
     for (int col : {14, 16, 63, 67})
         EXPECT_EQ(s.Attr(col, 3), 8) << col;
     EXPECT_EQ(s.Attr(15, 3), 12);
     for (int col = 64; col <= 66; ++col)
         EXPECT_EQ(s.Attr(col, 3), 12) << col;
-    EXPECT_EQ(Text(17, 3, 2), "  ");
+    EXPECT_EQ(s.Text(17, 3, 2), "  ");
 }
 
 INSTANTIATE_TEST_SUITE_P(Screen, Fields,

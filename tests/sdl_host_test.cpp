@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -85,6 +88,19 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{SDL_SCANCODE_F1, SDLK_F1, 0, {0, 0x3B}},
                       KeyCase{SDL_SCANCODE_F12, SDLK_F12, 0, {0, 0x86}},
                       KeyCase{SDL_SCANCODE_A, SDLK_a, KMOD_LCTRL, {1}},
+                      // the keypad with NumLock off gives the grey keys' codes
+                      KeyCase{SDL_SCANCODE_KP_PERIOD, SDLK_KP_PERIOD, 0, {0, 83}},
+                      KeyCase{SDL_SCANCODE_KP_0, SDLK_KP_0, 0, {0, 0x52}},
+                      KeyCase{SDL_SCANCODE_KP_7, SDLK_KP_7, 0, {0, 0x47}},
+                      KeyCase{SDL_SCANCODE_KP_1, SDLK_KP_1, 0, {0, 0x4F}},
+                      KeyCase{SDL_SCANCODE_KP_9, SDLK_KP_9, 0, {0, 0x49}},
+                      KeyCase{SDL_SCANCODE_KP_3, SDLK_KP_3, 0, {0, 0x51}},
+                      KeyCase{SDL_SCANCODE_KP_8, SDLK_KP_8, 0, {0, 0x48}},
+                      KeyCase{SDL_SCANCODE_KP_2, SDLK_KP_2, 0, {0, 0x50}},
+                      KeyCase{SDL_SCANCODE_KP_4, SDLK_KP_4, 0, {0, 0x4B}},
+                      KeyCase{SDL_SCANCODE_KP_6, SDLK_KP_6, 0, {0, 0x4D}},
+                      KeyCase{
+                          SDL_SCANCODE_KP_7, SDLK_KP_7, KMOD_NUM, {}}, // its digit comes as text
                       KeyCase{SDL_SCANCODE_A, SDLK_a, 0, {}})); // its character comes as text
 
 TEST_F(SdlHostTest, TextGivesItsCharacters) {
@@ -119,6 +135,31 @@ TEST_F(SdlHostTest, PointerPositionIsInTheFrame) {
     EXPECT_EQ(machine->mouse.Y(), 349);
 }
 
+// The window is kept large enough for every row to show, and after a resize the pointer is
+// drawn where it stands in the new frame.
+TEST_F(SdlHostTest, ResizingKeepsTheTextReadableAndMovesThePointer) {
+    SDL_Window *window = SDL_GetWindowFromID(1);
+    ASSERT_NE(window, nullptr);
+    SDL_SetWindowSize(window, 320, 240);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 480);
+
+    SDL_SetWindowSize(window, 960, 720);
+    host->PumpEvents(true);
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.x = 480;
+    motion.motion.y = 719;
+    Push(motion);
+    host->PumpEvents(true);
+    SDL_SetWindowSize(window, 1920, 1440);
+    host->PumpEvents(true);
+    EXPECT_EQ(machine->mouse.X(), 160);
+    EXPECT_EQ(machine->mouse.Y(), 174);
+}
+
 TEST_F(SdlHostTest, ClickOfNoLengthIsSeenDown) {
     PushButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 30, 40);
     PushButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, 30, 40);
@@ -135,6 +176,46 @@ TEST_F(SdlHostTest, ClosingTheWindowTypesEsc) {
     Push(event);
     EXPECT_EQ(Codes(), std::vector<int>{27});
     EXPECT_EQ(Codes(), std::vector<int>{27});
+}
+
+// Restores the variables a test takes away.
+struct SavedEnvironment {
+    explicit SavedEnvironment(std::vector<std::string> names) {
+        for (const std::string &name : names) {
+            const char *value = std::getenv(name.c_str());
+            saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+            unsetenv(name.c_str());
+        }
+    }
+    ~SavedEnvironment() {
+        for (const auto &[name, value] : saved)
+            value ? setenv(name.c_str(), value->c_str(), 1) : unsetenv(name.c_str());
+    }
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+};
+
+TEST(SdlHostOpen, WithoutADisplaySaysSo) {
+    SavedEnvironment away({"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"});
+    std::string error;
+    std::unique_ptr<hosts::SdlHost> host = hosts::SdlHost::Open(error);
+    if (host) GTEST_SKIP() << "this machine has a display without DISPLAY (a console)";
+    EXPECT_NE(error.find("no display"), std::string::npos) << error;
+}
+
+// Only one line of ours, whatever the sound libraries would print.
+TEST(SdlHostOpen, WithoutASoundDeviceRunsSilentWithOneLine) {
+    SavedEnvironment away({"SDL_VIDEODRIVER", "SDL_AUDIODRIVER"});
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "alsa", 1);
+    setenv("ALSA_CONFIG_PATH", "/nonexistent", 1);
+    testing::internal::CaptureStderr();
+    std::string error;
+    std::unique_ptr<hosts::SdlHost> host = hosts::SdlHost::Open(error);
+    std::string said = testing::internal::GetCapturedStderr();
+    unsetenv("ALSA_CONFIG_PATH");
+    ASSERT_TRUE(host) << error;
+    EXPECT_EQ(said.rfind("tarvik: no sound device", 0), 0u) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 }
 
 } // namespace

@@ -5,7 +5,6 @@
 #include "shell/buttons.h"
 #include "shell/main.h"
 #include "shell/state.h"
-#include "support/cell_text.h"
 #include "support/harness.h"
 #include "support/scripted_peer.h"
 #include "support/test_files.h"
@@ -17,6 +16,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using testsupport::Concat;
 using testsupport::DataPacket;
@@ -39,10 +40,6 @@ struct SendTest : ::testing::Test {
     testsupport::TempDir dir, calcDir;
     testsupport::WorkIn cwd{dir.Path()};
     Session s;
-
-    std::string Text(int col, int row, int length) const {
-        return testsupport::CellText(s, col, row, length);
-    }
 
     void Write(const std::string &name, const Bytes &bytes) {
         testsupport::WriteBytes(dir.Path() / name, bytes);
@@ -114,15 +111,15 @@ TEST_F(SendWireTest, AbcGoesOutByteForByte) {
     EXPECT_EQ(TimedOut, 0);
 }
 
-// Memory full: the refusal is acknowledged, the refused variable's data never goes out, and
-// the next variable is offered in step.
+// Memory full: the refusal is named and acknowledged, the refused variable's data never goes out,
+// and the next variable is offered in step.
 TEST_F(SendWireTest, ARefusedVariableIsSkippedInStep) {
     Write("TWO.86g", VarFile({{0x12, "BIG", Bytes(40, 7)}, Abc}));
     std::string notice;
     Wire([&](const ScriptedPeer::Packet &packet) {
         if (packet[1] != RTS) return Accept(packet);
         if (packet[8] == 'B') return Concat(Header(ACK), DataPacket(EXIT, {0x03}));
-        notice = Text(36, 6, 7);
+        notice = s.NoticeText();
         return Accept(packet);
     });
     Select("TWO.86g");
@@ -133,8 +130,9 @@ TEST_F(SendWireTest, ARefusedVariableIsSkippedInStep) {
     ASSERT_EQ(ids, (Bytes{RTS, ACK, RTS, ACK, DATA, EOT}));
     EXPECT_EQ(peer->Packets().back(), (Bytes{0x06, EOT, 0, 0}));
     EXPECT_EQ(peer->Packets()[4], Bytes({0x06, 0x15, 0x03, 0x00, 0x01, 0x00, 0x41, 0x42, 0x00}));
-    EXPECT_EQ(notice, "TIMEOUT");
-    EXPECT_EQ(Text(36, 6, 7), "       ");
+    EXPECT_EQ(notice, "memory full");
+    EXPECT_EQ(LastNotice, Notice::MemoryFull);
+    EXPECT_EQ(s.NoticeText(), "");
     EXPECT_EQ(TimedOut, 0);
 }
 
@@ -152,15 +150,29 @@ TEST_F(SendWireTest, AKeySkipsTheRestOfTheFileOnly) {
     EXPECT_EQ(Offered(*peer), (std::vector<std::string>{"A1", "B1", "B2"}));
 }
 
+// Swapped since the listing for what is not a regular file: skipped like a file that cannot be
+// opened, without waiting on it; the next file still goes.
+TEST_F(SendWireTest, WhatIsNoLongerAFileIsSkipped) {
+    Write("TWO.86p", VarFile({Abc}));
+    ASSERT_EQ(0, mkfifo((dir.Path() / "ONE.86p").c_str(), 0644));
+    ASSERT_EQ(0, symlink("/dev/zero", (dir.Path() / "ZERO.86p").c_str()));
+    Wire(Accept);
+    Select("ONE.86p");
+    Select("ZERO.86p");
+    Select("TWO.86p");
+    SendFiles();
+    EXPECT_EQ(Offered(*peer), (std::vector<std::string>{"ABC"}));
+}
+
 // The progress dialog while a padded entry's data goes out: its true name, left-aligned.
 TEST_F(SendWireTest, TheBarShowsTheNameAsRead) {
     Write("PAD.86g", VarFile({{0x12, "LONGNAME", {1}}, Abc}, true));
     std::vector<std::string> bars;
     std::string title, cancelLine;
     Wire([&](const ScriptedPeer::Packet &packet) {
-        if (packet[1] == DATA) bars.push_back(Text(33, 12, 11));
-        title = Text(34, 11, 10);
-        cancelLine = Text(27, 14, 23);
+        if (packet[1] == DATA) bars.push_back(s.Text(33, 12, 11));
+        title = s.Text(34, 11, 10);
+        cancelLine = s.Text(27, 14, 23);
         return Accept(packet);
     });
     Select("PAD.86g");
@@ -168,7 +180,7 @@ TEST_F(SendWireTest, TheBarShowsTheNameAsRead) {
     EXPECT_EQ(bars, (std::vector<std::string>{"[LONGNAME ]", "[ABC      ]"}));
     EXPECT_EQ(title, "Sending...");
     EXPECT_EQ(cancelLine, "Press any key to Cancel");
-    EXPECT_NE(Text(34, 11, 10), "Sending..."); // the dialog is gone
+    EXPECT_NE(s.Text(34, 11, 10), "Sending..."); // the dialog is gone
 }
 
 // A name of four characters, a directory and an unselected file: nothing is offered.
@@ -284,6 +296,7 @@ TEST_F(SendTest, MemoryFullRefusesOneAndTheNextStillGoes) {
     faults.freeMemory = 1000;
     calc.SetFaults(faults);
     SendAll();
+    EXPECT_EQ(LastNotice, Notice::MemoryFull);
     EXPECT_EQ(calc.Find("BIG"), nullptr);
     ASSERT_NE(calc.Find("XA"), nullptr);
     EXPECT_EQ(calc.Find("XA")->data, X.data);
@@ -298,7 +311,7 @@ TEST_F(SendTest, ATimeOutEndsTheSendAndIsCleared) {
     faults.stopAfterBytes = 20;
     calc.SetFaults(faults);
     s.RightClick(PaneX, PaneY).Click(SendX, SendY).Wait(100).Then([&] { // past the time-out
-        EXPECT_EQ(Text(36, 6, 7), "       ");
+        EXPECT_EQ(s.Text(36, 6, 7), "       ");
         EXPECT_EQ(calc.Find("XA"), nullptr);
         EXPECT_EQ(calc.Find("ZC"), nullptr);
         calc.SetFaults({});

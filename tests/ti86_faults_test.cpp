@@ -95,8 +95,9 @@ TEST_F(CalcFaults, SlowBitsStretchEachByte) {
         calc.SetFaults({.slowBitMicros = c.bitMicros});
         uint64_t start = clock.Micros();
         EXPECT_EQ(pc.SendByte(0x06), c.arrives) << c.bitMicros;
-        if (c.arrives)
+        if (c.arrives) {
             EXPECT_NEAR(double(clock.Micros() - start), 8.0 * c.bitMicros, c.bitMicros / 2.0);
+        }
     }
 }
 

@@ -14,7 +14,9 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <pwd.h>
 #include <set>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using ti86::Memory;
@@ -232,14 +234,29 @@ TEST_F(CalcMemory, CountsEachVariablesDataAndTableEntry) {
     EXPECT_FALSE(memory.Fits(11, "ABCD"));
 }
 
+// What a folder that keeps nothing says; a good one says nothing.
+TEST_F(CalcMemory, AFolderThatCannotBeMadeOrWrittenIsNamedWithTheReason) {
+    std::ofstream(dir.Path() / "plain") << "not a folder";
+    fs::path under = dir.Path() / "plain" / "ti86";
+    EXPECT_EQ(Memory(under).Problem(), "cannot create " + under.string() + ": Not a directory");
+    EXPECT_EQ(Memory(dir.Path() / "plain").Problem(),
+              "cannot write " + (dir.Path() / "plain" / "lcd.bin").string() + ": Not a directory");
+    EXPECT_EQ(Memory(folder).Problem(), "");
+}
+
 TEST(CalcFolder, FollowsTheEnvironment) {
+    const std::string here = fs::current_path().string();
+    const passwd *user = getpwuid(getuid());
+    ASSERT_NE(user, nullptr);
     struct Case {
         const char *calcDir, *dataHome, *home;
         std::string folder;
     } cases[] = {
         {"/x/calc", "/x/data", "/x/home", "/x/calc"},
+        {"rel/calc", "/x/data", "/x/home", here + "/rel/calc"},
         {nullptr, "/x/data", "/x/home", "/x/data/tarvik/ti86"},
         {"", "", "/x/home", "/x/home/.local/share/tarvik/ti86"},
+        {nullptr, nullptr, nullptr, user->pw_dir + std::string("/.local/share/tarvik/ti86")},
     };
     auto set = [](const char *name, const char *value) {
         if (value)

@@ -1,3 +1,4 @@
+#include "support/harness.h"
 #include "support/temp_dir.h"
 #include "transfer/transfer.h"
 #include "transfer/varfile.h"
@@ -33,6 +34,12 @@ std::vector<std::string> Names(const fs::path &dir) {
     return names;
 }
 
+// Files are named as DOS names them, so writing them needs the PC.
+struct VarFileWriting : ::testing::Test {
+    testsupport::Session s;
+    testsupport::TempDir dir;
+};
+
 TEST(VarFile, HeaderTemplate) {
     const char start[] = "**TI86**\x1A\x0A";
     EXPECT_EQ(0, memcmp(ESHeader, start, 10));
@@ -41,8 +48,7 @@ TEST(VarFile, HeaderTemplate) {
 }
 
 // The program ABC (type 12) holding 01 00 41, written as getting writes it.
-TEST(VarFile, ProgramAbcIs71BytesWithChecksum012A) {
-    testsupport::TempDir dir;
+TEST_F(VarFileWriting, ProgramAbcIs71BytesWithChecksum012A) {
     char name[9] = "ABC";
     VarType abc{0x12, name, 3, 3, 1};
     fs::path path = dir.Path() / "ABC.86p";
@@ -63,8 +69,7 @@ TEST(VarFile, ProgramAbcIs71BytesWithChecksum012A) {
     EXPECT_EQ(71u, expected.size());
 }
 
-TEST(VarFile, NameOfEightGivesHeaderLengthTwelve) {
-    testsupport::TempDir dir;
+TEST_F(VarFileWriting, NameOfEightGivesHeaderLengthTwelve) {
     char name[9] = "ABCDEFGH";
     VarType var{0x12, name, 8, 0, 1};
     ASSERT_TRUE(CreateFile((dir.Path() / "E").c_str()));
@@ -121,6 +126,7 @@ TEST(VarFile, SafeNameKeepsTheFileInItsDirectory) {
     } cases[] = {
         {"ABC", 3, "ABC"},         {"../x", 4, ".._x"},         {"/", 1, "_"},
         {{'A', 0, 'B'}, 3, "A_B"}, {"ABCDEFGH", 8, "ABCDEFGH"}, {"ABCDEFGH", 12, "ABCDEFGH"},
+        {"..\\x", 4, ".._x"},      {"C:X", 3, "C_X"},
     };
     for (const Case &c : cases) {
         char name[9];
@@ -132,8 +138,7 @@ TEST(VarFile, SafeNameKeepsTheFileInItsDirectory) {
     }
 }
 
-TEST(VarFile, KeptFileReplacesTheOldOne) {
-    testsupport::TempDir dir;
+TEST_F(VarFileWriting, KeptFileReplacesTheOldOne) {
     fs::path path = dir.Path() / "X.86n";
     WriteAll(path, "old contents");
     ASSERT_TRUE(CreateFile(path.c_str()));
@@ -144,8 +149,7 @@ TEST(VarFile, KeptFileReplacesTheOldOne) {
     EXPECT_EQ(std::vector<std::string>{"X.86n"}, Names(dir.Path()));
 }
 
-TEST(VarFile, DroppedFileLeavesTheOldOne) {
-    testsupport::TempDir dir;
+TEST_F(VarFileWriting, DroppedFileLeavesTheOldOne) {
     fs::path path = dir.Path() / "X.86n";
     WriteAll(path, "old");
     ASSERT_TRUE(CreateFile(path.c_str()));
@@ -155,8 +159,7 @@ TEST(VarFile, DroppedFileLeavesTheOldOne) {
     EXPECT_EQ(std::vector<std::string>{"X.86n"}, Names(dir.Path()));
 }
 
-TEST(VarFile, DroppedNewFileLeavesNothing) {
-    testsupport::TempDir dir;
+TEST_F(VarFileWriting, DroppedNewFileLeavesNothing) {
     ASSERT_TRUE(CreateFile((dir.Path() / "X.86n").c_str()));
     WriteWord(1);
     DropFile();
@@ -164,8 +167,7 @@ TEST(VarFile, DroppedNewFileLeavesNothing) {
 }
 
 // A group file whose last entry was taken out again ends where the writing stands.
-TEST(VarFile, KeptFileEndsWhereTheWritingStands) {
-    testsupport::TempDir dir;
+TEST_F(VarFileWriting, KeptFileEndsWhereTheWritingStands) {
     fs::path path = dir.Path() / "G.86g";
     ASSERT_TRUE(CreateFile(path.c_str()));
     for (int i = 0; i < 5; i++)
@@ -176,7 +178,7 @@ TEST(VarFile, KeptFileEndsWhereTheWritingStands) {
     EXPECT_EQ((Bytes{'1', '1', '1', '1', '2', '2'}), ReadAll(path));
 }
 
-TEST(VarFile, ReadOnlyFileIsNotReplaced) {
+TEST_F(VarFileWriting, ReadOnlyFileIsNotReplaced) {
     if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
     testsupport::TempDir dir;
     fs::path path = dir.Path() / "X.86n";
@@ -186,8 +188,7 @@ TEST(VarFile, ReadOnlyFileIsNotReplaced) {
     EXPECT_EQ(std::vector<std::string>{"X.86n"}, Names(dir.Path()));
 }
 
-TEST(VarFile, DirectoryOfTheNameIsNotReplaced) {
-    testsupport::TempDir dir;
+TEST_F(VarFileWriting, DirectoryOfTheNameIsNotReplaced) {
     dir.Dir("D.86g");
     EXPECT_FALSE(CreateFile((dir.Path() / "D.86g").c_str()));
     EXPECT_TRUE(fs::is_directory(dir.Path() / "D.86g"));

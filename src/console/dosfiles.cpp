@@ -48,6 +48,13 @@ int DosUnlink(const char *path) {
     return pc::Pc().dos.Unlink(path);
 }
 
+int DosTrueName(const char *path, char *name, int size) {
+    std::string full = pc::Pc().dos.TrueName(path);
+    if (full.empty() || full.size() >= size_t(size)) return -1;
+    std::snprintf(name, size_t(size), "%s", full.c_str());
+    return 0;
+}
+
 int DosFindFirst(const char *pattern, DosFindType *found, int attrib) {
     pc::FindData hit;
     return Deliver(pc::Pc().dos.FindFirst(pattern, static_cast<uint8_t>(attrib), hit), hit, found);

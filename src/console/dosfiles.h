@@ -1,6 +1,7 @@
 #pragma once
 // The program's DOS file services, in the style of the DOS C library: drives, the current
-// directory, directory search with attribute masks, and directory and file removal.
+// directory, directory search with attribute masks, directory and file removal, and the names
+// files are opened by.
 #include <climits>
 #include <cstdint>
 
@@ -20,5 +21,8 @@ int DosChDir(const char *path); // the others: 0 on success, -1 on failure
 int DosMkDir(const char *path);
 int DosRmDir(const char *path);
 int DosUnlink(const char *path);
+// The full name the C library opens for a DOS path (a drive, either slash); -1 for a drive that
+// does not exist or a path that names no file. name holds size bytes.
+int DosTrueName(const char *path, char *name, int size);
 int DosFindFirst(const char *pattern, DosFindType *found, int attrib);
 int DosFindNext(DosFindType *found);

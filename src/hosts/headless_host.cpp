@@ -35,6 +35,22 @@ std::string AttrDump(const Screen &screen) {
     return text;
 }
 
+namespace {
+
+bool WritePixels(const std::vector<uint8_t> &pixels, int width, int height, uint32_t format,
+                 const std::string &path) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = uint32_t(width);
+    image.height = uint32_t(height);
+    image.format = format;
+    bool written = png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr);
+    png_image_free(&image);
+    return written;
+}
+
+} // namespace
+
 bool WritePng(const Screen &screen, const std::string &path) {
     std::vector<uint8_t> rgb;
     rgb.reserve(Screen::Width * Screen::Height * 3);
@@ -44,14 +60,19 @@ bool WritePng(const Screen &screen, const std::string &path) {
             rgb.insert(rgb.end(), {uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour)});
         }
     }
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = Screen::Width;
-    image.height = Screen::Height;
-    image.format = PNG_FORMAT_RGB;
-    bool written = png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr);
-    png_image_free(&image);
-    return written;
+    return WritePixels(rgb, Screen::Width, Screen::Height, PNG_FORMAT_RGB, path);
+}
+
+bool WriteBitsPng(const std::vector<uint8_t> &bits, int width, int height,
+                  const std::string &path) {
+    std::vector<uint8_t> gray;
+    gray.reserve(size_t(width) * size_t(height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            bool dark = bits[size_t(y * width + x) / 8] & (0x80 >> (x % 8));
+            gray.push_back(dark ? 0 : 255);
+        }
+    return WritePixels(gray, width, height, PNG_FORMAT_GRAY, path);
 }
 
 HeadlessHost::HeadlessHost(pc::VirtualClock &clock) : clock_(clock), last_(clock.Micros()) {}

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace hosts {
 
@@ -17,6 +18,9 @@ std::string TextDump(const pc::Screen &screen);
 std::string AttrDump(const pc::Screen &screen);
 // The 640x350 frame in the palette's colours; false when the file cannot be written.
 bool WritePng(const pc::Screen &screen, const std::string &path);
+// A monochrome picture, rows top to bottom, width / 8 bytes a row, the most significant bit
+// leftmost, 1 dark; false when the file cannot be written.
+bool WriteBitsPng(const std::vector<uint8_t> &bits, int width, int height, const std::string &path);
 
 class HeadlessHost : public pc::Host {
   public:

@@ -1,13 +1,17 @@
 #include "hosts/links.h"
 
+#include "hosts/blacklink.h"
 #include "hosts/byte_cable.h"
 #include "hosts/graylink.h"
+#include "hosts/silverlink.h"
 #include "ti86/virtual_ti86.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace hosts {
@@ -18,19 +22,6 @@ using Kind = Cable::Kind;
 
 constexpr uint16_t UsualBase[pc::Ports::Count] = {0x378, 0x278, 0x3BC};
 constexpr const char *VirtualName = "virtual TI-86";
-
-// The BlackLink and SilverLink device code; until it is in, naming one says so.
-std::unique_ptr<pc::ParallelPort> OpenBlack(const std::string &, std::string &error) {
-    error = "BlackLink support is not built yet";
-    return nullptr;
-}
-std::unique_ptr<ByteTransport> OpenSilver(int, std::string &error) {
-    error = "SilverLink support is not built yet";
-    return nullptr;
-}
-int SilversPluggedIn() {
-    return 0;
-}
 
 std::string Device(const LinkSetting &setting, int index) {
     return setting.devDir + "/parport" + std::to_string(index);
@@ -64,8 +55,10 @@ struct Unusable {
 // One pass of wiring the three ports.
 class Wiring {
   public:
-    Wiring(pc::Machine &machine, bool headless, const LinkSetting &setting)
-        : machine_(machine), headless_(headless), setting_(setting) {}
+    // toldSlow holds the BlackLinks whose slow line changes the user has been told of.
+    Wiring(pc::Machine &machine, bool headless, const LinkSetting &setting,
+           std::set<std::string> &toldSlow)
+        : machine_(machine), headless_(headless), setting_(setting), toldSlow_(toldSlow) {}
 
     void Run();
 
@@ -93,6 +86,7 @@ class Wiring {
     pc::Machine &machine_;
     bool headless_;
     const LinkSetting &setting_;
+    std::set<std::string> &toldSlow_;
     bool noted_[pc::Ports::Count] = {};
     std::vector<Unusable> unusable_;
 };
@@ -134,16 +128,22 @@ void Wiring::WireGray(int lpt, const Cable &cable) {
 }
 
 void Wiring::WireBlack(int lpt, const Cable &cable) {
-    PpdevProblem problem;
-    std::unique_ptr<pc::ParallelPort> black = OpenBlack(cable.path, problem.cause);
-    if (!black) return Note(lpt, "BlackLink " + cable.path, problem);
-    Attach(lpt, UsualBase[lpt - 1], std::move(black), "BlackLink " + cable.path);
+    std::string device = "BlackLink " + cable.path;
+    BlackLinkOpening opening = OpenBlackLink(*setting_.modem, cable.path);
+    if (!opening.port) return Note(lpt, device, opening.problem);
+    if (!opening.slow.empty() && toldSlow_.insert(cable.path).second)
+        *setting_.messages << "tarvik: LPT" << lpt << " (" << device << "): " << opening.slow
+                           << ".\n";
+    Attach(lpt, UsualBase[lpt - 1], std::move(opening.port), device);
 }
 
 void Wiring::WireSilver(int lpt, int which) {
     PpdevProblem problem;
-    std::unique_ptr<ByteTransport> silver = OpenSilver(which, problem.cause);
-    if (!silver) return Note(lpt, "SilverLink " + std::to_string(which), problem);
+    std::unique_ptr<ByteTransport> silver =
+        OpenSilverLink(*setting_.usb, which, problem.cause, problem.fix);
+    if (!silver)
+        return Note(lpt, which == 1 ? "SilverLink" : "SilverLink " + std::to_string(which),
+                    problem);
     WireByteCable(lpt, std::move(silver));
 }
 
@@ -152,8 +152,15 @@ void Wiring::WireVirtual(int lpt) {
     ti86->SetBitMicros(headless_ ? 0 : ti86::VirtualTi86::RealBitMicros);
     // A port whose cable cannot be used says why beside the calculator standing in for it.
     std::string unusable = noted_[lpt - 1] ? machine_.ports.Description(lpt) : "";
-    Attach(lpt, UsualBase[lpt - 1], std::move(ti86),
-           unusable.empty() ? VirtualName : VirtualName + (" (" + unusable + ")"));
+    std::string description =
+        unusable.empty() ? VirtualName : VirtualName + (" (" + unusable + ")");
+    // A calculator whose memory will not be kept still runs; the user is told so.
+    if (const std::string &problem = ti86->MemoryProblem(); !problem.empty()) {
+        *setting_.messages << "tarvik: the virtual TI-86's memory will not be kept: " << problem
+                           << "\n";
+        description += " (memory not kept: " + problem + ")";
+    }
+    Attach(lpt, UsualBase[lpt - 1], std::move(ti86), description);
 }
 
 void Wiring::WireAssigned(int lpt, const Cable &cable) {
@@ -190,7 +197,8 @@ void Wiring::WireRealPorts() {
 // The SilverLinks no assignment names, each on the next free port.
 void Wiring::WireSilversPluggedIn() {
     int lpt = 1;
-    for (int which = 1; which <= SilversPluggedIn(); which++) {
+    int plugged = int(FindSilverLinks(*setting_.usb).size());
+    for (int which = 1; which <= plugged; which++) {
         bool named = false;
         for (const Cable &cable : setting_.plan.lpt)
             named = named || (cable.kind == Kind::Silver && cable.number == which);
@@ -248,9 +256,11 @@ void WireLinks(pc::Machine &machine, bool headless) {
 }
 
 void WireLinks(pc::Machine &machine, bool headless, const LinkSetting &setting) {
-    Wiring(machine, headless, setting).Run();
-    machine.OnPortChosen(
-        [&machine, headless, setting](int) { Wiring(machine, headless, setting).Run(); });
+    auto toldSlow = std::make_shared<std::set<std::string>>();
+    Wiring(machine, headless, setting, *toldSlow).Run();
+    machine.OnPortChosen([&machine, headless, setting, toldSlow](int) {
+        Wiring(machine, headless, setting, *toldSlow).Run();
+    });
 }
 
 } // namespace hosts

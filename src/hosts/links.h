@@ -1,8 +1,10 @@
 #pragma once
 // How the PC's printer ports are wired: to the machine's real ports, to cables on ttys and USB,
 // to the virtual TI-86, or to nothing.
+#include "hosts/blacklink.h"
 #include "hosts/link_plan.h"
 #include "hosts/ppdev.h"
+#include "hosts/silverlink.h"
 #include "pc/machine.h"
 
 #include <iostream>
@@ -16,6 +18,8 @@ struct LinkSetting {
     std::string devDir = "/dev";
     std::string procDir = "/proc/sys/dev/parport";
     PpdevSystem *system = &LinuxPpdev();
+    ModemSystem *modem = &LinuxModem(); // the BlackLinks' ttys
+    UsbSystem *usb = &Libusb();         // the SilverLinks
     std::ostream *messages = &std::cerr;
 };
 

@@ -115,6 +115,6 @@ int main(int argc, char **argv) {
     }
     pc::Machine machine(clock, host);
     hosts::WireLinks(machine, true);
-    TarvikMain(hosts::ProgramPath().c_str());
+    TarvikMain(hosts::StartPath(hosts::ProgramPath(), hosts::ConfigHome()).c_str());
     return 0;
 }

@@ -1,4 +1,5 @@
-// tarvik: the program in a window.
+// tarvik: the program in a window; with arguments, the commands.
+#include "hosts/commands.h"
 #include "hosts/links.h"
 #include "hosts/program_path.h"
 #include "hosts/sdl_host.h"
@@ -6,7 +7,9 @@
 
 #include <iostream>
 
-int main(int, char **) {
+int main(int argc, char **argv) {
+    std::string startPath = hosts::StartPath(hosts::ProgramPath(), hosts::ConfigHome());
+    if (argc > 1) return hosts::RunCommand(argc, argv, startPath);
     std::string error;
     std::unique_ptr<hosts::SdlHost> host = hosts::SdlHost::Open(error);
     if (!host) {
@@ -16,6 +19,6 @@ int main(int, char **) {
     pc::RealClock clock;
     pc::Machine machine(clock, *host);
     hosts::WireLinks(machine, false);
-    TarvikMain(hosts::ProgramPath().c_str());
+    TarvikMain(startPath.c_str());
     return 0;
 }

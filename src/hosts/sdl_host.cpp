@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace hosts {
 
@@ -35,8 +38,67 @@ constexpr const char *Arrow[] = {
 
 constexpr int16_t Volume = 3000;
 
+// What the system's libraries print to standard error while SDL probes for a display or a
+// sound device ("cannot find card '0'") goes nowhere; what matters is said once, by us.
+class QuietStandardError {
+  public:
+    QuietStandardError() : saved_(dup(STDERR_FILENO)) {
+        int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            dup2(null, STDERR_FILENO);
+            close(null);
+        }
+    }
+    ~QuietStandardError() {
+        if (saved_ < 0) return;
+        dup2(saved_, STDERR_FILENO);
+        close(saved_);
+    }
+    QuietStandardError(const QuietStandardError &) = delete;
+    QuietStandardError &operator=(const QuietStandardError &) = delete;
+
+  private:
+    int saved_;
+};
+
+// SDL falls back to these when there is no display; a user may still ask for them.
+bool NoDisplayDriver(const std::string &driver) {
+    return driver == "dummy" || driver == "offscreen";
+}
+
+// With NumLock off the keypad's keys are the editing keys, as on a PC; with it on they type
+// their digits as text.
+uint8_t KeypadScanCode(const SDL_Keysym &key) {
+    if (key.mod & KMOD_NUM) return 0;
+    switch (key.scancode) {
+    case SDL_SCANCODE_KP_7:
+        return pc::scan::Home;
+    case SDL_SCANCODE_KP_8:
+        return pc::scan::Up;
+    case SDL_SCANCODE_KP_9:
+        return pc::scan::PageUp;
+    case SDL_SCANCODE_KP_4:
+        return pc::scan::Left;
+    case SDL_SCANCODE_KP_6:
+        return pc::scan::Right;
+    case SDL_SCANCODE_KP_1:
+        return pc::scan::End;
+    case SDL_SCANCODE_KP_2:
+        return pc::scan::Down;
+    case SDL_SCANCODE_KP_3:
+        return pc::scan::PageDown;
+    case SDL_SCANCODE_KP_0:
+        return pc::scan::Insert;
+    case SDL_SCANCODE_KP_PERIOD:
+        return pc::scan::Delete;
+    default:
+        return 0;
+    }
+}
+
 // The set-1 scan code of a key; keys that type an ASCII character go by that character.
 uint8_t ScanCode(const SDL_Keysym &key) {
+    if (uint8_t keypad = KeypadScanCode(key)) return keypad;
     switch (key.scancode) {
     case SDL_SCANCODE_ESCAPE:
         return pc::scan::Esc;
@@ -130,13 +192,22 @@ bool SdlHost::Init(std::string &error) {
     // The title is UTF-8, which X passes on only in a UTF-8 locale; the character classes of
     // single bytes stay those of the C locale.
     std::setlocale(LC_CTYPE, "C.UTF-8");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    bool initialised;
+    {
+        QuietStandardError quiet;
+        initialised = SDL_Init(SDL_INIT_VIDEO) == 0;
+    }
+    if (!initialised) {
         error = SDL_GetError();
         return false;
     }
     // Without a display SDL's event wait polls every millisecond, and no event can come anyway.
     std::string driver = SDL_GetCurrentVideoDriver();
-    noDisplay_ = driver == "dummy" || driver == "offscreen";
+    noDisplay_ = NoDisplayDriver(driver);
+    if (noDisplay_ && !std::getenv("SDL_VIDEODRIVER")) {
+        error = "there is no display (DISPLAY and WAYLAND_DISPLAY lead to none)";
+        return false;
+    }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     window_ = SDL_CreateWindow("Tarvik", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                InitialWidth, InitialHeight, SDL_WINDOW_RESIZABLE);
@@ -148,16 +219,16 @@ bool SdlHost::Init(std::string &error) {
         error = SDL_GetError();
         return false;
     }
-    SDL_SetWindowMinimumSize(window_, Screen::Width / 2, Screen::Width * 3 / 8);
+    // Any smaller and nearest scaling drops rows of text.
+    SDL_SetWindowMinimumSize(window_, MinimumWidth, MinimumHeight);
     SDL_ShowCursor(SDL_DISABLE);
     pixels_.resize(Screen::Width * Screen::Height);
     OpenAudio();
     return true;
 }
 
-// Without a sound device the program runs silent.
+// Without a sound device the program runs silent, and says so in one line.
 void SdlHost::OpenAudio() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
     SDL_AudioSpec want{}, have{};
     want.freq = 44100;
     want.format = AUDIO_S16SYS;
@@ -165,8 +236,16 @@ void SdlHost::OpenAudio() {
     want.samples = 512;
     want.callback = FillAudio;
     want.userdata = this;
-    audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (!audio_) return;
+    {
+        QuietStandardError quiet;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)
+            audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    }
+    if (!audio_) {
+        std::fprintf(stderr, "tarvik: no sound device (%s); the speaker stays silent.\n",
+                     SDL_GetError());
+        return;
+    }
     audioRate_ = have.freq;
 }
 
@@ -296,6 +375,8 @@ void SdlHost::Take(const SDL_Event &event) {
         break;
     case SDL_WINDOWEVENT:
         shownVersion_ = UINT64_MAX; // resized or uncovered: draw again
+        // The pointer stands where it stood in the window, which is elsewhere in a new frame.
+        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) MovePointer(pointerX_, pointerY_);
         break;
     case SDL_MOUSEMOTION:
         MovePointer(event.motion.x, event.motion.y);
@@ -343,6 +424,8 @@ SDL_Rect SdlHost::FrameRect() const {
 }
 
 void SdlHost::MovePointer(int windowX, int windowY) {
+    pointerX_ = windowX;
+    pointerY_ = windowY;
     SDL_Rect frame = FrameRect();
     int x = (windowX - frame.x) * Screen::Width / frame.w;
     int y = (windowY - frame.y) * Screen::Height / frame.h;

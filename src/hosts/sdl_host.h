@@ -16,6 +16,7 @@ namespace hosts {
 class SdlHost : public pc::Host {
   public:
     static constexpr int InitialWidth = 960, InitialHeight = 720;
+    static constexpr int MinimumWidth = 640, MinimumHeight = 480;
     // Longest wait for an event when idle: any event ends it at once, and every wake-up costs
     // SDL and X some 70 us, so it is as long as the tick-driven waits of the program allow.
     static constexpr uint32_t IdleWaitMs = 20;
@@ -24,7 +25,8 @@ class SdlHost : public pc::Host {
     static constexpr uint32_t ResponsiveMs = 10; // and this often from tick reads
     static constexpr uint32_t ButtonHoldMs = 40; // the least time a button stays down or up
 
-    // Opens the window (and the audio, where there is a device); nullptr and a reason on failure.
+    // Opens the window (and the audio, where there is a device); nullptr and a reason on failure,
+    // among them no display, unless SDL_VIDEODRIVER asks for a driver without one.
     static std::unique_ptr<SdlHost> Open(std::string &error);
     ~SdlHost() override;
     SdlHost(const SdlHost &) = delete;
@@ -64,6 +66,7 @@ class SdlHost : public pc::Host {
     std::deque<SDL_Event> queued_; // taken from SDL, not yet delivered
     uint32_t holdUntil_ = 0;       // events wait until then after a button change
     int titledLpt_ = 0;
+    int pointerX_ = 0, pointerY_ = 0; // in the window, as last seen
     bool closing_ = false;
     bool noDisplay_ = false; // a video driver without a display: idle waits just sleep
 

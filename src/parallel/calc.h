@@ -12,7 +12,7 @@
 constexpr uint8_t VAR = 0x06, CTS = 0x09, DATA = 0x15, ACK = 0x56, SCR = 0x6D, EOT = 0x92,
                   REQ = 0xA2, RTS = 0xC9;
 // The calculator's refusal (no such variable, memory full): one data byte gives the reason.
-constexpr uint8_t EXIT = 0x36;
+constexpr uint8_t EXIT = 0x36, ExitMemoryFull = 0x03;
 
 extern int16_t Out;        // data-register address
 extern int16_t In;         // status-register address
@@ -34,6 +34,7 @@ void EPacket(int8_t PackType);
 void DPacket(int8_t PackType, uint16_t DataSize);
 void SendVarHeader(uint16_t size, uint8_t type, uint8_t nlength, const char *name, int8_t padded);
 void SendInt(uint16_t num);
+uint16_t ReceiveInt(); // low byte first, as SendInt sends it
 void Head(int8_t b1, int8_t b2, int8_t b3, int8_t b4);
 uint8_t PacketType();
 void GetPVarHeader(uint16_t &size, uint8_t &type, uint8_t &nlength, char *name);

@@ -16,8 +16,7 @@ void SendSummed(uint8_t byte, uint16_t &sum) {
 
 // The fields before the name; the name's bytes follow.
 void GetVarFields(uint16_t &size, uint8_t &type, uint8_t &nlength) {
-    uint8_t low = FromCalc();
-    size = uint16_t(low | FromCalc() << 8);
+    size = ReceiveInt();
     type = FromCalc();
     nlength = FromCalc();
 }
@@ -51,6 +50,11 @@ void SendVarHeader(uint16_t size, uint8_t type, uint8_t nlength, const char *nam
 void SendInt(uint16_t num) {
     ToCalc(int8_t(num & 0xFF));
     ToCalc(int8_t(num >> 8));
+}
+
+uint16_t ReceiveInt() {
+    uint8_t low = FromCalc();
+    return uint16_t(low | FromCalc() << 8);
 }
 
 void Head(int8_t b1, int8_t b2, int8_t b3, int8_t b4) {

@@ -237,6 +237,12 @@ int Dos::Unlink(const std::string &path) {
     return unlink(file.c_str()) == 0 ? 0 : -1;
 }
 
+std::string Dos::TrueName(const std::string &path) const {
+    Target target = Resolve(path);
+    if (target.drive < 0 || target.leaf.empty()) return "";
+    return LinuxPath(target);
+}
+
 int Dos::FindFirst(const std::string &pattern, uint8_t attrib, FindData &found) {
     hits_.clear();
     next_ = 0;

@@ -45,6 +45,9 @@ class Dos {
     int MkDir(const std::string &path);
     int RmDir(const std::string &path);
     int Unlink(const std::string &path);
+    // The Linux path of the file a DOS path names (DOS's TRUENAME); empty for a drive that does
+    // not exist or a path that names no file.
+    std::string TrueName(const std::string &path) const;
     // Search first/next: pattern with DOS wildcards; entries that are hidden, system or
     // directories are found only when the mask has those bits. 0 on a hit, -1 when none is left.
     int FindFirst(const std::string &pattern, uint8_t attrib, FindData &found);

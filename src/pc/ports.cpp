@@ -28,6 +28,10 @@ void Ports::Detach(int lpt) {
     if (ValidLpt(lpt)) slots_[lpt - 1] = Slot{};
 }
 
+std::unique_ptr<ParallelPort> Ports::Take(int lpt) {
+    return ValidLpt(lpt) ? std::move(slots_[lpt - 1].port) : nullptr;
+}
+
 void Ports::NoteUnusable(int lpt, std::string description) {
     Detach(lpt);
     if (ValidLpt(lpt)) slots_[lpt - 1].description = std::move(description);

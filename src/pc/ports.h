@@ -17,6 +17,9 @@ class Ports {
     void Attach(int lpt, uint16_t base, std::unique_ptr<ParallelPort> port,
                 std::string description);
     void Detach(int lpt);
+    // The backend behind a port, taken out (nullptr when none); the port is then absent until
+    // something is attached again.
+    std::unique_ptr<ParallelPort> Take(int lpt);
     // The port exists on the machine but cannot be used: it stays absent, and its description
     // says why ("/dev/parport0 unusable: permission denied").
     void NoteUnusable(int lpt, std::string description);

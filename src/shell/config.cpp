@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <initializer_list>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,24 +49,47 @@ bool ReadNumber(uint32_t &value) {
     return true;
 }
 
-// One word up to the next whitespace; what does not fit the pattern is skipped.
-bool ReadWord(char *word, size_t size) {
-    SkipSpace();
+void SkipBlanks() {
+    while (Peek() == ' ' || Peek() == '\t')
+        fgetc(Sup);
+}
+
+// The blanks before the line end and the line end, so that an empty line stays one.
+void SkipLineEnd() {
+    SkipBlanks();
+    if (Peek() == '\r') fgetc(Sup);
+    if (Peek() == '\n') fgetc(Sup);
+}
+
+// Editors may begin a file with a UTF-8 byte-order mark.
+void SkipByteOrderMark() {
+    for (uint8_t byte : {0xEF, 0xBB, 0xBF}) {
+        if (Peek() != byte) return;
+        fgetc(Sup);
+    }
+}
+
+// The pattern is the one word on its line; what does not fit is skipped. A line left empty
+// searches everything, as a missing file does.
+void ReadPattern() {
+    SkipLineEnd();
+    SkipBlanks();
     size_t length = 0;
     while (Peek() != EOF && !isspace(Peek())) {
         int c = fgetc(Sup);
-        if (length + 1 < size) word[length++] = char(c);
+        if (length + 1 < sizeof SearchPattern) SearchPattern[length++] = char(c);
     }
-    word[length] = '\0';
-    return length > 0;
+    SearchPattern[length] = '\0';
+    if (length == 0) strcpy(SearchPattern, "*.*");
 }
 
 void ReadValues() {
     uint32_t value;
-    if (!MatchText("[Timeout Delay]\n") || !ReadNumber(value)) return;
+    SkipByteOrderMark();
+    if (!MatchText(" [Timeout Delay]\n") || !ReadNumber(value)) return;
     TimeDelay = uint16_t(value);
-    if (!MatchText("\n[Search Pattern]\n") || !ReadWord(SearchPattern, sizeof SearchPattern))
-        return;
+    if (!MatchText("\n[Search Pattern]")) return;
+    ReadPattern();
     if (!MatchText("\n[Lpt#]\n") || !ReadNumber(value)) return;
     LptPort = int8_t(value);
     if (!MatchText("\n[Trans Delay]\n") || !ReadNumber(value)) return;

@@ -1,12 +1,30 @@
-// The link's set-up at start-up and after a port change, its time-out notice and its lamps.
+// The link's set-up at start-up and after a port change, its notices and its lamps.
 #include "shell/link.h"
 #include "console/console.h"
 #include "parallel/calc.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr int Lamp = 9; // a small circle
-constexpr int NoticeCol = 36, NoticeRow = 6;
+// The notices stand between the panes under the lamps, each row centred; "TIMEOUT" at column 36.
+constexpr int NoticeLeft = 32, NoticeWidth = 15, NoticeRow = 6;
+
+struct NoticeText {
+    const char *rows[2];
+};
+
+NoticeText TextOf(Notice notice) {
+    switch (notice) {
+    case Notice::NoSuchVariable:
+        return {{"no such", "variable"}};
+    case Notice::MemoryFull:
+        return {{"memory full", ""}};
+    default:
+        return {{"TIMEOUT", ""}};
+    }
+}
 
 void ShowLamp(int col, int attr) {
     textattr(attr);
@@ -22,15 +40,31 @@ void PortInit() {
     InitPort(Out);
 }
 
-void TimeOut() {
+void ShowNotice(Notice notice) {
     sound(500);
     Rx(0);
     Tx(0);
-    gotoxy(NoticeCol, NoticeRow);
     textcolor(4);
-    cprintf("TIMEOUT");
+    NoticeText text = TextOf(notice);
+    for (int row = 0; row < 2; row++) {
+        int length = int(strlen(text.rows[row]));
+        gotoxy(NoticeLeft + (NoticeWidth - length) / 2, NoticeRow + row);
+        cprintf("%s", text.rows[row]);
+    }
+    LastNotice = notice;
     delay(2);
     nosound();
+}
+
+void TimeOut() {
+    ShowNotice(Notice::TimeOut);
+}
+
+void EraseNotice() {
+    for (int row = NoticeRow; row < NoticeRow + 2; row++) {
+        gotoxy(NoticeLeft, row);
+        dosprintf("%*s", NoticeWidth, "");
+    }
 }
 
 void Tx(int8_t value) {
@@ -44,6 +78,5 @@ void Rx(int8_t value) {
 void EndLink(unsigned pauseMs) {
     if (TimedOut) delay(pauseMs);
     TimedOut = 0;
-    gotoxy(NoticeCol, NoticeRow);
-    dosprintf("       ");
+    EraseNotice();
 }

@@ -26,29 +26,6 @@ void SplitProgramPath(const char *argv0) {
     DirStr[length] = '\0';
 }
 
-void StartUp(const char *argv0) {
-    SplitProgramPath(argv0);
-    strcpy(CurPath, DriveStr);
-    strcat(CurPath, DirStr);
-    strcat(CurPath, ConfigName);
-    strcpy(DirStr, CurPath);
-    ReadConfig();
-    InitMouse();
-    textmode(16);
-    SetVars();
-    ShowScreen();
-    PutLpt();
-    PutDelay();
-    SetButtons();
-    PortInit();
-    ShowMouse();
-    ReSearchLocal();
-    ReDrawLocal();
-    gotoxy(73, 10);
-    textcolor(8);
-    cprintf("%c%c", 219, 219);
-}
-
 void RightPress() {
     key = int8_t(WhichButton(MouseX(), MouseY()));
     if (key == LocalList)
@@ -73,11 +50,34 @@ void MainLoop() {
         }
         if (RightPressed()) RightPress();
         uint16_t t = BiosTicks();
-        if (t > DoTime || uint16_t(t + 2) < DoTime) DoTime = 0;
+        if (t > DoTime || DoTime - t > 2) DoTime = 0;
     }
 }
 
 } // namespace
+
+void StartUp(const char *argv0) {
+    SplitProgramPath(argv0);
+    strcpy(CurPath, DriveStr);
+    strcat(CurPath, DirStr);
+    strcat(CurPath, ConfigName);
+    strcpy(DirStr, CurPath);
+    ReadConfig();
+    InitMouse();
+    textmode(16);
+    SetVars();
+    ShowScreen();
+    PutLpt();
+    PutDelay();
+    SetButtons();
+    PortInit();
+    ShowMouse();
+    ReSearchLocal();
+    ReDrawLocal();
+    gotoxy(73, 10);
+    textcolor(8);
+    cprintf("%c%c", 219, 219);
+}
 
 void SetVars() {
     for (VarType &var : Remote)

@@ -13,6 +13,7 @@ int8_t LptPort = 1;
 int16_t TransDelay = 0;
 char SearchPattern[12] = "";
 uint8_t TimedOut = 0;
+Notice LastNotice = Notice::None;
 uint16_t DoTime = 0;
 int8_t key = 0;
 char DriveStr[3] = "";
@@ -52,6 +53,7 @@ void ResetState() {
     TransDelay = 0;
     SearchPattern[0] = '\0';
     TimedOut = 0;
+    LastNotice = Notice::None;
     DoTime = 0;
     key = 0;
     DriveStr[0] = '\0';

@@ -41,6 +41,10 @@ extern int8_t LptPort;
 extern int16_t TransDelay;
 extern char SearchPattern[12];
 extern uint8_t TimedOut;
+// What the link notice says. The last one shown stays here after the notice is erased, so that
+// whoever started a conversation can tell why it failed: set it to None first, and read it after.
+enum class Notice : uint8_t { None, TimeOut, NoSuchVariable, MemoryFull };
+extern Notice LastNotice;
 extern uint16_t DoTime;
 extern int8_t key;
 extern char DriveStr[3];

@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <unistd.h>
 
 namespace ti86 {
 
@@ -20,11 +23,6 @@ constexpr char LcdFile[] = "lcd.bin";
 std::vector<uint8_t> ReadAll(const fs::path &path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteAll(const fs::path &path, const uint8_t *bytes, size_t size) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char *>(bytes), std::streamsize(size));
 }
 
 // The variable of that name in the list, or its end.
@@ -48,6 +46,7 @@ Memory::Memory(fs::path folder) : folder_(std::move(folder)) {
         Seed();
     else
         Load();
+    if (access(folder_.c_str(), W_OK) != 0) Fail("cannot write", folder_, errno);
 }
 
 const Variable *Memory::Find(std::string_view name) const {
@@ -131,19 +130,32 @@ void Memory::Load() {
 void Memory::Seed() {
     std::error_code error;
     fs::create_directories(folder_, error);
+    if (error) Fail("cannot create", folder_, error.value());
     for (Variable &variable : SampleVariables())
         Store(std::move(variable));
     lcd_ = SampleLcd();
     SaveLcd();
 }
 
-void Memory::Save(const Variable &variable) const {
-    std::vector<uint8_t> bytes = EncodeFile(variable);
-    WriteAll(folder_ / FileName(variable), bytes.data(), bytes.size());
+void Memory::Save(const Variable &variable) {
+    Write(folder_ / FileName(variable), EncodeFile(variable));
 }
 
-void Memory::SaveLcd() const {
-    WriteAll(folder_ / LcdFile, lcd_.data(), lcd_.size());
+void Memory::SaveLcd() {
+    Write(folder_ / LcdFile, {lcd_.begin(), lcd_.end()});
+}
+
+void Memory::Write(const fs::path &file, const std::vector<uint8_t> &bytes) {
+    errno = 0;
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+    out.close();
+    if (!out) Fail("cannot write", file, errno);
+}
+
+void Memory::Fail(const char *what, const fs::path &path, int error) {
+    if (problem_.empty())
+        problem_ = std::string(what) + " " + path.string() + ": " + std::strerror(error);
 }
 
 } // namespace ti86

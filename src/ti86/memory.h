@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -33,18 +34,25 @@ class Memory {
 
     std::array<uint8_t, LcdBytes> &Lcd() { return lcd_; }
 
+    // Why the folder does not keep the memory (it cannot be created or written), naming it and
+    // the reason; empty while it does. The first failure is the one kept.
+    const std::string &Problem() const { return problem_; }
+
   private:
     static uint32_t Footprint(size_t size, std::string_view name);
     void Load();
     void Seed();
     void Keep(Variable variable); // in memory only
-    void Save(const Variable &variable) const;
-    void SaveLcd() const;
+    void Save(const Variable &variable);
+    void SaveLcd();
+    void Write(const std::filesystem::path &file, const std::vector<uint8_t> &bytes);
+    void Fail(const char *what, const std::filesystem::path &path, int error);
 
     std::filesystem::path folder_;
     std::vector<Variable> variables_;
     std::array<uint8_t, LcdBytes> lcd_{};
     std::optional<uint32_t> forcedFree_;
+    std::string problem_;
 };
 
 } // namespace ti86

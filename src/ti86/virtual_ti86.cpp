@@ -1,6 +1,9 @@
 #include "ti86/virtual_ti86.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace ti86 {
 
@@ -31,16 +34,28 @@ void VirtualTi86::Sent() {
     if (calc_.Silent()) GiveUp();
 }
 
+namespace {
+
+std::string HomeDirectory() {
+    if (const char *home = std::getenv("HOME"); home && *home) return home;
+    const passwd *user = getpwuid(getuid());
+    return user && user->pw_dir ? user->pw_dir : "";
+}
+
+} // namespace
+
+// Made absolute at once, so the folder stays the same when the PC pane changes directory.
 std::string DefaultFolder() {
-    if (const char *folder = std::getenv("TARVIK_CALC_DIR"); folder && *folder) return folder;
-    std::string data;
-    if (const char *xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
-        data = xdg;
-    else if (const char *home = std::getenv("HOME"); home && *home)
-        data = std::string(home) + "/.local/share";
+    std::string folder;
+    if (const char *calcDir = std::getenv("TARVIK_CALC_DIR"); calcDir && *calcDir)
+        folder = calcDir;
+    else if (const char *xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        folder = std::string(xdg) + "/tarvik/ti86";
     else
-        data = ".";
-    return data + "/tarvik/ti86";
+        folder = HomeDirectory() + "/.local/share/tarvik/ti86";
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(folder, error);
+    return error ? folder : absolute.string();
 }
 
 } // namespace ti86

@@ -38,6 +38,8 @@ class VirtualTi86 : public cable::CableEnd {
     // 64 rows of 16 bytes, most significant bit leftmost. Changes made here are what the next
     // screen dump sends; the folder keeps the image it was seeded with.
     std::array<uint8_t, LcdBytes> &Lcd() { return calc_.memory().Lcd(); }
+    // Why its folder does not keep its memory; empty while it does.
+    const std::string &MemoryProblem() const { return calc_.memory().Problem(); }
 
   private:
     bool Attend() override { return !calc_.Silent(); }
@@ -49,7 +51,8 @@ class VirtualTi86 : public cable::CableEnd {
     Calculator calc_;
 };
 
-// TARVIK_CALC_DIR, or tarvik/ti86 under the user's data directory.
+// TARVIK_CALC_DIR, or tarvik/ti86 under the user's data directory (the home directory from the
+// user database when HOME is unset); always an absolute path.
 std::string DefaultFolder();
 
 } // namespace ti86

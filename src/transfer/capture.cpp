@@ -53,20 +53,31 @@ void PutBits(int x, int y, unsigned char data) {
 namespace {
 
 // Draws each byte as it arrives; a time-out stops the picture after that byte. A whole picture
-// is acknowledged, as the calculator expects.
+// is acknowledged, as the calculator expects, even one its checksum shows damaged.
 void ReadImage() {
+    uint16_t sum = 0;
     for (int y = 0; y < 64; y++)
         for (int c = 0; c < 16; c++) {
             Image[c][y] = FromCalc();
+            sum = uint16_t(sum + Image[c][y]);
             PutBits(200 + 8 * c, 129 + y, Image[c][y]);
             if (TimedOut) return;
         }
-    WasteBytes(2);
+    if (ReceiveInt() != sum && !TimedOut) TimeOut();
     Rx(0);
     Tx(1);
     EPacket(ACK);
     Tx(0);
 }
+
+void Save() {
+    char DirS[13];
+    if (FileNameDialog("(Exclude '.BMP')", DirS) != 1) return;
+    char filename[sizeof DirS + 4];
+    if (ConfirmName(DirS, ".bmp", filename, sizeof filename)) WriteBitmap(filename);
+}
+
+} // namespace
 
 void Capture() {
     Tx(1);
@@ -82,28 +93,16 @@ void Capture() {
 // The old file of that name goes only once the new one is whole.
 void WriteBitmap(const char *filename) {
     if (!CreateFile(filename)) {
-        textcolor(4);
-        gotoxy(24, 14);
-        cprintf("Unable to create file");
-        WaitPressOrKey();
+        UnableToCreate();
         return;
     }
     fwrite(BMPHeader, 1, sizeof BMPHeader, Sup);
     for (int y = 63; y >= 0; y--)
         for (int c = 0; c < 16; c++)
             fputc(Image[c][y], Sup);
-    KeepFile();
+    if (!KeepFile()) UnableToCreate();
     ReSearchLocal();
 }
-
-void Save() {
-    char DirS[13];
-    if (FileNameDialog("(Exclude '.BMP')", DirS) != 1) return;
-    char filename[sizeof DirS + 4];
-    if (ConfirmName(DirS, ".bmp", filename, sizeof filename)) WriteBitmap(filename);
-}
-
-} // namespace
 
 void ScreenShot() {
     WaitRelease();

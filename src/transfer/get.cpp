@@ -43,35 +43,28 @@ bool AskName(const VarType &var, const char *base, const char *ext) {
     return true;
 }
 
-// The file is written beside the old one and replaces it only when every byte came. Data that
-// has no file to go to is still taken in, so the next variable can follow.
-void ReceiveFile(const VarType &var) {
-    if (!RequestVar(var)) return;
+// The file is written beside the old one and replaces it only when every byte came. False when
+// it cannot be written, which ends the getting.
+bool ReceiveFile(const VarType &var) {
     if (!CreateFile(FileName)) {
-        TakeAndDrop(TransDelay);
-        return;
+        UnableToWrite();
+        return false;
+    }
+    if (!RequestVar(var)) {
+        DropFile();
+        return true;
     }
     uint16_t size = GenData, sum = 0;
     WriteFileStart(EntrySize(var, size));
     WriteEntryStart(var, size, sum);
     if (!ReceiveData(sum)) {
         DropFile();
-        return;
+        return true;
     }
     WriteWord(sum);
-    KeepFile();
-}
-
-// False when the user cancelled at the name prompt.
-bool GetVariable(const VarType &var) {
-    char base[BaseNameSize];
-    ShowGetting(var.Name);
-    SafeName(var, base);
-    const char *ext = Extension(var.Type);
-    snprintf(FileName, sizeof FileName, "%s%s", base, ext);
-    if (FileExists(FileName) && !AskName(var, base, ext)) return false;
-    ReceiveFile(var);
-    return true;
+    if (KeepFile()) return true;
+    UnableToWrite();
+    return false;
 }
 
 void GetSelected() {
@@ -86,6 +79,15 @@ void GetSelected() {
 }
 
 } // namespace
+
+bool GetVariable(const VarType &var) {
+    char base[BaseNameSize];
+    ShowGetting(var.Name);
+    SafeName(var, base);
+    VarFileName(var, FileName, sizeof FileName);
+    if (FileExists(FileName) && !AskName(var, base, Extension(var.Type))) return false;
+    return ReceiveFile(var);
+}
 
 void ReceiveFiles() {
     WaitRelease();

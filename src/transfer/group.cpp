@@ -18,6 +18,7 @@ char DirS[13];    // the typed name, without ".86g"
 char FileName[PathMax];
 uint16_t sum;
 uint32_t Held; // bytes of the entries the file holds
+bool Failed;   // an entry did not arrive whole
 
 void SumSelected() {
     DataSum = 0;
@@ -28,13 +29,17 @@ void SumSelected() {
 // One variable appended to the file; an entry that does not arrive whole is taken out again,
 // so the file only ever holds complete entries.
 void ReceiveEntry(const VarType &var) {
-    if (!RequestVar(var)) return;
+    if (!RequestVar(var)) {
+        Failed = true;
+        return;
+    }
     uint16_t before = sum;
     uint16_t size = GenData;
     WriteEntryStart(var, size, sum);
     if (ReceiveData(sum)) {
         Held += EntrySize(var, size);
     } else {
+        Failed = true;
         sum = before;
         fseek(Sup, FileStartSize + long(Held), SEEK_SET);
     }
@@ -53,9 +58,9 @@ void ReceiveEntries() {
 }
 
 // The length word tells what the file holds, however the transfer ended; a group that
-// received nothing leaves no file.
+// received nothing leaves no file, and one that failed leaves the file it would replace as it was.
 void FinishFile() {
-    if (Held == 0) {
+    if (Held == 0 || (Failed && FileExists(FileName))) {
         DropFile();
         return;
     }
@@ -65,12 +70,13 @@ void FinishFile() {
     }
     fseek(Sup, FileStartSize + long(Held), SEEK_SET);
     WriteWord(sum);
-    KeepFile();
+    if (!KeepFile()) UnableToWrite();
 }
 
 void ReceiveGroupFile() {
     sum = 0;
     Held = 0;
+    Failed = false;
     WriteFileStart(uint16_t(DataSum));
     ReceiveEntries();
     FinishFile();
@@ -80,19 +86,31 @@ void GetGroup() {
     if (FileNameDialog("(Exclude '.86G')", DirS) != 1) return;
     bool named = ConfirmName(DirS, ".86g", FileName, sizeof FileName);
     DrawProgress("Getting...");
-    if (named && CreateFile(FileName)) ReceiveGroupFile();
+    if (named) GetGroupFile(FileName);
 }
 
 } // namespace
 
+bool GroupFits() {
+    SumSelected();
+    return CountSelected() > 0 && DataSum <= 65535;
+}
+
+bool GetGroupFile(const char *name) {
+    if (!CreateFile(name)) {
+        UnableToWrite();
+        return false;
+    }
+    ReceiveGroupFile();
+    return true;
+}
+
 void ReceiveGroup() {
     DirS[0] = 0;
     WaitRelease();
-    SumSelected();
-    if (CountSelected() == 0 || DataSum > 65535) {
+    if (!GroupFits()) {
         Click();
-        gotoxy(36, 6);
-        dosprintf("       ");
+        EraseNotice();
         return;
     }
     GetGroup();

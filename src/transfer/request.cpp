@@ -16,9 +16,32 @@ void Acknowledge(int16_t pauseMs) {
     EPacket(ACK);
 }
 
-uint16_t ReceiveWord() {
-    uint8_t low = FromCalc();
-    return uint16_t(low | FromCalc() << 8);
+void AcknowledgeData(int16_t pauseMs) {
+    Rx(0);
+    Acknowledge(pauseMs);
+    Tx(0);
+}
+
+// The data and checksum of the packet whose header was just read; its first byte, or 0.
+uint8_t TakeData() {
+    uint8_t first = 0;
+    for (unsigned i = 0; i < GenData; i++) { // more than WasteBytes' 32767 may be announced
+        uint8_t byte = FromCalc();
+        if (i == 0) first = byte;
+    }
+    WasteBytes(2);
+    return first;
+}
+
+// A refusal in place of VAR is for a variable the calculator does not have; one in place of CTS
+// gives its reason.
+void NameRefusal(uint8_t id, uint8_t reason) {
+    if (id == VAR)
+        ShowNotice(Notice::NoSuchVariable);
+    else if (reason == ExitMemoryFull)
+        ShowNotice(Notice::MemoryFull);
+    else
+        TimeOut();
 }
 
 } // namespace
@@ -39,13 +62,19 @@ void Expect(uint8_t id) {
     if (PacketType() != id) TimeOut();
 }
 
-void TakeAndDrop(int16_t pauseMs) {
-    for (unsigned i = 0; i < GenData; i++) // more than WasteBytes' 32767 may be announced
-        FromCalc();
-    WasteBytes(2);
-    Rx(0);
-    Acknowledge(pauseMs);
-    Tx(0);
+bool Refused(uint8_t id, int16_t pauseMs) {
+    if (PacketType() != EXIT) {
+        if (GenPack[1] != id) TimeOut();
+        return false;
+    }
+    NameRefusal(id, TakeData());
+    AcknowledgeData(pauseMs);
+    return true;
+}
+
+void UnableToWrite() {
+    Blank();
+    UnableToCreate();
 }
 
 int CountSelected() {
@@ -68,11 +97,7 @@ bool RequestVar(const VarType &var) {
     Tx(0);
     Rx(1);
     Expect(ACK);
-    Expect(VAR);
-    if (GenPack[1] == EXIT) {
-        TakeAndDrop(TransDelay);
-        return false;
-    }
+    if (Refused(VAR, TransDelay)) return false;
     WasteBytes(int16_t(GenData));
     WasteBytes(2);
     Rx(0);
@@ -96,10 +121,8 @@ bool ReceiveData(uint16_t &sum) {
     }
     Rx(0);
     Rx(1);
-    bool whole = ReceiveWord() == dataSum && !TimedOut;
+    bool whole = ReceiveInt() == dataSum && !TimedOut;
     if (!whole && !TimedOut) TimeOut();
-    Rx(0);
-    Acknowledge(TransDelay);
-    Tx(0);
+    AcknowledgeData(TransDelay);
     return whole;
 }

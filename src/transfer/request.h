@@ -10,17 +10,19 @@
 void DrawProgress(const char *title);
 // A packet whose id is not the one expected only shows the notice.
 void Expect(uint8_t id);
-// Takes in the data and checksum of the packet whose header was just read and acknowledges it
-// after pauseMs, so the link stays in step: a refusal (no such variable, memory full), or data
-// there is no file for.
-void TakeAndDrop(int16_t pauseMs);
+// Expects id where the calculator may refuse instead. True for a refusal: it is named in the
+// notice, taken in and acknowledged after pauseMs.
+bool Refused(uint8_t id, int16_t pauseMs);
+// The progress dialog gives way to "Unable to create file", until a click or a key.
+void UnableToWrite();
 
 int CountSelected();                // of the calculator listing
 void ShowGetting(const char *name); // the name in the progress bar
 
 // Asks the calculator for var, up to the header of its data packet, whose length is then in
 // GenData. False when the variable is not to be received: the link timed out, or the
-// calculator refused it (that refusal is taken in and acknowledged, so the link stays in step).
+// calculator refused it (that refusal is named, taken in and acknowledged, so the link stays in
+// step).
 bool RequestVar(const VarType &var);
 // Receives the data announced by GenData into Sup, adding each byte to sum, and acknowledges
 // the packet. False when the data did not arrive whole: a time-out, or a checksum that does not

@@ -8,6 +8,10 @@
 #include "transfer/transfer.h"
 #include "ui/ui.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 uint16_t DataLength; // of the file being sent
@@ -30,8 +34,8 @@ int CountSendable() {
     return count;
 }
 
-// Offers the entry. False when the calculator refused it (memory full); the refusal has been
-// taken in. Any other unexpected reply carries on as if the calculator were ready.
+// Offers the entry. False when the calculator refused it; the refusal has been taken in and
+// named. Any other unexpected reply carries on as if the calculator were ready.
 bool Offer() {
     Tx(1);
     DPacket(RTS, sorter2.NameLength + 4);
@@ -39,10 +43,7 @@ bool Offer() {
     Tx(0);
     Rx(1);
     Expect(ACK);
-    Expect(CTS);
-    if (GenPack[1] != EXIT) return true;
-    TakeAndDrop(0);
-    return false;
+    return !Refused(CTS, 0);
 }
 
 // Straight from the file to the link, byte by byte, then their sum.
@@ -119,10 +120,22 @@ bool HandleEntry() {
     return true;
 }
 
-void SendFile(const char *name) {
+// Never waits: a name that has become a FIFO or a device since the listing is not opened.
+FILE *OpenRegular(const char *name) {
+    int fd = open(name, O_RDONLY | O_NONBLOCK);
+    if (fd < 0) return nullptr;
+    struct stat info;
+    FILE *file = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? fdopen(fd, "rb") : nullptr;
+    if (!file) close(fd);
+    return file;
+}
+
+} // namespace
+
+bool SendFile(const char *name) {
     LastOne = 0;
-    Sup = fopen(name, "rb");
-    if (!Sup) return;
+    Sup = OpenRegular(name);
+    if (!Sup) return false;
     fseek(Sup, 0, SEEK_END);
     FileSize = ftell(Sup);
     fseek(Sup, 53, SEEK_SET);
@@ -132,9 +145,8 @@ void SendFile(const char *name) {
         }
     fclose(Sup);
     Sup = nullptr;
+    return true;
 }
-
-} // namespace
 
 void SendFiles() {
     WaitRelease();

@@ -12,15 +12,33 @@ extern const uint8_t ESHeader[53];
 const char *Extension(uint8_t type);   // ".86" and a letter
 bool IsVarFile(const FileType &entry); // the four tests for which files are sent
 
+// The buttons' conversations.
 void ReceiveFiles();
 void SendFiles();
 void ReceiveGroup();
+
+// Their parts for a caller that chooses the variables, files and names itself (the command
+// line); a refusal or time-out is left in LastNotice.
+// Gets var into its variable file in the current directory, asking before an existing file is
+// replaced; false when the getting ends here: cancelled there, or the file not written.
+bool GetVariable(const VarType &var);
+// Whether the selected variables make one group file: some selected, and their data in reach
+// of its 16-bit length.
+bool GroupFits();
+// Gets the selected variables into the group file name; false when it cannot be created.
+bool GetGroupFile(const char *name);
+// Sends every entry of the variable or group file name; false when it cannot be opened.
+bool SendFile(const char *name);
 
 // Screen capture.
 extern uint8_t Image[16][64];
 extern const uint8_t BitTable[8];
 extern const uint8_t BMPHeader[62];
 void ScreenShot();
+// Fetches the calculator's screen into Image, drawing it in the dialog's place.
+void Capture();
+// Image as a monochrome bitmap file.
+void WriteBitmap(const char *filename);
 void PutPixel(int x, int y, char color);
 void Box(int x1, int y1, int x2, int y2, char color);
 void PutBits(int x, int y, unsigned char data);

@@ -19,11 +19,13 @@ char TargetName[PathMax]; // the file being written...
 char TempName[PathMax];   // ...and where it is written until complete
 
 // A hidden name beside the target, so the half-written file neither shows in the listing nor
-// lands in another directory.
-void MakeTempName(const char *name) {
+// lands in another directory. False when the name leaves no room for it.
+bool MakeTempName(const char *name) {
     const char *slash = strrchr(name, '/');
     int dirLength = slash ? int(slash - name + 1) : 0;
-    snprintf(TempName, sizeof TempName, "%.*s.%s.part", dirLength, name, name + dirLength);
+    int length =
+        snprintf(TempName, sizeof TempName, "%.*s.%s.part", dirLength, name, name + dirLength);
+    return length < int(sizeof TempName);
 }
 
 // A name buffer holds at most 8 characters, whatever length the calculator announced.
@@ -62,13 +64,21 @@ bool IsVarFile(const FileType &entry) {
 void SafeName(const VarType &var, char *base) {
     int length = EntryNameLength(var);
     for (int i = 0; i < length; i++)
-        base[i] = var.Name[i] == '/' || var.Name[i] == 0 ? '_' : var.Name[i];
+        base[i] = var.Name[i] && !strchr("/\\:", var.Name[i]) ? var.Name[i] : '_';
     base[length] = 0;
 }
 
+// Hidden (dot) names and devices are searched too: the write would replace them as well.
+void VarFileName(const VarType &var, char *name, size_t size) {
+    char base[BaseNameSize];
+    SafeName(var, base);
+    snprintf(name, size, "%s%s", base, Extension(var.Type));
+}
+
 bool FileExists(const char *name) {
+    constexpr int HiddenOrSystem = 0x02 | 0x04;
     DosFindType found;
-    return DosFindFirst(name, &found, 0) == 0;
+    return DosFindFirst(name, &found, HiddenOrSystem) == 0;
 }
 
 bool ConfirmName(char *typed, const char *ext, char *name, size_t size) {
@@ -82,23 +92,25 @@ bool ConfirmName(char *typed, const char *ext, char *name, size_t size) {
 // An existing target must take writing, as it would have to be opened over: a read-only file
 // or a directory of that name stops the file here.
 bool CreateFile(const char *name) {
-    FILE *old = fopen(name, "r+b");
+    if (DosTrueName(name, TargetName, sizeof TargetName) != 0) return false;
+    FILE *old = fopen(TargetName, "r+b");
     if (old)
         fclose(old);
     else if (errno != ENOENT)
         return false;
-    snprintf(TargetName, sizeof TargetName, "%s", name);
-    MakeTempName(name);
+    if (!MakeTempName(TargetName)) return false;
     Sup = fopen(TempName, "wb");
     return Sup != nullptr;
 }
 
-void KeepFile() {
+bool KeepFile() {
     // A write that failed (a full disk) leaves the old file rather than a short new one.
     bool whole = fflush(Sup) == 0 && !ferror(Sup) && ftruncate(fileno(Sup), ftell(Sup)) == 0;
     whole = fclose(Sup) == 0 && whole;
     Sup = nullptr;
-    if (!whole || rename(TempName, TargetName) != 0) remove(TempName);
+    if (whole && rename(TempName, TargetName) == 0) return true;
+    remove(TempName);
+    return false;
 }
 
 void DropFile() {

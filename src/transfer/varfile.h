@@ -9,20 +9,24 @@
 constexpr long FileStartSize = 55; // ESHeader and the length word
 constexpr int BaseNameSize = 9;    // a calculator name as a file's base name, terminated
 
-// The base name a variable's file gets: its name bytes, with "/" and NUL made "_" so that the
-// file lands in the current directory and carries the whole name.
+// The base name a variable's file gets: its name bytes, with NUL and what a path reads as a
+// directory or a drive made "_", so that the file lands in the current directory and carries the
+// whole name.
 void SafeName(const VarType &var, char *base);
-// A plain file of that name exists (read-only ones count, directories do not).
+// The file var is got into: its safe name with its type's extension.
+void VarFileName(const VarType &var, char *name, size_t size);
+// A file of that name exists (read-only and hidden ones count, directories do not).
 bool FileExists(const char *name);
 // The name typed (13 bytes) with ext in name; when a plain file of that name exists, the
 // "Exists" prompt lets the user edit the typed name, and Enter takes it whether or not a file
 // of the edited name exists. False when no name stands (Esc).
 bool ConfirmName(char *typed, const char *ext, char *name, size_t size);
 
-// Opens Sup on a temporary file beside name; false when name could not be written.
+// Opens Sup on a temporary file beside name, a DOS path; false when name could not be written.
 bool CreateFile(const char *name);
-// Closes Sup, ends the file where the writing stands and puts it in place of name.
-void KeepFile();
+// Closes Sup, ends the file where the writing stands and puts it in place of name. False when
+// the file could not be written whole or put in place: the old file of the name stays.
+bool KeepFile();
 // Closes Sup and removes the temporary file; a file of the name that was there stays.
 void DropFile();
 

@@ -193,6 +193,13 @@ void WaitPressOrKey() {
     }
 }
 
+void UnableToCreate() {
+    textcolor(4);
+    gotoxy(24, 14);
+    cprintf("Unable to create file");
+    WaitPressOrKey();
+}
+
 int WaitChoice() {
     for (;;) {
         if (int choice = ClickedChoice()) return choice;

@@ -25,6 +25,8 @@ int8_t FileNameDialog(const char *hint, char *strng);
 int8_t ExistsPrompt(char *strng);
 // A left click (after its release) or a key (read and dropped) closes a notice.
 void WaitPressOrKey();
+// "Unable to create file" in the dialog, until a click or a key.
+void UnableToCreate();
 // Removes a dialog: Behind, the PC pane's thumb again, both panes redrawn.
 void CloseDialog();
 // Waits for a left click on OK (1) or CANCEL (2), or a key (its code is returned as 256 + code).

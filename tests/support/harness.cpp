@@ -90,5 +90,8 @@ uint8_t Session::Attr(int col, int row) const {
 std::string Session::Text() const {
     return hosts::TextDump(machine_.screen);
 }
+std::string Session::Text(int col, int row, int length) const {
+    return CellText(machine_.screen, col, row, length);
+}
 
 } // namespace testsupport

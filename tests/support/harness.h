@@ -19,11 +19,13 @@
 // in dir. Events come about 60 ms apart; once the script is played, Esc keys follow until the
 // program ends (a program that does not end aborts the test with its screen). Checkpoints see
 // the screen as it is at that point: Row(r) (80 characters, UTF-8), Cell(col, row) (the code
-// page 437 code), Attr(col, row), Text() (the whole grid); positions are 1-based.
+// page 437 code), Attr(col, row), Text() (the whole grid), Text(col, row, length) (code page
+// 437 characters); positions are 1-based.
 #include "hosts/headless_host.h"
 #include "pc/clock.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
+#include "support/cell_text.h"
 #include "support/temp_dir.h"
 
 #include <cstdint>
@@ -71,6 +73,8 @@ class Session {
     uint8_t Cell(int col, int row) const;
     uint8_t Attr(int col, int row) const;
     std::string Text() const;
+    std::string Text(int col, int row, int length) const;
+    std::string NoticeText() const { return testsupport::NoticeText(machine_.screen); }
 
   private:
     pc::VirtualClock clock_;

@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "shell/state.h"
+#include "support/cell_text.h"
 
 namespace testsupport {
 
@@ -25,10 +26,7 @@ void LinkRig::StartAtTick(uint16_t tick, uint64_t micros) {
 }
 
 std::string LinkRig::Text(int col, int row, int length) const {
-    std::string text;
-    for (int c = col; c < col + length; c++)
-        text += char(machine.screen.At(c - 1, row - 1).ch);
-    return text;
+    return CellText(machine.screen, col, row, length);
 }
 
 uint8_t LinkRig::Attr(int col, int row) const {

@@ -90,7 +90,9 @@ void ExpectCell(const pc::Cell &cell, uint8_t expected, int col, int row) {
     SCOPED_TRACE("column " + std::to_string(col) + ", row " + std::to_string(row));
     int colour = SpanAttr(std::begin(Colours), std::end(Colours), col, row);
     int field = SpanAttr(std::begin(Fields), std::end(Fields), col, row);
-    if (expected != Credit) EXPECT_EQ(cell.ch, expected);
+    if (expected != Credit) {
+        EXPECT_EQ(cell.ch, expected);
+    }
     if (field >= 0)
         EXPECT_EQ(cell.attr, field);
     else if (cell.ch == ' ')

@@ -5,6 +5,7 @@
 #include "shell/buttons.h"
 #include "shell/main.h"
 #include "shell/state.h"
+#include "support/cell_text.h"
 
 #include <cstring>
 
@@ -25,10 +26,7 @@ PaneRig::~PaneRig() {
 }
 
 std::string PaneRig::Text(int col, int row, int length) const {
-    std::string text;
-    for (int c = col; c < col + length; c++)
-        text += char(machine.screen.At(c - 1, row - 1).ch);
-    return text;
+    return CellText(machine.screen, col, row, length);
 }
 
 int PaneRig::Colour(int col, int row) const {

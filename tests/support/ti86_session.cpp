@@ -54,10 +54,7 @@ void CalcSession::Run() {
 }
 
 std::string CalcSession::Text(int col, int row, int length) const {
-    std::string text;
-    for (int c = col; c < col + length; c++)
-        text += char(session_.Cell(c, row));
-    return text;
+    return session_.Text(col, row, length);
 }
 
 std::vector<std::string> CalcSession::PcFiles() const {

@@ -90,13 +90,16 @@ void WirePc::Idle(uint64_t micros) {
     }
 }
 
+// The bytes go in one by one: GCC 12 takes a range insert after a braced start for a copy out
+// of bounds (-Warray-bounds, -Wstringop-overread).
 Bytes PcPacket(uint8_t command, const Bytes &data) {
     Bytes packet{0x06, command, uint8_t(data.size()), uint8_t(data.size() >> 8)};
     if (!CarriesData(command)) return packet;
     uint16_t sum = 0;
-    for (uint8_t byte : data)
+    for (uint8_t byte : data) {
         sum = uint16_t(sum + byte);
-    packet.insert(packet.end(), data.begin(), data.end());
+        packet.push_back(byte);
+    }
     packet.push_back(uint8_t(sum));
     packet.push_back(uint8_t(sum >> 8));
     return packet;
@@ -104,7 +107,8 @@ Bytes PcPacket(uint8_t command, const Bytes &data) {
 
 Bytes PcVarHeader(uint16_t size, uint8_t type, const std::string &name) {
     Bytes header{uint8_t(size), uint8_t(size >> 8), type, uint8_t(name.size())};
-    header.insert(header.end(), name.begin(), name.end());
+    for (char c : name)
+        header.push_back(uint8_t(c));
     if (name.empty()) header.push_back(0);
     return header;
 }

@@ -1,0 +1,57 @@
+// Getting a 60 KiB group through a SilverLink: the program's bits go to the calculator's end of
+// the wire in the byte-cable port, whole bytes over the USB transport to a fake SilverLink whose
+// calculator takes a real calculator's bit time for each bit. The program should keep the link
+// as busy as the calculator allows; what the batching, the read polls and the turns cost beyond
+// the calculator's own time is reported per turn. The fake's USB has no frame time: a real
+// bus adds up to a millisecond for each transfer that starts a turn.
+#include "hosts/silverlink.h"
+#include "hosts/byte_cable.h"
+#include "support/fake_silverlink.h"
+#include "support/group_rig.h"
+#include "ti86/virtual_ti86.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+// The calculator behind its SilverLink, and the byte-cable port over that, as one port.
+class CalcOnSilverLink : public pc::ParallelPort {
+  public:
+    CalcOnSilverLink(pc::Clock &clock, const std::filesystem::path &folder)
+        : fake_(clock, folder, ti86::VirtualTi86::RealBitMicros) {
+        for (const ti86::Variable &variable : bench::GroupVariables())
+            fake_.memory().Store(variable);
+        usb_.devices["1-4"] = &fake_;
+        std::string error, fix;
+        std::unique_ptr<hosts::ByteTransport> link = hosts::OpenSilverLink(usb_, 1, error, fix);
+        if (!link) std::abort();
+        port_ = std::make_unique<hosts::ByteCablePort>(clock, std::move(link), false);
+    }
+
+    void WriteData(uint8_t value) override { port_->WriteData(value); }
+    uint8_t ReadStatus() override { return port_->ReadStatus(); }
+    void WriteControl(uint8_t value) override { port_->WriteControl(value); }
+
+  private:
+    testsupport::FakeSilverLink fake_;
+    testsupport::FakeUsb usb_;
+    std::unique_ptr<hosts::ByteCablePort> port_;
+};
+
+void BM_GroupOverSilverLink(benchmark::State &state) {
+    bench::GroupRig rig(
+        [](pc::Clock &clock, const std::filesystem::path &folder) {
+            return std::make_unique<CalcOnSilverLink>(clock, folder);
+        },
+        "SilverLink (USB 1-4)");
+    rig.Run(state, ti86::VirtualTi86::RealBitMicros);
+}
+BENCHMARK(BM_GroupOverSilverLink)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();

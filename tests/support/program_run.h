@@ -1,0 +1,26 @@
+#pragma once
+// A built program run as a shell runs it, for tests of the executables themselves.
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+struct ProgramRun {
+    int status = -1; // the exit status; -1 when it did not end in time (it is killed)
+    std::string out, err;
+};
+
+struct RunOptions {
+    int limitSeconds = 60;      // a program still running then is killed
+    bool errOnTerminal = false; // standard error a terminal, as in a shell's window
+};
+
+// Runs program with args in folder, the environment changed by env (an empty value removes the
+// variable).
+ProgramRun RunProgram(const std::string &program, const std::vector<std::string> &args,
+                      const std::filesystem::path &folder,
+                      const std::map<std::string, std::string> &env, RunOptions options = {});
+
+} // namespace testsupport

@@ -1,0 +1,22 @@
+#pragma once
+// The three conversations of the link tests, spoken by the program's own packet routines on the
+// port its Out and In name: the listing, getting one variable and sending one. What comes back
+// out of order is a test failure.
+#include "ti86/variable.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+struct Listing {
+    uint32_t free = 0;
+    std::vector<std::string> names;
+};
+
+Listing ListCalculator();
+std::vector<uint8_t> GetVariable(const ti86::Variable &variable); // its data
+void SendVariable(const ti86::Variable &variable);
+
+} // namespace testsupport
