@@ -98,6 +98,19 @@ TEST_F(BytePort, NothingFromTheCableIsATimeOut) {
     EXPECT_EQ(FromCalc(), 0x42) << "a late byte is still taken";
 }
 
+// An answer that came too late, after the program gave up, is no part of its next exchange.
+TEST_F(BytePort, WhatCameWhileTheProgramWasAwayIsDropped) {
+    ToCalc(0x06);
+    FromCalc();
+    ASSERT_EQ(TimedOut, 1);
+    TimedOut = 0;
+    cable->coming = {0x86, 0x56};
+    rig.clock.Advance(cable::CableEnd::GiveUpMicros + 1);
+    ToCalc(0x06);
+    cable->coming.push_back(0x42);
+    EXPECT_EQ(FromCalc(), 0x42);
+}
+
 // A pseudo-terminal whose far side the test holds.
 struct Pty {
     Pty() {
