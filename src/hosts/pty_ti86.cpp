@@ -92,6 +92,7 @@ void PtyTi86::Answer() {
     while (!in_.empty() && in_.front().due <= now) {
         std::vector<uint8_t> answer = calc_.Take(in_.front().byte);
         in_.pop_front();
+        lastMoved_ = now;
         if (calc_.Silent()) return Drop();
         uint64_t byteNanos = ByteNanos();
         uint64_t due = std::max(out_.empty() ? 0 : out_.back().due, now);
@@ -105,6 +106,7 @@ void PtyTi86::Transmit() {
     uint64_t now = Now();
     while (!out_.empty() && out_.front().due <= now && write(master_, &out_.front().byte, 1) == 1) {
         out_.pop_front();
+        lastMoved_ = now;
         calc_.Sent();
         if (calc_.Silent()) return Drop();
     }
@@ -133,7 +135,7 @@ void PtyTi86::Serve(uint64_t waitMicros) {
     Arrive();
     // A PC that went quiet in the middle of an exchange is not coming back to it.
     if (calc_.Engaged() && in_.empty() && out_.empty() &&
-        Now() - lastArrival_ > cable::CableEnd::GiveUpMicros * 1000)
+        Now() - lastMoved_ > cable::CableEnd::GiveUpMicros * 1000)
         Drop();
     Answer();
     Transmit();

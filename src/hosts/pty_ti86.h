@@ -44,7 +44,8 @@ class PtyTi86 {
     int slave_ = -1; // held open, so the terminal outlives every close of the other side
     std::string path_;
     std::deque<Timed> in_, out_;
-    uint64_t lastArrival_ = 0;
+    uint64_t lastArrival_ = 0; // when the last byte from the other side has crossed
+    uint64_t lastMoved_ = 0;   // when a byte last crossed, either way
 };
 
 } // namespace hosts
