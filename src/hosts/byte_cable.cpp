@@ -8,14 +8,20 @@ namespace hosts {
 
 ByteCablePort::ByteCablePort(pc::Clock &clock, std::unique_ptr<ByteTransport> transport,
                              bool keepPace)
-    : CableEnd(clock), clock_(clock), transport_(std::move(transport)), keepPace_(keepPace) {}
+    : CableEnd(clock), clock_(clock), transport_(std::move(transport)), keepPace_(keepPace),
+      lastAccess_(clock.Micros()) {}
 
+// What the cable brought while the program left the port alone that long is what was left of
+// an exchange it gave up.
 void ByteCablePort::WriteData(uint8_t value) {
+    if (clock_.Micros() - lastAccess_ > GiveUpMicros) Dropped();
+    lastAccess_ = clock_.Micros();
     quietReads_ = 0;
     CableEnd::WriteData(value);
 }
 
 uint8_t ByteCablePort::ReadStatus() {
+    lastAccess_ = clock_.Micros();
     ++quietReads_;
     return CableEnd::ReadStatus();
 }

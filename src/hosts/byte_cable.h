@@ -43,6 +43,7 @@ class ByteCablePort : public cable::CableEnd {
     unsigned quietReads_ = 0; // status reads since the program last wrote the data register
     size_t held_ = 0;         // bytes written to the cable and not yet flushed
     uint64_t heldSince_ = 0;
+    uint64_t lastAccess_; // when the program last read or wrote the port
 };
 
 } // namespace hosts

@@ -116,8 +116,9 @@ std::unique_ptr<ByteTransport> OpenGrayLink(const std::string &path, unsigned ba
         close(fd);
         return nullptr;
     }
-    // Whatever the tty held from before is no part of this conversation.
-    tcflush(fd, TCIOFLUSH);
+    // What came in before is no part of this conversation. Output is not flushed: on a
+    // pseudo-terminal that would drop what the last user wrote and the far end has not read.
+    tcflush(fd, TCIFLUSH);
     std::string description = "GrayLink " + path;
     if (baud != Cable::GrayBaud) description += " at " + std::to_string(baud) + " baud";
     return std::make_unique<GrayLink>(fd, saved, description);
