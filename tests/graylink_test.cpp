@@ -9,9 +9,12 @@
 #include "support/link_rig.h"
 #include "support/ti86_session.h"
 #include "ti86/faults.h"
+#include "ti86/memory.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
@@ -93,6 +96,19 @@ TEST_F(BytePort, NothingFromTheCableIsATimeOut) {
     TimedOut = 0;
     cable->coming = {0x42};
     EXPECT_EQ(FromCalc(), 0x42) << "a late byte is still taken";
+}
+
+// An answer that came too late, after the program gave up, is no part of its next exchange.
+TEST_F(BytePort, WhatCameWhileTheProgramWasAwayIsDropped) {
+    ToCalc(0x06);
+    FromCalc();
+    ASSERT_EQ(TimedOut, 1);
+    TimedOut = 0;
+    cable->coming = {0x86, 0x56};
+    rig.clock.Advance(cable::CableEnd::GiveUpMicros + 1);
+    ToCalc(0x06);
+    cable->coming.push_back(0x42);
+    EXPECT_EQ(FromCalc(), 0x42);
 }
 
 // A pseudo-terminal whose far side the test holds.
@@ -362,6 +378,31 @@ TEST(FarTi86, TheTerminalOutlivesTheOtherSide) {
         gray->Flush();
     }
     EXPECT_TRUE(ti86.Stop(SIGINT));
+}
+
+} // namespace
+
+namespace {
+
+// The headless program itself, the GrayLink named as a user names it.
+TEST(FarTi86, TarvikHeadlessListsItsVariablesAcrossAGrayLink) {
+    testsupport::TempDir dir;
+    dir.Dir("calc");
+    dir.Dir("pc");
+    ti86::Memory(dir.Path() / "calc").Store({0x12, "ACROSS", {1, 2, 3}});
+    FarTi86 ti86((dir.Path() / "calc").string());
+    ASSERT_NE(ti86.Path(), "");
+    // A copy of its own, so its tarvik.ini goes into the test's folder.
+    fs::copy_file(TARVIK_HEADLESS_PROGRAM, dir.Path() / "tarvik-headless");
+    std::ofstream(dir.Path() / "script") << "click 412 315\nwait 40\ndump list\n";
+    std::string command = "cd " + (dir.Path() / "pc").string() +
+                          " && TARVIK_LINK=lpt1=gray:" + ti86.Path() +
+                          "@115200 ../tarvik-headless ../script ..";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream dump(dir.Path() / "list.txt");
+    std::string text((std::istreambuf_iterator<char>(dump)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("ACROSS"), std::string::npos) << text;
+    EXPECT_TRUE(ti86.Stop(SIGTERM));
 }
 
 } // namespace

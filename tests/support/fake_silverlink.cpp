@@ -49,6 +49,7 @@ class FakeSilverLink::Device : public hosts::UsbDevice {
         fake_.calls.push_back(std::string(endpoint & 0x80 ? "in " : "out ") + Hex(endpoint) + " " +
                               std::to_string(length));
         transferred = 0;
+        fake_.AwaitFrame();
         if (endpoint & 0x80) return fake_.In(data, length, transferred, timeoutMillis);
         return fake_.Out(data, length, transferred);
     }
@@ -77,6 +78,10 @@ void FakeSilverLink::Queue(const std::vector<uint8_t> &bytes) {
 int FakeSilverLink::Fail(const std::string &call) {
     auto failure = failures.find(call);
     return failure == failures.end() ? 0 : failure->second;
+}
+
+void FakeSilverLink::AwaitFrame() {
+    if (frameMicros) clock_.Wait(frameMicros - clock_.Micros() % frameMicros);
 }
 
 int FakeSilverLink::Out(const uint8_t *data, int length, int &transferred) {
