@@ -2,8 +2,8 @@
 // the wire in the byte-cable port, whole bytes over the USB transport to a fake SilverLink whose
 // calculator takes a real calculator's bit time for each bit. The program should keep the link
 // as busy as the calculator allows; what the batching, the read polls and the turns cost beyond
-// the calculator's own time is reported per turn. The fake's USB has no frame time: a real
-// bus adds up to a millisecond for each transfer that starts a turn.
+// the calculator's own time is reported per turn: with a bus that moves a transfer at once, and
+// with a full-speed bus's 1 ms frames.
 #include "hosts/silverlink.h"
 #include "hosts/byte_cable.h"
 #include "support/fake_silverlink.h"
@@ -21,8 +21,9 @@ namespace {
 // The calculator behind its SilverLink, and the byte-cable port over that, as one port.
 class CalcOnSilverLink : public pc::ParallelPort {
   public:
-    CalcOnSilverLink(pc::Clock &clock, const std::filesystem::path &folder)
+    CalcOnSilverLink(pc::Clock &clock, const std::filesystem::path &folder, uint32_t frameMicros)
         : fake_(clock, folder, ti86::VirtualTi86::RealBitMicros) {
+        fake_.frameMicros = frameMicros;
         for (const ti86::Variable &variable : bench::GroupVariables())
             fake_.memory().Store(variable);
         usb_.devices["1-4"] = &fake_;
@@ -43,14 +44,21 @@ class CalcOnSilverLink : public pc::ParallelPort {
 };
 
 void BM_GroupOverSilverLink(benchmark::State &state) {
+    auto frameMicros = uint32_t(state.range(0));
     bench::GroupRig rig(
-        [](pc::Clock &clock, const std::filesystem::path &folder) {
-            return std::make_unique<CalcOnSilverLink>(clock, folder);
+        [frameMicros](pc::Clock &clock, const std::filesystem::path &folder) {
+            return std::make_unique<CalcOnSilverLink>(clock, folder, frameMicros);
         },
         "SilverLink (USB 1-4)");
     rig.Run(state, ti86::VirtualTi86::RealBitMicros);
 }
-BENCHMARK(BM_GroupOverSilverLink)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_GroupOverSilverLink)
+    ->ArgName("frame_us")
+    ->Arg(0)
+    ->Arg(1000)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 } // namespace
 

@@ -11,8 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <map>
+#include <cstdlib>
+#include <fcntl.h>
 #include <sys/ioctl.h>
+#include <unistd.h>
 
 using testsupport::FakeModem;
 using testsupport::LinkRig;
@@ -93,6 +95,18 @@ TEST(BlackLink, UnusableTtySaysWhyAndHowToFixIt) {
         EXPECT_EQ(opening.problem.fix, c.problem.fix);
         EXPECT_EQ(fake.openFds, 0) << "every descriptor opened is closed";
     }
+}
+
+// A pseudo-terminal, such as tarvik-ti86 stands behind, has no modem lines.
+TEST(BlackLink, ATtyWithoutModemLinesIsRefused) {
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    hosts::BlackLinkOpening opening = hosts::OpenBlackLink(hosts::LinuxModem(), ptsname(master));
+    EXPECT_FALSE(opening.port);
+    EXPECT_EQ(opening.problem.cause, "not a serial port with modem lines");
+    close(master);
 }
 
 TEST(BlackLink, SlowLineChangesAreNoted) {

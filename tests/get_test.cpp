@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -23,9 +24,9 @@ using testsupport::Abc;
 using testsupport::L1;
 using testsupport::X;
 
-// What the calculator sends before the first data byte of the first variable asked for:
-// ACK, VAR with its 12 bytes and sum, ACK, the DATA header.
-constexpr size_t FirstDataByte = 4 + 18 + 4 + 4;
+// What the calculator sends before the first data byte of X, the first variable asked for:
+// ACK, VAR with its 4 + 1 bytes and sum, ACK, the DATA header.
+constexpr size_t FirstDataByte = 4 + 11 + 4 + 4;
 
 // The listing, then a change once it is listed, every variable selected, the get button, and
 // the transfer let run to its end, where settled checks the screen; then the program ends.
@@ -161,7 +162,7 @@ TEST(Get, TimeOutDuringDataLeavesNoFile) {
         if (old) c.Write("X.86n", before);
         c.Update().Then([&] {
             // the request and the replies before
-            c.calc().SetFaults({.stopAfterBytes = 49 + X.data.size() / 2});
+            c.calc().SetFaults({.stopAfterBytes = 42 + X.data.size() / 2});
         });
         c.SelectAll();
         c.Get();
@@ -173,6 +174,28 @@ TEST(Get, TimeOutDuringDataLeavesNoFile) {
             EXPECT_EQ(before, c.Read("X.86n"));
         }
     }
+}
+
+// With a time limit shorter than the calculator's 2 s, the calculator is still waiting for the
+// PC's acknowledgement when the PC gives up on a byte; an Update made at once must not begin
+// before the calculator has given up too.
+TEST(Get, AShortTimeLimitStillLeavesTheNextUpdateInStep) {
+    CalcSession c({X});
+    std::ofstream(c.PcDir().parent_path() / "tarvik.ini")
+        << "[Timeout Delay]\n10\n[Search Pattern]\n*.*\n[Lpt#]\n1\n[Trans Delay]\n0";
+    c.Update().Then([&] {
+        // the data length grows beyond what comes
+        c.calc().SetFaults({.corruptByte = FirstDataByte - 2});
+    });
+    c.SelectAll();
+    c.Get();
+    c.Update();
+    c.Settle([&] {
+        ASSERT_EQ(1, NumRemote);
+        EXPECT_STREQ("X", Remote[0].Name);
+    });
+    c.Run();
+    EXPECT_TRUE(c.PcFiles().empty());
 }
 
 TEST(Get, DamagedDataLeavesNoFileAndTheNextComes) {
@@ -243,7 +266,7 @@ TEST(GetWire, TheConversationOfOneVariable) {
     using Packets = std::vector<Bytes>;
     const Bytes req = {0x06, REQ, 0x07, 0x00, 0x03, 0x00, 0x12, 0x03, 'A', 'B', 'C', 0xDE, 0x00};
     const Bytes ack = {0x06, ACK, 0, 0}, cts = {0x06, CTS, 0, 0};
-    const Bytes varHeader = {0x03, 0x00, 0x12, 0x03, 'A', 'B', 'C', ' ', ' ', ' ', ' ', ' '};
+    const Bytes varHeader = {0x03, 0x00, 0x12, 0x03, 'A', 'B', 'C'};
     const ScriptedPeer::Packet held = Concat(Header(ACK), DataPacket(VAR, varHeader));
     const ScriptedPeer::Packet data = Concat(Header(ACK), DataPacket(DATA, Abc.data));
     ScriptedPeer::Packet damaged = data;

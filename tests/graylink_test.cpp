@@ -9,9 +9,12 @@
 #include "support/link_rig.h"
 #include "support/ti86_session.h"
 #include "ti86/faults.h"
+#include "ti86/memory.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
@@ -19,8 +22,6 @@
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
-
-namespace button = testsupport::button;
 
 namespace {
 
@@ -95,6 +96,19 @@ TEST_F(BytePort, NothingFromTheCableIsATimeOut) {
     TimedOut = 0;
     cable->coming = {0x42};
     EXPECT_EQ(FromCalc(), 0x42) << "a late byte is still taken";
+}
+
+// An answer that came too late, after the program gave up, is no part of its next exchange.
+TEST_F(BytePort, WhatCameWhileTheProgramWasAwayIsDropped) {
+    ToCalc(0x06);
+    FromCalc();
+    ASSERT_EQ(TimedOut, 1);
+    TimedOut = 0;
+    cable->coming = {0x86, 0x56};
+    rig.clock.Advance(cable::CableEnd::GiveUpMicros + 1);
+    ToCalc(0x06);
+    cable->coming.push_back(0x42);
+    EXPECT_EQ(FromCalc(), 0x42);
 }
 
 // A pseudo-terminal whose far side the test holds.
@@ -295,39 +309,40 @@ void GetAll(CalcSession &c) {
 }
 
 void SendAll(CalcSession &c) {
-    c.session().RightClick(button::LocalList).Click(button::Send);
+    c.session().RightClick(160, 200).Click(300, 160);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Graylink, AcrossAPty,
-    ::testing::Values(
-        Scenario{"list", [](CalcSession &c) { c.Update(); }},
-        Scenario{"get one",
-                 [](CalcSession &c) {
-                     c.Update();
-                     c.session().ClickCell(50, 9);
-                     c.Get();
-                 }},
-        Scenario{"get several", GetAll},
-        Scenario{"group",
-                 [](CalcSession &c) {
-                     c.Update();
-                     c.SelectAll();
-                     c.Group();
-                     c.session().Type("GRP").Enter();
-                 }},
-        Scenario{"send",
-                 SendAll,
-                 "",
-                 {{"ABC.86p", testsupport::VarFile({testsupport::Abc})},
-                  {"TWO.86g", testsupport::VarFile({{0x00, "Q", Bytes(10, 7)},
-                                                    {0x12, "PRG", Bytes(500, 9)}})}}},
-        Scenario{"capture",
-                 [](CalcSession &c) {
-                     c.session().Click(button::ScrnShot).Click(button::Cancel).Type("SHOT").Enter();
-                 }},
-        Scenario{"absent", GetAll, "absent"}, Scenario{"silent", GetAll, "silent-after=40"},
-        Scenario{"corrupt", GetAll, "corrupt=30"}),
+    ::testing::Values(Scenario{"list", [](CalcSession &c) { c.Update(); }},
+                      Scenario{"get one",
+                               [](CalcSession &c) {
+                                   c.Update();
+                                   c.session().ClickCell(50, 9);
+                                   c.Get();
+                               }},
+                      Scenario{"get several", GetAll},
+                      Scenario{"group",
+                               [](CalcSession &c) {
+                                   c.Update();
+                                   c.SelectAll();
+                                   c.Group();
+                                   c.session().Type("GRP").Enter();
+                               }},
+                      Scenario{"send",
+                               SendAll,
+                               "",
+                               {{"ABC.86p", testsupport::VarFile({testsupport::Abc})},
+                                {"TWO.86g", testsupport::VarFile({{0x00, "Q", Bytes(10, 7)},
+                                                                  {0x12, "PRG", Bytes(500, 9)}})}}},
+                      Scenario{
+                          "capture",
+                          [](CalcSession &c) {
+                              c.session().Click(520, 314).ClickCell(51, 13).Type("SHOT").Enter();
+                          }},
+                      Scenario{"absent", GetAll, "absent"},
+                      Scenario{"silent", GetAll, "silent-after=40"},
+                      Scenario{"corrupt", GetAll, "corrupt=30"}),
     [](const auto &info) {
         std::string name = info.param.what;
         for (char &ch : name)
@@ -357,11 +372,37 @@ TEST(FarTi86, TheTerminalOutlivesTheOtherSide) {
             usleep(1000);
         }
         ASSERT_EQ(got.size(), Answer);
-        EXPECT_EQ(Bytes(got.begin(), got.begin() + 6), (Bytes{0x86, 0x56, 0x0C, 0x00, 0x86, 0x15}));
+        // SCR has no data, so its ACK gives the length 0.
+        EXPECT_EQ(Bytes(got.begin(), got.begin() + 6), (Bytes{0x86, 0x56, 0x00, 0x00, 0x86, 0x15}));
         gray->Write(ack, sizeof ack);
         gray->Flush();
     }
     EXPECT_TRUE(ti86.Stop(SIGINT));
+}
+
+} // namespace
+
+namespace {
+
+// The headless program itself, the GrayLink named as a user names it.
+TEST(FarTi86, TarvikHeadlessListsItsVariablesAcrossAGrayLink) {
+    testsupport::TempDir dir;
+    dir.Dir("calc");
+    dir.Dir("pc");
+    ti86::Memory(dir.Path() / "calc").Store({0x12, "ACROSS", {1, 2, 3}});
+    FarTi86 ti86((dir.Path() / "calc").string());
+    ASSERT_NE(ti86.Path(), "");
+    // A copy of its own, so its tarvik.ini goes into the test's folder.
+    fs::copy_file(TARVIK_HEADLESS_PROGRAM, dir.Path() / "tarvik-headless");
+    std::ofstream(dir.Path() / "script") << "click 412 315\nwait 40\ndump list\n";
+    std::string command = "cd " + (dir.Path() / "pc").string() +
+                          " && TARVIK_LINK=lpt1=gray:" + ti86.Path() +
+                          "@115200 ../tarvik-headless ../script ..";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream dump(dir.Path() / "list.txt");
+    std::string text((std::istreambuf_iterator<char>(dump)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("ACROSS"), std::string::npos) << text;
+    EXPECT_TRUE(ti86.Stop(SIGTERM));
 }
 
 } // namespace

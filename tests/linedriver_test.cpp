@@ -131,6 +131,17 @@ TEST(LineDriver, UnansweredByteIsAbandonedWithTheLinesReleased) {
     line.ExpectNoticeOnce();
 }
 
+// Nothing came: the wait for a bit ends by time-out with both lines high, and the PC
+// acknowledges no bit the calculator never began.
+TEST(LineDriver, ABitThatNeverBeganIsNotAcknowledged) {
+    Line line(Silent, 2);
+    FromCalc();
+    EXPECT_EQ(TimedOut, 1);
+    EXPECT_TRUE(line.Writes().empty());
+    line.ExpectLinesReleased();
+    line.ExpectNoticeOnce();
+}
+
 TEST(LineDriver, AfterATimeOutNoPortIsTouchedAndBytesReadZero) {
     Line line(Silent, 1);
     FromCalc(); // its value is not meaningful
@@ -280,12 +291,33 @@ TEST(LineDriver, LampsAndTheEndOfAConversation) {
     uint64_t before = line.rig.clock.Micros();
     EndLink(150);
     EXPECT_EQ(TimedOut, 0);
-    EXPECT_EQ(line.rig.clock.Micros() - before, 150'000u);
+    EXPECT_NEAR(double(line.rig.clock.Micros() - before), 150'000, 10); // and a look at the clock
     EXPECT_EQ(line.rig.Text(36, 6, 7), "       ");
 
     before = line.rig.clock.Micros();
     EndLink(150);
     EXPECT_EQ(line.rig.clock.Micros() - before, 0u) << "no pause without a time-out";
+}
+
+// A time limit shorter than the calculator's 2 s: the end of the conversation waits on until
+// the calculator, quiet since the wait that timed out began, has given up on its conversation
+// too. A longer limit has outwaited it already.
+TEST(LineDriver, TheEndOfATimedOutConversationOutwaitsTheCalculator) {
+    constexpr double MicrosPerTick = 1e6 / 18.2065;
+    for (uint16_t limit : {10, 73}) {
+        SCOPED_TRACE(limit);
+        Line line(Silent, limit);
+        uint64_t start = line.rig.clock.Micros();
+        FromCalc();
+        EndLink(150);
+        double took = double(line.rig.clock.Micros() - start);
+        if (limit < 36) {
+            EXPECT_GT(took, 2'000'000);
+            EXPECT_LT(took, 2'300'000);
+        } else {
+            EXPECT_LT(took, (limit + 2) * MicrosPerTick + 150'000);
+        }
+    }
 }
 
 } // namespace

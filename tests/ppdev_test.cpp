@@ -5,6 +5,7 @@
 #include "shell/state.h"
 #include "support/link_rig.h"
 #include "support/temp_dir.h"
+#include "ti86/virtual_ti86.h"
 
 #include <gtest/gtest.h>
 
@@ -273,6 +274,39 @@ TEST(Links, WithoutRealPorts) {
         EXPECT_TRUE(m.fake.calls.empty());
         EXPECT_EQ(m.rig.machine.ports.Description(2), "");
     }
+}
+
+// Whichever way the virtual TI-86 comes to be wired, it misbehaves as it is asked to.
+TEST(Links, TheVirtualCalculatorTakesItsFaults) {
+    for (const char *mode : {"virtual", "auto"}) {
+        SCOPED_TRACE(mode);
+        Wiring m;
+        m.setting.plan.mode = mode;
+        m.setting.calcFaults = {.freeMemory = 123};
+        hosts::WireLinks(m.rig.machine, true, m.setting);
+        auto *calc = dynamic_cast<ti86::VirtualTi86 *>(m.rig.machine.ports.Port(1));
+        ASSERT_NE(calc, nullptr);
+        EXPECT_EQ(calc->FreeMemory(), 123u);
+    }
+}
+
+// TARVIK_CALC_FAULTS, read once: a word it does not understand is named on one line, however
+// often the ports are wired again.
+TEST(Links, CalculatorFaultsComeFromTheEnvironment) {
+    Wiring m;
+    setenv("TARVIK_LINK", "virtual", 1);
+    setenv("TARVIK_CALC_FAULTS", "free=77,slow", 1);
+    ::testing::internal::CaptureStderr();
+    hosts::WireLinks(m.rig.machine, true);
+    m.rig.machine.PeekWord(0x40, 0x0A); // the program chooses LPT2, then LPT1 again
+    m.rig.machine.PeekWord(0x40, 0x08);
+    std::string said = ::testing::internal::GetCapturedStderr();
+    unsetenv("TARVIK_LINK");
+    unsetenv("TARVIK_CALC_FAULTS");
+    EXPECT_EQ(said, "tarvik: calculator fault not understood: slow\n");
+    auto *calc = dynamic_cast<ti86::VirtualTi86 *>(m.rig.machine.ports.Port(1));
+    ASSERT_NE(calc, nullptr);
+    EXPECT_EQ(calc->FreeMemory(), 77u);
 }
 
 // A calculator folder that cannot be made: the calculator still answers, and the user is told

@@ -209,7 +209,7 @@ TEST_F(SilverLinkTest, CarriesAConversationWithTheCalculator) {
     ASSERT_TRUE(link->Write(request.data(), request.size()));
     ASSERT_TRUE(link->Flush());
     Bytes answer = testsupport::ReadAnswer(*link);
-    const Bytes ack{0x86, 0x56, 0x0C, 0x00};
+    const Bytes ack{0x86, 0x56, 0x05, 0x00}; // the length of the request it acknowledges
     ASSERT_GE(answer.size(), 13u);
     EXPECT_EQ(Bytes(answer.begin(), answer.begin() + 4), ack);
     EXPECT_EQ(answer[4], 0x86);

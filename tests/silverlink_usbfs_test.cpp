@@ -82,7 +82,7 @@ TEST_F(SilverLinkUsbfs, TalksThroughTheEndpointsItsDescriptorNames) {
     Bytes answer = testsupport::ReadAnswer(*link);
     ASSERT_EQ(answer.size(), 4u + 9u) << "its ACK, then the free memory";
     EXPECT_EQ(Bytes(answer.begin(), answer.begin() + 6),
-              (Bytes{0x86, 0x56, 0x0C, 0x00, 0x86, 0x15}));
+              (Bytes{0x86, 0x56, 0x05, 0x00, 0x86, 0x15}));
     EXPECT_EQ(fake.Received(), request);
     EXPECT_EQ(fake.calls[3], "out 0x04 " + std::to_string(request.size()));
     EXPECT_EQ(fake.calls[4], "in 0x83 32");

@@ -16,7 +16,11 @@ using ti86::VirtualTi86;
 
 namespace {
 
-const Bytes CalcAck{0x86, 0x56, 0x0C, 0x00};
+// The calculator's ACK carries the data length of the packet it acknowledges.
+Bytes CalcAck(uint16_t length) {
+    return {0x86, 0x56, uint8_t(length), uint8_t(length >> 8)};
+}
+const Bytes NoDataAck = CalcAck(0);
 const Bytes PcAck{0x06, 0x56, 0x00, 0x00};
 const Bytes PcCts{0x06, 0x09, 0x00, 0x00};
 const Bytes PcEot{0x06, 0x92, 0x00, 0x00};
@@ -49,7 +53,7 @@ class CalcConversation : public ::testing::Test {
 
     void ExpectListingOf(const std::vector<Bytes> &entries, const Bytes &freeBytes) {
         ASSERT_TRUE(pc.Send(ListingRequest));
-        EXPECT_EQ(pc.ReceivePacket(), CalcAck);
+        EXPECT_EQ(pc.ReceivePacket(), CalcAck(5));
         EXPECT_EQ(pc.ReceivePacket(), CalcPacket(0x15, freeBytes));
         ASSERT_TRUE(pc.Send(PcAck));
         for (const Bytes &entry : entries) {
@@ -65,6 +69,7 @@ class CalcConversation : public ::testing::Test {
 
 const Bytes AbcEntry{0x03, 0x00, 0x12, 0x03, 'A', 'B', 'C', ' ', ' ', ' ', ' ', ' '};
 const Bytes XEntry{0x0A, 0x00, 0x00, 0x01, 'X', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+const Bytes AbcHeader{0x03, 0x00, 0x12, 0x03, 'A', 'B', 'C'}; // as it answers a request
 
 TEST_F(CalcConversation, ListsFreeMemoryAndEveryVariable) {
     calc.Put(Abc);
@@ -83,20 +88,54 @@ TEST_F(CalcConversation, FreeMemoryGoesHighByteFirstThenLowWord) {
 TEST_F(CalcConversation, SendsARequestedVariable) {
     calc.Put(Abc);
     ASSERT_TRUE(pc.Send(PcPacket(0xA2, PcVarHeader(3, 0x12, "ABC"))));
-    EXPECT_EQ(pc.ReceivePacket(), CalcAck);
-    EXPECT_EQ(pc.ReceivePacket(), CalcPacket(0x06, AbcEntry));
+    EXPECT_EQ(pc.ReceivePacket(), CalcAck(7));
+    EXPECT_EQ(pc.ReceivePacket(), CalcPacket(0x06, AbcHeader));
     ASSERT_TRUE(pc.Send(PcAck));
     ASSERT_TRUE(pc.Send(PcCts));
-    EXPECT_EQ(pc.ReceivePacket(), CalcAck);
+    EXPECT_EQ(pc.ReceivePacket(), NoDataAck);
     EXPECT_EQ(pc.ReceivePacket(), (Bytes{0x86, 0x15, 0x03, 0x00, 0x01, 0x00, 0x41, 0x42, 0x00}));
     ASSERT_TRUE(pc.Send(PcAck));
     ExpectListingOf({AbcEntry}, {0x01, 0xF4, 0x7F});
 }
 
+// As a real TI-86 answers, byte for byte: a requested variable's header comes unpadded, and
+// each ACK carries the data length of the packet it acknowledges.
+TEST_F(CalcConversation, AnswersARequestForTheRealNumberAAsTheRealOneDoes) {
+    calc.Put({0x00, "A", Bytes(10, 0)});
+    ASSERT_TRUE(pc.Send(PcPacket(0xA2, PcVarHeader(10, 0x00, "A"))));
+    EXPECT_EQ(pc.ReceivePacket(), CalcAck(5));
+    EXPECT_EQ(pc.ReceivePacket(),
+              (Bytes{0x86, 0x06, 0x05, 0x00, 0x0A, 0x00, 0x00, 0x01, 0x41, 0x4C, 0x00}));
+}
+
+TEST_F(CalcConversation, AcknowledgesWithTheLengthOfThePacketItTook) {
+    const std::string name8 = "ABCDEFGH";
+    calc.Put({0x12, name8, {1}});
+    ASSERT_TRUE(pc.Send(PcPacket(0xA2, PcVarHeader(1, 0x12, name8))));
+    EXPECT_EQ(pc.ReceivePacket(), CalcAck(12));
+    EXPECT_EQ(pc.ReceivePacket().size(), 4u + 12 + 2);
+    ASSERT_TRUE(pc.Send(PcAck));
+    ASSERT_TRUE(pc.Send(PcCts));
+    EXPECT_EQ(pc.ReceivePacket(), (Bytes{0x86, 0x56, 0x00, 0x00}));
+    EXPECT_EQ(pc.ReceivePacket().size(), 4u + 1 + 2);
+    ASSERT_TRUE(pc.Send(PcAck));
+
+    ASSERT_TRUE(pc.Send(PcPacket(0xC9, PcVarHeader(10, 0x00, name8))));
+    EXPECT_EQ(pc.ReceivePacket(), CalcAck(12));
+    EXPECT_EQ(pc.ReceivePacket(), (Bytes{0x86, 0x09, 0x00, 0x00}));
+    ASSERT_TRUE(pc.Send(PcAck));
+    ASSERT_TRUE(pc.Send(PcPacket(0x15, Bytes(10, 0))));
+    EXPECT_EQ(pc.ReceivePacket(), (Bytes{0x86, 0x56, 0x0A, 0x00}));
+    ASSERT_TRUE(pc.Send(PcEot));
+
+    ASSERT_TRUE(pc.Send(PcPacket(0x6D)));
+    EXPECT_EQ(pc.ReceivePacket(), (Bytes{0x86, 0x56, 0x00, 0x00}));
+}
+
 TEST_F(CalcConversation, AnswersARequestForAMissingVariableWithExit) {
     calc.Put(Abc);
     ASSERT_TRUE(pc.Send(PcPacket(0xA2, PcVarHeader(3, 0x12, "ABD"))));
-    EXPECT_EQ(pc.ReceivePacket(), CalcAck);
+    EXPECT_EQ(pc.ReceivePacket(), CalcAck(7));
     EXPECT_EQ(pc.ReceivePacket(), (Bytes{0x86, 0x36, 0x01, 0x00, 0x01, 0x01, 0x00}));
     EXPECT_EQ(pc.ReceiveByte(), std::nullopt); // and says no more
     ExpectListingOf({AbcEntry}, {0x01, 0xF4, 0x7F});
@@ -104,11 +143,11 @@ TEST_F(CalcConversation, AnswersARequestForAMissingVariableWithExit) {
 
 TEST_F(CalcConversation, TakesInASentVariableAndKeepsItInTheFolder) {
     ASSERT_TRUE(pc.Send(PcPacket(0xC9, PcVarHeader(3, 0x12, "ABC"))));
-    EXPECT_EQ(pc.ReceivePacket(), CalcAck);
+    EXPECT_EQ(pc.ReceivePacket(), CalcAck(7));
     EXPECT_EQ(pc.ReceivePacket(), (Bytes{0x86, 0x09, 0x00, 0x00}));
     ASSERT_TRUE(pc.Send(PcAck));
     ASSERT_TRUE(pc.Send(PcPacket(0x15, {0x01, 0x00, 0x41})));
-    EXPECT_EQ(pc.ReceivePacket(), CalcAck);
+    EXPECT_EQ(pc.ReceivePacket(), CalcAck(3));
     ASSERT_TRUE(pc.Send(PcEot));
     EXPECT_EQ(pc.ReceiveByte(), std::nullopt); // EOT is not acknowledged
 
@@ -125,11 +164,11 @@ TEST_F(CalcConversation, ReplacesAVariableOfTheSameName) {
     calc.Put(Abc);
     calc.Put(X);
     ASSERT_TRUE(pc.Send(PcPacket(0xC9, PcVarHeader(2, 0x0C, "ABC"))));
-    EXPECT_EQ(pc.ReceivePacket(), CalcAck);
+    EXPECT_EQ(pc.ReceivePacket(), CalcAck(7));
     EXPECT_EQ(pc.ReceivePacket(), (Bytes{0x86, 0x09, 0x00, 0x00}));
     ASSERT_TRUE(pc.Send(PcAck));
     ASSERT_TRUE(pc.Send(PcPacket(0x15, {0x00, 0x00})));
-    EXPECT_EQ(pc.ReceivePacket(), CalcAck);
+    EXPECT_EQ(pc.ReceivePacket(), CalcAck(2));
     ASSERT_TRUE(pc.Send(PcEot));
 
     VirtualTi86 again(clock, folder);
@@ -144,14 +183,14 @@ TEST_F(CalcConversation, ReplacesAVariableOfTheSameName) {
 TEST_F(CalcConversation, RefusesAVariableThatDoesNotFit) {
     calc.SetFaults({.freeMemory = 11}); // ABC needs 3 + 6 + 3
     ASSERT_TRUE(pc.Send(PcPacket(0xC9, PcVarHeader(3, 0x12, "ABC"))));
-    EXPECT_EQ(pc.ReceivePacket(), CalcAck);
+    EXPECT_EQ(pc.ReceivePacket(), CalcAck(7));
     EXPECT_EQ(pc.ReceivePacket(), (Bytes{0x86, 0x36, 0x01, 0x00, 0x03, 0x03, 0x00}));
     EXPECT_EQ(pc.ReceiveByte(), std::nullopt);
     EXPECT_EQ(calc.Find("ABC"), nullptr);
 
     calc.SetFaults({.freeMemory = 12});
     ASSERT_TRUE(pc.Send(PcPacket(0xC9, PcVarHeader(3, 0x12, "ABC"))));
-    EXPECT_EQ(pc.ReceivePacket(), CalcAck);
+    EXPECT_EQ(pc.ReceivePacket(), CalcAck(7));
     EXPECT_EQ(pc.ReceivePacket(), (Bytes{0x86, 0x09, 0x00, 0x00}));
 }
 
@@ -159,14 +198,14 @@ TEST_F(CalcConversation, RefusesAVariableThatDoesNotFit) {
 TEST_F(CalcConversation, GetsBackInStepWithAPcThatIgnoresTheRefusal) {
     calc.SetFaults({.freeMemory = 11});
     ASSERT_TRUE(pc.Send(PcPacket(0xC9, PcVarHeader(3, 0x12, "ABC"))));
-    EXPECT_EQ(pc.Receive(8), (Bytes{0x86, 0x56, 0x0C, 0x00, 0x86, 0x36, 0x01, 0x00}));
+    EXPECT_EQ(pc.Receive(8), (Bytes{0x86, 0x56, 0x07, 0x00, 0x86, 0x36, 0x01, 0x00}));
     ASSERT_TRUE(pc.Send(PcAck)); // once the calculator has given up on the rest of its packet
     ASSERT_TRUE(pc.Send(PcPacket(0x15, {0x01, 0x00, 0x41})));
     EXPECT_EQ(pc.ReceiveByte(), std::nullopt);
     EXPECT_EQ(calc.Find("ABC"), nullptr);
 
     ASSERT_TRUE(pc.Send(PcPacket(0xC9, PcVarHeader(3, 0x12, "A")))); // 3 + 6 + 1 fits
-    EXPECT_EQ(pc.ReceivePacket(), CalcAck);
+    EXPECT_EQ(pc.ReceivePacket(), CalcAck(5));
     EXPECT_EQ(pc.ReceivePacket(), (Bytes{0x86, 0x09, 0x00, 0x00}));
 }
 
@@ -175,7 +214,7 @@ TEST_F(CalcConversation, RefusesAHeaderWithANameItCannotHold) {
                          Bytes{0x03, 0x00, 0x12, 0x05, 'A', 'B'}}) {
         SCOPED_TRACE(::testing::PrintToString(header));
         ASSERT_TRUE(pc.Send(PcPacket(0xC9, header)));
-        EXPECT_EQ(pc.ReceivePacket(), CalcAck);
+        EXPECT_EQ(pc.ReceivePacket(), CalcAck(uint16_t(header.size())));
         EXPECT_EQ(pc.ReceivePacket(), (Bytes{0x86, 0x36, 0x01, 0x00, 0x01, 0x01, 0x00}));
     }
     EXPECT_TRUE(calc.Variables().empty());
@@ -183,7 +222,7 @@ TEST_F(CalcConversation, RefusesAHeaderWithANameItCannotHold) {
 
 TEST_F(CalcConversation, IgnoresDataWithABadChecksumAndStaysReady) {
     ASSERT_TRUE(pc.Send(PcPacket(0xC9, PcVarHeader(3, 0x12, "ABC"))));
-    EXPECT_EQ(pc.ReceivePacket(), CalcAck);
+    EXPECT_EQ(pc.ReceivePacket(), CalcAck(7));
     EXPECT_EQ(pc.ReceivePacket(), (Bytes{0x86, 0x09, 0x00, 0x00}));
     ASSERT_TRUE(pc.Send(PcAck));
     Bytes damaged = PcPacket(0x15, {0x01, 0x00, 0x41});
@@ -206,16 +245,20 @@ TEST_F(CalcConversation, DumpsItsScreen) {
     for (size_t i = 0; i < ti86::LcdBytes; i++)
         calc.Lcd()[i] = uint8_t(i * 7);
     ASSERT_TRUE(pc.Send(PcPacket(0x6D)));
-    EXPECT_EQ(pc.ReceivePacket(), CalcAck);
+    EXPECT_EQ(pc.ReceivePacket(), NoDataAck);
     EXPECT_EQ(pc.ReceivePacket(), CalcPacket(0x15, Bytes(calc.Lcd().begin(), calc.Lcd().end())));
     ASSERT_TRUE(pc.Send(PcAck));
     ExpectEmptyListing();
 }
 
-TEST_F(CalcConversation, TakesANewRequestWhenTheScreenGoesUnacknowledged) {
+// Within an exchange it waits for the packet that goes on with it, as a real one does: the
+// start of another goes unanswered until it has given up on the first, 2 s on.
+TEST_F(CalcConversation, IgnoresANewRequestWhileTheScreenGoesUnacknowledged) {
     ASSERT_TRUE(pc.Send(PcPacket(0x6D)));
     EXPECT_EQ(pc.ReceivePacket().size(), 4u);
     EXPECT_EQ(pc.ReceivePacket().size(), 4u + 1024 + 2);
+    ASSERT_TRUE(pc.Send(ListingRequest));
+    EXPECT_EQ(pc.ReceiveByte(), std::nullopt);
     ExpectEmptyListing();
 }
 
@@ -235,7 +278,7 @@ TEST_F(CalcConversation, WaitsOutAShorterPauseWithinAPacket) {
     ASSERT_TRUE(pc.Send(Bytes(ListingRequest.begin(), ListingRequest.begin() + 5)));
     pc.Idle(1'900'000);
     ASSERT_TRUE(pc.Send(Bytes(ListingRequest.begin() + 5, ListingRequest.end())));
-    EXPECT_EQ(pc.ReceivePacket(), CalcAck);
+    EXPECT_EQ(pc.ReceivePacket(), CalcAck(5));
 }
 
 TEST_F(CalcConversation, ReleasesItsLinesWhenThePcStopsAcknowledging) {
@@ -251,8 +294,8 @@ TEST_F(CalcConversation, ReleasesItsLinesWhenThePcStopsAcknowledging) {
 TEST_F(CalcConversation, GivesUpWaitingForThePcsNextPacket) {
     calc.Put(Abc);
     ASSERT_TRUE(pc.Send(PcPacket(0xA2, PcVarHeader(3, 0x12, "ABC"))));
-    EXPECT_EQ(pc.ReceivePacket(), CalcAck);
-    EXPECT_EQ(pc.ReceivePacket(), CalcPacket(0x06, AbcEntry));
+    EXPECT_EQ(pc.ReceivePacket(), CalcAck(7));
+    EXPECT_EQ(pc.ReceivePacket(), CalcPacket(0x06, AbcHeader));
     pc.Idle(2'100'000);
     // A CTS now belongs to no conversation.
     ASSERT_TRUE(pc.Send(PcAck));

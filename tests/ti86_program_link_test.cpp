@@ -106,6 +106,18 @@ TEST_F(ProgramLink, CapturesTheScreen) {
     EXPECT_EQ(TimedOut, 0);
 }
 
+// Waiting in vain for a byte the calculator never sends leaves it ready for the next packet at
+// once: the time-out must not look to it like the start of a bit.
+TEST_F(ProgramLink, AByteWaitedForInVainLeavesTheCalculatorReady) {
+    FromCalc();
+    ASSERT_EQ(TimedOut, 1);
+    TimedOut = 0;
+    EPacket(SCR);
+    EXPECT_EQ(PacketType(), ACK);
+    EXPECT_EQ(PacketType(), DATA);
+    EXPECT_EQ(TimedOut, 0);
+}
+
 TEST_F(ProgramLink, TimesOutOnAnAbsentCalculator) {
     calc->SetFaults({.absent = true});
     EPacket(SCR);

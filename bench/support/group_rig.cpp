@@ -80,7 +80,7 @@ GroupRig::~GroupRig() {
     fs::remove_all(dir_, ignored);
 }
 
-void GroupRig::Run(benchmark::State &state, uint32_t bitMicros) {
+void GroupRig::Run(benchmark::State &state, double bitMicros) {
     uint64_t bits = 0, turns = 0;
     double seconds = 0;
     for (auto _ : state) {
@@ -104,7 +104,8 @@ void GroupRig::Run(benchmark::State &state, uint32_t bitMicros) {
     state.counters["wire_bits"] = double(bits) / double(state.iterations());
     state.counters["turns"] = double(turns) / double(state.iterations());
     if (!bitMicros) return;
-    double calcSeconds = double(bits) * bitMicros / 1e6; // the calculator alone
+    // What the calculator, or the cable's slower stretch, alone would need.
+    double calcSeconds = double(bits) * bitMicros / 1e6;
     state.counters["calc_data_bytes_per_s"] = dataBytes / calcSeconds;
     state.counters["of_calc_rate_pct"] = 100 * calcSeconds / seconds;
     state.counters["extra_us_per_turn"] = (seconds - calcSeconds) * 1e6 / double(turns);

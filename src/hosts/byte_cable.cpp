@@ -8,14 +8,24 @@ namespace hosts {
 
 ByteCablePort::ByteCablePort(pc::Clock &clock, std::unique_ptr<ByteTransport> transport,
                              bool keepPace)
-    : CableEnd(clock), clock_(clock), transport_(std::move(transport)), keepPace_(keepPace) {}
+    : CableEnd(clock), clock_(clock), transport_(std::move(transport)), keepPace_(keepPace),
+      lastAccess_(clock.Micros()) {}
 
+ByteCablePort::~ByteCablePort() {
+    if (held_) Flush();
+}
+
+// What the cable brought while the program left the port alone that long is what was left of
+// an exchange it gave up.
 void ByteCablePort::WriteData(uint8_t value) {
+    if (clock_.Micros() - lastAccess_ > GiveUpMicros) Dropped();
+    lastAccess_ = clock_.Micros();
     quietReads_ = 0;
     CableEnd::WriteData(value);
 }
 
 uint8_t ByteCablePort::ReadStatus() {
+    lastAccess_ = clock_.Micros();
     ++quietReads_;
     return CableEnd::ReadStatus();
 }
@@ -34,12 +44,20 @@ bool ByteCablePort::Attend() {
     if (size_t got = transport_->Read(bytes, sizeof bytes)) {
         Queue(std::vector<uint8_t>(bytes, bytes + got));
     } else if (keepPace_) {
-        auto start = std::chrono::steady_clock::now();
-        std::this_thread::sleep_for(std::chrono::microseconds(PauseMicros));
-        auto slept = std::chrono::steady_clock::now() - start;
-        clock_.Wait(uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(slept).count()));
+        Pause();
     }
     return true;
+}
+
+// A clock that did not move while the pause slept (a virtual one) is moved on by as much.
+void ByteCablePort::Pause() {
+    using namespace std::chrono;
+    uint64_t before = clock_.Micros();
+    auto start = steady_clock::now();
+    std::this_thread::sleep_for(microseconds(PauseMicros));
+    uint64_t slept = uint64_t(duration_cast<microseconds>(steady_clock::now() - start).count());
+    uint64_t moved = clock_.Micros() - before;
+    if (moved < slept) clock_.Wait(slept - moved);
 }
 
 void ByteCablePort::Received(uint8_t byte) {

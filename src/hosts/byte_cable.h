@@ -19,9 +19,13 @@ class ByteCablePort : public cable::CableEnd {
     // How long each idle wait for the cable sleeps when the clock does not follow real time.
     static constexpr uint64_t PauseMicros = 50;
 
-    // With a virtual clock, keepPace makes each idle wait for the cable sleep and move the clock
-    // on by the time slept, so the program's time-outs mean what they say to the far side.
+    // With keepPace each idle wait for the cable sleeps a little, and a clock that does not
+    // follow real time (the headless host's) is moved on by the time slept, so the program's
+    // time-outs mean what they say to the far side.
     ByteCablePort(pc::Clock &clock, std::unique_ptr<ByteTransport> transport, bool keepPace);
+    // Sends what is still held: a program that ends right after its last acknowledgement must
+    // not leave the calculator waiting for it.
+    ~ByteCablePort() override;
 
     void WriteData(uint8_t value) override;
     uint8_t ReadStatus() override;
@@ -31,6 +35,7 @@ class ByteCablePort : public cable::CableEnd {
   private:
     bool Listening() const { return quietReads_ >= 2; }
     void Flush();
+    void Pause();
     bool Attend() override;
     void Received(uint8_t byte) override;
     void Dropped() override;
@@ -41,6 +46,7 @@ class ByteCablePort : public cable::CableEnd {
     unsigned quietReads_ = 0; // status reads since the program last wrote the data register
     size_t held_ = 0;         // bytes written to the cable and not yet flushed
     uint64_t heldSince_ = 0;
+    uint64_t lastAccess_; // when the program last read or wrote the port
 };
 
 } // namespace hosts

@@ -59,7 +59,9 @@ GrayLink::GrayLink(int fd, const termios &saved, std::string description)
     : fd_(fd), saved_(saved), description_(std::move(description)) {}
 
 GrayLink::~GrayLink() {
-    tcsetattr(fd_, TCSANOW, &saved_);
+    // The last bytes (often an ACK the calculator waits for) cross before the tty is let go:
+    // whoever opens it next flushes what is left.
+    tcsetattr(fd_, gone_ ? TCSANOW : TCSADRAIN, &saved_);
     ioctl(fd_, TIOCNXCL);
     close(fd_);
 }
@@ -116,8 +118,9 @@ std::unique_ptr<ByteTransport> OpenGrayLink(const std::string &path, unsigned ba
         close(fd);
         return nullptr;
     }
-    // Whatever the tty held from before is no part of this conversation.
-    tcflush(fd, TCIOFLUSH);
+    // Whatever came in before is no part of this conversation; what went out before (the last
+    // ACK of the one before, often) is still on its way to the calculator, which waits for it.
+    tcflush(fd, TCIFLUSH);
     std::string description = "GrayLink " + path;
     if (baud != Cable::GrayBaud) description += " at " + std::to_string(baud) + " baud";
     return std::make_unique<GrayLink>(fd, saved, description);

@@ -4,6 +4,7 @@
 #include "hosts/byte_cable.h"
 #include "hosts/graylink.h"
 #include "hosts/silverlink.h"
+#include "ti86/faults.h"
 #include "ti86/virtual_ti86.h"
 
 #include <cstdlib>
@@ -148,7 +149,8 @@ void Wiring::WireSilver(int lpt, int which) {
 }
 
 void Wiring::WireVirtual(int lpt) {
-    auto ti86 = std::make_unique<ti86::VirtualTi86>(machine_.clock(), ti86::DefaultFolder());
+    auto ti86 = std::make_unique<ti86::VirtualTi86>(machine_.clock(), ti86::DefaultFolder(),
+                                                    setting_.calcFaults);
     ti86->SetBitMicros(headless_ ? 0 : ti86::VirtualTi86::RealBitMicros);
     // A port whose cable cannot be used says why beside the calculator standing in for it.
     std::string unusable = noted_[lpt - 1] ? machine_.ports.Description(lpt) : "";
@@ -252,6 +254,8 @@ uint16_t KernelBase(const std::string &procDir, int index) {
 void WireLinks(pc::Machine &machine, bool headless) {
     LinkSetting setting;
     setting.plan = ConfiguredLinkPlan(*setting.messages);
+    if (const char *faults = std::getenv("TARVIK_CALC_FAULTS"))
+        setting.calcFaults = ti86::ParseFaults(faults, *setting.messages);
     WireLinks(machine, headless, setting);
 }
 

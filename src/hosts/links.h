@@ -6,6 +6,7 @@
 #include "hosts/ppdev.h"
 #include "hosts/silverlink.h"
 #include "pc/machine.h"
+#include "ti86/calculator.h"
 
 #include <iostream>
 #include <string>
@@ -14,7 +15,8 @@ namespace hosts {
 
 // What the wiring looks at; the defaults are the real machine's.
 struct LinkSetting {
-    LinkPlan plan; // as TARVIK_LINK or the link file asks
+    LinkPlan plan;           // as TARVIK_LINK or the link file asks
+    ti86::Faults calcFaults; // as TARVIK_CALC_FAULTS asks of the virtual TI-86
     std::string devDir = "/dev";
     std::string procDir = "/proc/sys/dev/parport";
     PpdevSystem *system = &LinuxPpdev();

@@ -30,9 +30,10 @@ void CatchStops() {
     sigaction(SIGTERM, &action, nullptr);
 }
 
+// As the built-in calculator's: TARVIK_CALC_DIR and TARVIK_CALC_FAULTS unless named.
 struct Options {
     std::string folder = ti86::DefaultFolder();
-    std::string faults;
+    std::string faults = std::getenv("TARVIK_CALC_FAULTS") ? std::getenv("TARVIK_CALC_FAULTS") : "";
     uint32_t bitMicros = ti86::Calculator::RealBitMicros;
 };
 

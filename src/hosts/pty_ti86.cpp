@@ -68,43 +68,45 @@ PtyTi86::~PtyTi86() {
 }
 
 // The line as the other side set it; the calculator's own eight bits when they take longer.
-uint64_t PtyTi86::ByteMicros() const {
+uint64_t PtyTi86::ByteNanos() const {
     termios settings;
     unsigned baud = tcgetattr(slave_, &settings) == 0 ? Baud(cfgetospeed(&settings)) : 9600;
-    uint64_t serial = SerialBitsPerByte * 1'000'000 / baud;
-    return std::max<uint64_t>(serial, 8 * uint64_t(calc_.BitMicros()));
+    uint64_t serial = SerialBitsPerByte * 1'000'000'000 / baud;
+    return std::max<uint64_t>(serial, 8'000 * uint64_t(calc_.BitMicros()));
 }
 
 void PtyTi86::Arrive() {
     uint8_t bytes[256];
     ssize_t got;
     while ((got = read(master_, bytes, sizeof bytes)) > 0) {
-        uint64_t byteMicros = ByteMicros();
+        uint64_t byteNanos = ByteNanos();
         for (ssize_t i = 0; i < got; i++) {
-            lastArrival_ = std::max(lastArrival_, clock_.Micros()) + byteMicros;
+            lastArrival_ = std::max(lastArrival_, Now()) + byteNanos;
             in_.push_back({bytes[i], lastArrival_});
         }
     }
 }
 
 void PtyTi86::Answer() {
-    uint64_t now = clock_.Micros();
+    uint64_t now = Now();
     while (!in_.empty() && in_.front().due <= now) {
         std::vector<uint8_t> answer = calc_.Take(in_.front().byte);
         in_.pop_front();
+        lastMoved_ = now;
         if (calc_.Silent()) return Drop();
-        uint64_t byteMicros = ByteMicros();
+        uint64_t byteNanos = ByteNanos();
         uint64_t due = std::max(out_.empty() ? 0 : out_.back().due, now);
         for (uint8_t byte : answer)
-            out_.push_back({byte, due += byteMicros});
+            out_.push_back({byte, due += byteNanos});
     }
 }
 
 // One byte at a time, so a calculator that goes silent after so many bytes sends no more.
 void PtyTi86::Transmit() {
-    uint64_t now = clock_.Micros();
+    uint64_t now = Now();
     while (!out_.empty() && out_.front().due <= now && write(master_, &out_.front().byte, 1) == 1) {
         out_.pop_front();
+        lastMoved_ = now;
         calc_.Sent();
         if (calc_.Silent()) return Drop();
     }
@@ -124,16 +126,16 @@ uint64_t PtyTi86::NextDue() const {
 }
 
 void PtyTi86::Serve(uint64_t waitMicros) {
-    uint64_t now = clock_.Micros();
+    uint64_t now = Now();
     uint64_t next = NextDue();
-    uint64_t wait = next <= now ? 0 : std::min(waitMicros, next - now);
+    uint64_t wait = next <= now ? 0 : std::min(waitMicros * 1000, next - now);
     pollfd fd{master_, POLLIN, 0};
-    // Rounded up, so a wait does not end just before what it waits for.
-    poll(&fd, 1, int((wait + 999) / 1000));
+    timespec timeout{time_t(wait / 1'000'000'000), long(wait % 1'000'000'000)};
+    ppoll(&fd, 1, &timeout, nullptr);
     Arrive();
     // A PC that went quiet in the middle of an exchange is not coming back to it.
     if (calc_.Engaged() && in_.empty() && out_.empty() &&
-        clock_.Micros() - lastArrival_ > cable::CableEnd::GiveUpMicros)
+        Now() - lastMoved_ > cable::CableEnd::GiveUpMicros * 1000)
         Drop();
     Answer();
     Transmit();

@@ -26,10 +26,12 @@ class PtyTi86 {
   private:
     struct Timed {
         uint8_t byte;
-        uint64_t due; // when it has crossed
+        uint64_t due; // when it has crossed, in nanoseconds
     };
 
-    uint64_t ByteMicros() const;
+    // Times are kept in nanoseconds: a byte at 9600 baud is no whole number of microseconds.
+    uint64_t Now() const { return clock_.Micros() * 1000; }
+    uint64_t ByteNanos() const;
     void Arrive();   // what the other side wrote, timed as the line would carry it
     void Answer();   // what has crossed reaches the calculator
     void Transmit(); // what the calculator sent and has crossed by now
@@ -42,7 +44,8 @@ class PtyTi86 {
     int slave_ = -1; // held open, so the terminal outlives every close of the other side
     std::string path_;
     std::deque<Timed> in_, out_;
-    uint64_t lastArrival_ = 0;
+    uint64_t lastArrival_ = 0; // when the last byte from the other side has crossed
+    uint64_t lastMoved_ = 0;   // when a byte last crossed, either way
 };
 
 } // namespace hosts

@@ -28,6 +28,9 @@ void Clr(int16_t addr);
 void InitPort(int16_t addr);
 void ToCalc(int8_t data);
 uint8_t FromCalc();
+// After a time-out: waits until the calculator, quiet since the wait that timed out began, has
+// given up on the conversation it was in, so that it takes the next one.
+void AwaitCalcGiveUp();
 
 // Packets.
 void EPacket(int8_t PackType);

@@ -12,11 +12,21 @@ namespace {
 
 constexpr uint8_t Idle = 3, PullA = 2, PullB = 1, Both = 0;
 constexpr uint8_t LineA = 0x20, LineB = 0x10, Lines = LineA | LineB;
+// A calculator left waiting within a conversation gives up on it after 2 s without a change on
+// the lines; until then it ignores the start of another.
+constexpr unsigned CalcGiveUpMs = 2000 + 100;
+constexpr unsigned MsPerTick = 54; // of the BIOS's 18.2 ticks a second, rounded down
+
+uint16_t WaitBegan;  // tick count at the first poll of the wait in progress
+uint16_t QuietSince; // when the wait that timed out began: the calculator has not moved since
 
 // Checked only while a wait's condition does not hold; the first expiry latches TimedOut.
-bool TimeUp() {
-    if (uint16_t(BiosTicks() - StartTime) <= TimeDelay) return false;
+bool TimeUp(bool firstPoll) {
+    uint16_t now = BiosTicks();
+    if (firstPoll) WaitBegan = now;
+    if (uint16_t(now - StartTime) <= TimeDelay) return false;
     if (!TimedOut) {
+        QuietSince = WaitBegan;
         TimeOut();
         TimedOut = 1;
     }
@@ -25,14 +35,15 @@ bool TimeUp() {
 
 // Waits until the line of mask reads high (released) or low (pulled).
 void WaitLine(uint8_t mask, bool high) {
-    while ((Receive(In) & mask) != (high ? mask : 0) && !TimeUp()) {
+    for (bool first = true; (Receive(In) & mask) != (high ? mask : 0) && !TimeUp(first);
+         first = false) {
     }
 }
 
 // Waits for the calculator to pull a line; returns the last status read.
 uint8_t WaitForBit() {
     uint8_t v;
-    while (((v = Receive(In)) & Lines) == Lines && !TimeUp()) {
+    for (bool first = true; ((v = Receive(In)) & Lines) == Lines && !TimeUp(first); first = false) {
     }
     return v;
 }
@@ -45,8 +56,12 @@ void SendBit(bool one) {
     WaitLine(ack, true);
 }
 
+// A bit the calculator never began is not acknowledged: the pull would look to it like the
+// start of a bit, and it would take the PC's next packet one bit out of step.
 bool ReceiveBit() {
-    bool one = (WaitForBit() & Lines) == LineB;
+    uint8_t lines = WaitForBit() & Lines;
+    if (lines == Lines) return false; // the wait ran out
+    bool one = lines == LineB;
     Send(one ? PullB : PullA, Out);
     WaitLine(one ? LineA : LineB, true);
     Send(Idle, Out);
@@ -101,4 +116,11 @@ uint8_t FromCalc() {
         if (!TimedOut) result = uint8_t(result >> 1 | (ReceiveBit() ? 0x80 : 0));
     }
     return result;
+}
+
+void AwaitCalcGiveUp() {
+    unsigned ticks = uint16_t(BiosTicks() - QuietSince);
+    // The count may have just moved on when the wait began: one tick less is sure to have passed.
+    unsigned quietMs = ticks > 0 ? (ticks - 1) * MsPerTick : 0;
+    if (quietMs < CalcGiveUpMs) delay(CalcGiveUpMs - quietMs);
 }

@@ -76,7 +76,10 @@ void Rx(int8_t value) {
 }
 
 void EndLink(unsigned pauseMs) {
-    if (TimedOut) delay(pauseMs);
+    if (TimedOut) {
+        delay(pauseMs);
+        AwaitCalcGiveUp();
+    }
     TimedOut = 0;
     EraseNotice();
 }

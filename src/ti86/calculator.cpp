@@ -39,7 +39,7 @@ void Calculator::SetFaults(const Faults &faults) {
 std::vector<uint8_t> Calculator::Transmit(const std::vector<Packet> &packets) {
     std::vector<uint8_t> out;
     for (const Packet &packet : packets) {
-        std::vector<uint8_t> bytes = Encode(packet, ackLength_);
+        std::vector<uint8_t> bytes = Encode(packet);
         if (packetsQueued_++ == faults_.wrongIdPacket) bytes[1] = faults_.wrongId;
         for (uint8_t &byte : bytes)
             if (bytesQueued_++ == faults_.corruptByte) byte = uint8_t(~byte);

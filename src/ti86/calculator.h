@@ -48,13 +48,16 @@ class Calculator {
 
     // Also ends any exchange in progress, so the next packet starts afresh.
     void SetFaults(const Faults &faults);
-    // The length word of its ACKs: 0x000C by default, as a real TI-86 often sends.
-    void SetAckLength(uint16_t length) { ackLength_ = length; }
     // Time it takes for one bit; 0 (the default) in tests.
     void SetBitMicros(uint32_t micros) { bitMicros_ = micros; }
     uint32_t BitMicros() const {
         return faults_.slowBitMicros ? faults_.slowBitMicros : bitMicros_;
     }
+
+    // Since SetFaults: the bytes moved either way, and the bytes and packets it has sent.
+    size_t BytesMoved() const { return bytesMoved_; }
+    size_t BytesSent() const { return bytesQueued_; }
+    size_t PacketsSent() const { return packetsQueued_; }
 
     Memory &memory() { return memory_; }
     const Memory &memory() const { return memory_; }
@@ -67,7 +70,6 @@ class Calculator {
     Conversation conversation_;
     Faults faults_;
     uint32_t bitMicros_ = 0;
-    uint16_t ackLength_ = 0x000C;
     size_t bytesMoved_ = 0, bytesQueued_ = 0, packetsQueued_ = 0;
 };
 

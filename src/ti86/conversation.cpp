@@ -23,13 +23,14 @@ std::optional<Header> ReadHeader(const std::vector<uint8_t> &data) {
                   std::string(data.begin() + 4, data.begin() + 4 + long(length))};
 }
 
-// The header the calculator sends for one of its variables: the name padded with spaces to 8.
-std::vector<uint8_t> HeaderOf(const Variable &variable) {
+// The header the calculator sends for one of its variables. Its listing pads the name with
+// spaces to 8; the answer to a request does not.
+std::vector<uint8_t> HeaderOf(const Variable &variable, bool padded) {
     size_t size = variable.data.size();
     std::vector<uint8_t> header{uint8_t(size), uint8_t(size >> 8), variable.type,
                                 uint8_t(variable.name.size())};
     std::string name = variable.name;
-    name.resize(MaxName, ' ');
+    if (padded) name.resize(MaxName, ' ');
     header.insert(header.end(), name.begin(), name.end());
     return header;
 }
@@ -42,6 +43,10 @@ std::vector<uint8_t> FreeBytes(uint32_t free) {
 Packet Bare(uint8_t command) {
     return {command, {}, true};
 }
+// An ACK carries the data length of the packet it acknowledges.
+Packet Acknowledging(const Packet &packet) {
+    return {Ack, {}, true, uint16_t(packet.data.size())};
+}
 Packet Carrying(uint8_t command, std::vector<uint8_t> data) {
     return {command, std::move(data), true};
 }
@@ -49,10 +54,10 @@ Packet Carrying(uint8_t command, std::vector<uint8_t> data) {
 } // namespace
 
 std::vector<Packet> Conversation::Answer(const Packet &packet) {
-    if (stage_ != Stage::Idle && packet.command == Awaited(stage_)) return Continue(packet);
-    // Anything else ends the exchange; it may well be the PC starting a new one.
-    stage_ = Stage::Idle;
-    return Begin(packet);
+    if (stage_ == Stage::Idle) return Begin(packet);
+    // Within an exchange it waits for the one packet that goes on with it and ignores the rest.
+    if (packet.command == Awaited(stage_)) return Continue(packet);
+    return {};
 }
 
 uint8_t Conversation::Awaited(Stage stage) {
@@ -72,11 +77,11 @@ std::vector<Packet> Conversation::Begin(const Packet &packet) {
     if (!packet.intact) return {};
     switch (packet.command) {
     case Req:
-        return Request(packet.data);
+        return Request(packet);
     case Rts:
-        return Offer(packet.data);
+        return Offer(packet);
     case Scr:
-        return Screen();
+        return Screen(packet);
     default:
         return {};
     }
@@ -91,7 +96,7 @@ std::vector<Packet> Conversation::Continue(const Packet &packet) {
         return {};
     case Stage::Offered:
         stage_ = Stage::Sent;
-        return {Bare(Ack), Carrying(Data, variable_.data)};
+        return {Acknowledging(packet), Carrying(Data, variable_.data)};
     case Stage::Accepting:
         stage_ = Stage::Accepted;
         return {};
@@ -103,21 +108,21 @@ std::vector<Packet> Conversation::Continue(const Packet &packet) {
     }
 }
 
-std::vector<Packet> Conversation::Request(const std::vector<uint8_t> &data) {
-    std::optional<Header> header = ReadHeader(data);
-    if (!header) return Refuse(Refused);
-    if (header->type == DirectoryType) return Listing();
+std::vector<Packet> Conversation::Request(const Packet &request) {
+    std::optional<Header> header = ReadHeader(request.data);
+    if (!header) return Refuse(request, Refused);
+    if (header->type == DirectoryType) return Listing(request);
     const Variable *variable = memory_.Find(header->name);
-    if (!variable) return Refuse(Refused);
+    if (!variable) return Refuse(request, Refused);
     variable_ = *variable;
     stage_ = Stage::Offering;
-    return {Bare(Ack), Carrying(Var, HeaderOf(variable_))};
+    return {Acknowledging(request), Carrying(Var, HeaderOf(variable_, false))};
 }
 
-std::vector<Packet> Conversation::Listing() {
+std::vector<Packet> Conversation::Listing(const Packet &request) {
     listed_ = 0;
     stage_ = Stage::Listing;
-    return {Bare(Ack), Carrying(Data, FreeBytes(memory_.Free()))};
+    return {Acknowledging(request), Carrying(Data, FreeBytes(memory_.Free()))};
 }
 
 std::vector<Packet> Conversation::NextListed() {
@@ -126,17 +131,17 @@ std::vector<Packet> Conversation::NextListed() {
         stage_ = Stage::ListingEnd;
         return {Bare(Eot)};
     }
-    return {Carrying(Var, HeaderOf(variables[listed_++]))};
+    return {Carrying(Var, HeaderOf(variables[listed_++], true))};
 }
 
-std::vector<Packet> Conversation::Offer(const std::vector<uint8_t> &data) {
-    std::optional<Header> header = ReadHeader(data);
-    if (!header || header->name.empty()) return Refuse(Refused);
-    if (!memory_.Fits(header->size, header->name)) return Refuse(OutOfMemory);
+std::vector<Packet> Conversation::Offer(const Packet &offer) {
+    std::optional<Header> header = ReadHeader(offer.data);
+    if (!header || header->name.empty()) return Refuse(offer, Refused);
+    if (!memory_.Fits(header->size, header->name)) return Refuse(offer, OutOfMemory);
     variable_ = {.type = header->type, .name = header->name, .data = {}};
     announced_ = header->size;
     stage_ = Stage::Accepting;
-    return {Bare(Ack), Bare(Cts)};
+    return {Acknowledging(offer), Bare(Cts)};
 }
 
 // A damaged packet, or data of another size than announced, is not stored and not acknowledged.
@@ -148,18 +153,18 @@ std::vector<Packet> Conversation::Take(const Packet &data) {
     variable_.data = data.data;
     memory_.Store(variable_);
     stage_ = Stage::Stored;
-    return {Bare(Ack)};
+    return {Acknowledging(data)};
 }
 
-std::vector<Packet> Conversation::Screen() {
+std::vector<Packet> Conversation::Screen(const Packet &request) {
     stage_ = Stage::Shown;
     const std::array<uint8_t, LcdBytes> &lcd = memory_.Lcd();
-    return {Bare(Ack), Carrying(Data, std::vector<uint8_t>(lcd.begin(), lcd.end()))};
+    return {Acknowledging(request), Carrying(Data, std::vector<uint8_t>(lcd.begin(), lcd.end()))};
 }
 
-std::vector<Packet> Conversation::Refuse(uint8_t reason) {
+std::vector<Packet> Conversation::Refuse(const Packet &packet, uint8_t reason) {
     stage_ = Stage::Idle;
-    return {Bare(Ack), Carrying(Exit, {reason})};
+    return {Acknowledging(packet), Carrying(Exit, {reason})};
 }
 
 } // namespace ti86

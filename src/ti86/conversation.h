@@ -39,13 +39,13 @@ class Conversation {
     static uint8_t Awaited(Stage stage);
     std::vector<Packet> Begin(const Packet &packet);
     std::vector<Packet> Continue(const Packet &packet);
-    std::vector<Packet> Listing();
+    std::vector<Packet> Listing(const Packet &request);
     std::vector<Packet> NextListed();
-    std::vector<Packet> Request(const std::vector<uint8_t> &header);
-    std::vector<Packet> Offer(const std::vector<uint8_t> &header);
+    std::vector<Packet> Request(const Packet &request);
+    std::vector<Packet> Offer(const Packet &offer);
     std::vector<Packet> Take(const Packet &data);
-    std::vector<Packet> Screen();
-    std::vector<Packet> Refuse(uint8_t reason);
+    std::vector<Packet> Screen(const Packet &request);
+    std::vector<Packet> Refuse(const Packet &packet, uint8_t reason);
 
     Memory &memory_;
     Stage stage_ = Stage::Idle;

@@ -24,11 +24,9 @@ uint16_t Checksum(const std::vector<uint8_t> &data) {
     return sum;
 }
 
-std::vector<uint8_t> Encode(const Packet &packet, uint16_t ackLength) {
-    if (!CarriesData(packet.command)) {
-        uint16_t length = packet.command == Ack ? ackLength : 0;
-        return {MachineId, packet.command, uint8_t(length), uint8_t(length >> 8)};
-    }
+std::vector<uint8_t> Encode(const Packet &packet) {
+    if (!CarriesData(packet.command))
+        return {MachineId, packet.command, uint8_t(packet.length), uint8_t(packet.length >> 8)};
     size_t length = packet.data.size();
     uint16_t sum = Checksum(packet.data);
     std::vector<uint8_t> bytes(4 + length + 2);

@@ -24,15 +24,15 @@ struct Packet {
     uint8_t command = 0;
     std::vector<uint8_t> data = {}; // empty for a header-only packet
     bool intact = true;             // a received packet whose checksum matched its data
+    uint16_t length = 0;            // the length word of a bare packet
 };
 
 // Whether packets with this id carry data and a checksum; the others are a bare header.
 bool CarriesData(uint8_t command);
 uint16_t Checksum(const std::vector<uint8_t> &data);
 
-// The bytes of a packet the calculator sends. A bare ACK carries ackLength in its length word,
-// as the real calculator's sometimes do.
-std::vector<uint8_t> Encode(const Packet &packet, uint16_t ackLength);
+// The bytes of a packet the calculator sends.
+std::vector<uint8_t> Encode(const Packet &packet);
 
 // Gathers the bytes the PC sends into packets.
 class PacketReader {

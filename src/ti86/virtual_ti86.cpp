@@ -8,7 +8,12 @@
 namespace ti86 {
 
 VirtualTi86::VirtualTi86(pc::Clock &clock, std::string folder)
-    : CableEnd(clock), calc_(std::move(folder)) {}
+    : VirtualTi86(clock, std::move(folder), Faults{}) {}
+
+VirtualTi86::VirtualTi86(pc::Clock &clock, std::string folder, const Faults &faults)
+    : CableEnd(clock), calc_(std::move(folder)) {
+    SetFaults(faults);
+}
 
 void VirtualTi86::SetBitMicros(uint32_t micros) {
     calc_.SetBitMicros(micros);

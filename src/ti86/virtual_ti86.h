@@ -21,13 +21,13 @@ class VirtualTi86 : public cable::CableEnd {
 
     // Loads the memory kept in folder, seeding the folder with sample variables when it is new.
     VirtualTi86(pc::Clock &clock, std::string folder);
+    // Misbehaving from the start.
+    VirtualTi86(pc::Clock &clock, std::string folder, const Faults &faults);
 
     // Time the calculator takes for one bit; 0 (the default) in tests.
     void SetBitMicros(uint32_t micros);
     // Also ends any exchange in progress, so the next packet starts afresh.
     void SetFaults(const Faults &faults);
-    // The length word of its ACKs: 0x000C by default, as a real TI-86 often sends.
-    void SetAckLength(uint16_t length) { calc_.SetAckLength(length); }
 
     const std::vector<Variable> &Variables() const { return calc_.memory().Variables(); }
     const Variable *Find(std::string_view name) const { return calc_.memory().Find(name); }
@@ -40,6 +40,10 @@ class VirtualTi86 : public cable::CableEnd {
     std::array<uint8_t, LcdBytes> &Lcd() { return calc_.memory().Lcd(); }
     // Why its folder does not keep its memory; empty while it does.
     const std::string &MemoryProblem() const { return calc_.memory().Problem(); }
+    // Since SetFaults: the bytes moved either way, and the bytes and packets it has sent.
+    size_t BytesMoved() const { return calc_.BytesMoved(); }
+    size_t BytesSent() const { return calc_.BytesSent(); }
+    size_t PacketsSent() const { return calc_.PacketsSent(); }
 
   private:
     bool Attend() override { return !calc_.Silent(); }

@@ -10,8 +10,6 @@ namespace testsupport {
 
 namespace {
 
-constexpr uint16_t AckLength = 0x000C; // as the virtual TI-86 sends by default
-
 std::string Hex(uint8_t byte) {
     char text[5];
     std::snprintf(text, sizeof text, "0x%02x", byte);
@@ -51,6 +49,7 @@ class FakeSilverLink::Device : public hosts::UsbDevice {
         fake_.calls.push_back(std::string(endpoint & 0x80 ? "in " : "out ") + Hex(endpoint) + " " +
                               std::to_string(length));
         transferred = 0;
+        fake_.AwaitFrame();
         if (endpoint & 0x80) return fake_.In(data, length, transferred, timeoutMillis);
         return fake_.Out(data, length, transferred);
     }
@@ -79,6 +78,10 @@ void FakeSilverLink::Queue(const std::vector<uint8_t> &bytes) {
 int FakeSilverLink::Fail(const std::string &call) {
     auto failure = failures.find(call);
     return failure == failures.end() ? 0 : failure->second;
+}
+
+void FakeSilverLink::AwaitFrame() {
+    if (frameMicros) clock_.Wait(frameMicros - clock_.Micros() % frameMicros);
 }
 
 int FakeSilverLink::Out(const uint8_t *data, int length, int &transferred) {
@@ -136,7 +139,7 @@ bool FakeSilverLink::CrossNext() {
     }
     if (std::optional<ti86::Packet> packet = reader_.Take(byte))
         for (const ti86::Packet &answer : conversation_.Answer(*packet))
-            for (uint8_t out : ti86::Encode(answer, AckLength))
+            for (uint8_t out : ti86::Encode(answer))
                 fromCalc_.push_back({out, done});
     return true;
 }

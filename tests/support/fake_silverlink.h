@@ -34,6 +34,9 @@ class FakeSilverLink {
     const std::vector<uint8_t> &Received() const { return received_; }
 
     std::vector<hosts::UsbEndpoint> endpoints{{0x81, 0x02, 32}, {0x02, 0x02, 32}};
+    // When not 0, a bulk transfer waits for the next frame of the bus, as on a full-speed one
+    // (1000 us).
+    uint32_t frameMicros = 0;
     // Call name ("config", "claim", "endpoints", "in", "out", "clear") to the libusb error it
     // returns, until erased.
     std::map<std::string, int> failures;
@@ -48,6 +51,7 @@ class FakeSilverLink {
     };
 
     int Fail(const std::string &call);
+    void AwaitFrame();
     int In(uint8_t *data, int length, int &transferred, unsigned timeoutMillis);
     int Out(const uint8_t *data, int length, int &transferred);
     void Cross(); // moves what the wire has carried by now

@@ -5,7 +5,6 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
 
 namespace testsupport {
 
@@ -13,16 +12,15 @@ FarTi86::FarTi86(const std::string &folder, const std::string &faults, unsigned 
     int out[2];
     if (pipe(out) != 0) return;
     std::string bits = std::to_string(bitMicros);
-    std::vector<const char *> args = {TARVIK_TI86_PROGRAM, "--folder", folder.c_str(), "--bit-us",
-                                      bits.c_str()};
-    if (!faults.empty()) args.insert(args.end(), {"--faults", faults.c_str()});
-    args.push_back(nullptr);
+    // The faults always named, so none come from the test's environment.
+    const char *args[] = {TARVIK_TI86_PROGRAM, "--folder", folder.c_str(), "--bit-us",
+                          bits.c_str(),        "--faults", faults.c_str(), nullptr};
     pid_ = fork();
     if (pid_ == 0) {
         dup2(out[1], STDOUT_FILENO);
         close(out[0]);
         close(out[1]);
-        execv(args[0], const_cast<char *const *>(args.data()));
+        execv(args[0], const_cast<char *const *>(args));
         _exit(127);
     }
     close(out[1]);

@@ -1,0 +1,64 @@
+// Getting a 60 KiB group through a GrayLink: the program's bits go to the calculator's end of
+// the wire in the byte-cable port, whole bytes over a pseudo-terminal at 9600 baud to
+// tarvik-ti86 at a real calculator's bit time. The serial line, 960 bytes a second, is the
+// slowest stretch; the program should keep it nearly as busy, and what the turns cost beyond
+// the line's own time is reported per turn.
+#include "hosts/graylink.h"
+#include "hosts/byte_cable.h"
+#include "support/far_ti86.h"
+#include "support/group_rig.h"
+#include "ti86/memory.h"
+#include "ti86/virtual_ti86.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr unsigned Baud = 9600;
+constexpr double LineBitMicros = 1e6 * 10 / Baud / 8; // ten serial bits carry eight of the link's
+
+std::string Filled(const std::filesystem::path &folder) {
+    ti86::Memory memory(folder);
+    for (const ti86::Variable &variable : bench::GroupVariables())
+        memory.Store(variable);
+    return folder.string();
+}
+
+// tarvik-ti86 behind its pseudo-terminal, and the byte-cable port over that, as one port.
+class CalcOnGrayLink : public pc::ParallelPort {
+  public:
+    CalcOnGrayLink(pc::Clock &clock, const std::filesystem::path &folder)
+        : far_(Filled(folder), "", ti86::VirtualTi86::RealBitMicros) {
+        std::string error, fix;
+        std::unique_ptr<hosts::ByteTransport> link =
+            hosts::OpenGrayLink(far_.Path(), Baud, error, fix);
+        if (!link) std::abort();
+        port_ = std::make_unique<hosts::ByteCablePort>(clock, std::move(link), false);
+    }
+
+    void WriteData(uint8_t value) override { port_->WriteData(value); }
+    uint8_t ReadStatus() override { return port_->ReadStatus(); }
+    void WriteControl(uint8_t value) override { port_->WriteControl(value); }
+
+  private:
+    testsupport::FarTi86 far_;
+    std::unique_ptr<hosts::ByteCablePort> port_;
+};
+
+void BM_GroupOverGrayLink(benchmark::State &state) {
+    bench::GroupRig rig(
+        [](pc::Clock &clock, const std::filesystem::path &folder) {
+            return std::make_unique<CalcOnGrayLink>(clock, folder);
+        },
+        "GrayLink");
+    rig.Run(state, LineBitMicros);
+}
+BENCHMARK(BM_GroupOverGrayLink)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();
