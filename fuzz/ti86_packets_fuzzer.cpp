@@ -13,6 +13,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using testsupport::Bytes;
 
 constexpr uint8_t BothReleased = 0x30;
@@ -21,8 +22,6 @@ constexpr uint8_t BothReleased = 0x30;
 constexpr uint64_t ByteTimeoutMicros = 50'000;
 constexpr int StepsBeforeAnAnswer = 16; // status reads in which an answer must have begun
 const Bytes ListingRequest{0x06, 0xA2, 0x05, 0x00, 0x00, 0x00, 0x15, 0x00, 0x00, 0x15, 0x00};
-
-namespace fs = std::filesystem;
 
 // A folder the calculator takes as in use (it holds an LCD image), so no samples are written;
 // the variables an input stored are taken out again, so that each input starts alike.
@@ -37,11 +36,14 @@ std::string EmptyCalculator() {
 
 // Whatever the calculator has begun to send, until it stops.
 void TakeAnswers(testsupport::WirePc &pc) {
-    for (int step = 0; step < StepsBeforeAnAnswer; step++)
-        if (pc.Lines() != BothReleased) {
-            if (!pc.ReceiveByte()) return;
-            step = 0;
+    for (int quiet = 0; quiet < StepsBeforeAnAnswer;) {
+        if (pc.Lines() == BothReleased) {
+            quiet++;
+            continue;
         }
+        if (!pc.ReceiveByte()) return;
+        quiet = 0;
+    }
 }
 
 bool Starts(const Bytes &packet, uint8_t command) {
