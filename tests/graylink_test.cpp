@@ -20,6 +20,7 @@
 #include <memory>
 #include <sstream>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -193,6 +194,16 @@ TEST(GrayLinkTty, ACableThatCannotBeUsedSaysWhy) {
         EXPECT_EQ(error, c.error);
         EXPECT_NE(fix.find(c.fix), std::string::npos) << fix;
     }
+}
+
+TEST(GrayLinkTty, ATtyTheUserMayNotOpenNamesTheDialoutGroup) {
+    if (geteuid() == 0) GTEST_SKIP() << "root may open any tty";
+    Pty pty;
+    ASSERT_EQ(chmod(pty.path.c_str(), 0), 0);
+    std::string error, fix;
+    EXPECT_EQ(hosts::OpenGrayLink(pty.path, 9600, error, fix), nullptr);
+    EXPECT_EQ(error, "Permission denied");
+    EXPECT_NE(fix.find("sudo usermod -aG dialout $USER"), std::string::npos) << fix;
 }
 
 TEST(GrayLinkWiring, TheTitleNamesTheCableOrWhyItCannotBeUsed) {
