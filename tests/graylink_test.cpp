@@ -353,7 +353,12 @@ INSTANTIATE_TEST_SUITE_P(
                           }},
                       Scenario{"absent", GetAll, "absent"},
                       Scenario{"silent", GetAll, "silent-after=40"},
-                      Scenario{"corrupt", GetAll, "corrupt=30"}),
+                      Scenario{"corrupt", GetAll, "corrupt=30"},
+                      Scenario{"memory full",
+                               SendAll,
+                               "free=400",
+                               {{"BIG.86p", testsupport::VarFile({{0x12, "BIG2", Bytes(600, 1)}})},
+                                {"ABC.86p", testsupport::VarFile({testsupport::Abc})}}}),
     [](const auto &info) {
         std::string name = info.param.what;
         for (char &ch : name)
