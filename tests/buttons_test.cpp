@@ -7,6 +7,7 @@
 #include "shell/main.h"
 #include "shell/state.h"
 #include "support/cell_text.h"
+#include "support/main_buttons.h"
 #include "ui/ui.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,8 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+
+namespace button = testsupport::button;
 
 namespace {
 
@@ -114,7 +117,9 @@ TEST_P(Steps, MoveTheSettingWithinItsRange) {
     EXPECT_EQ(Out != NoSetUp, c.portSetUp);
 }
 
-constexpr int PortDownX = 64, PortUpX = 168, DelayDownX = 448, DelayUpX = 576, StepY = 34;
+constexpr int PortDownX = button::PortDown.MidX(), PortUpX = button::PortUp.MidX();
+constexpr int DelayDownX = button::DelayDown.MidX(), DelayUpX = button::DelayUp.MidX();
+constexpr int StepY = button::PortDown.MidY();
 
 const StepCase StepCases[] = {
     {"PortUp", PortUpX, StepY, 1, 0, false, 2, 0, 0, "[2]", "?????", true},
@@ -142,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(Buttons, Steps, ::testing::ValuesIn(StepCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ButtonsTest, DeleteWaitsForTheRelease) {
-    host.Move(100, 310);
+    host.Move(button::Delete.MidX(), button::Delete.MidY());
     host.Press(hosts::HeadlessHost::Left);
     host.Wait(5);
     host.Release(hosts::HeadlessHost::Left);
@@ -185,12 +190,15 @@ void FillRemote(int entries) {
 }
 
 const Pane Panes[] = {
-    {"PcPane", &LocalTop, &NumLocal, &LocalBox, 250, 11, "F06", FillLocal, ReDrawLocal},
-    {"CalculatorPane", &RemoteTop, &NumRemote, &RemoteBox, 580, 48, "V06", FillRemote,
-     ReDrawRemote},
+    {"PcPane", &LocalTop, &NumLocal, &LocalBox, int16_t(button::LocalBar.MidX()), 11, "F06",
+     FillLocal, ReDrawLocal},
+    {"CalculatorPane", &RemoteTop, &NumRemote, &RemoteBox, int16_t(button::RemoteBar.MidX()), 48,
+     "V06", FillRemote, ReDrawRemote},
 };
 
-constexpr int16_t UpY = 110, DownY = 280, AboveY = 126, BelowY = 250;
+// The arrows of both panes stand at the same height.
+constexpr int16_t UpY = button::LocalUp.MidY(), DownY = button::LocalDown.MidY();
+constexpr int16_t AboveY = 126, BelowY = 250; // in the bar, either side of the thumb at the top
 
 class Scrolling : public ButtonsTest, public ::testing::WithParamInterface<Pane> {
   protected:

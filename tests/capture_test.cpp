@@ -18,8 +18,9 @@ using Bytes = std::vector<uint8_t>;
 
 namespace {
 
-constexpr int ShotX = 520, ShotY = 314; // the "ScrnShot" button
-constexpr int OkCol = 51, OkRow = 11, SaveCol = 51, SaveRow = 13;
+using testsupport::button::Ok;
+using testsupport::button::ScrnShot;
+constexpr const testsupport::Area &Save = testsupport::button::Cancel;
 constexpr uint32_t White = 0xFFFFFF, Black = 0x000000;
 
 // No two neighbouring bytes alike, and no row like the row above or below.
@@ -51,7 +52,7 @@ struct CaptureTest : ::testing::Test {
 
     // The capture, then SAVE and a name typed and accepted.
     Session &SaveAs(const std::string &name) {
-        return s.Click(ShotX, ShotY).ClickCell(SaveCol, SaveRow).Type(name).Enter();
+        return s.Click(ScrnShot).Click(Save).Type(name).Enter();
     }
 
     void ExpectCapturedPicture(const Bytes &file) {
@@ -79,7 +80,7 @@ struct CaptureTest : ::testing::Test {
 };
 
 TEST_F(CaptureTest, ShowsThePictureAsItCameAndSavesIt) {
-    s.Click(ShotX, ShotY).Then([&] {
+    s.Click(ScrnShot).Then([&] {
         EXPECT_EQ(s.Text(49, 13, 6), " SAVE ");
         int wrong = 0;
         for (int y = 0; y < 64; y++)
@@ -92,7 +93,7 @@ TEST_F(CaptureTest, ShowsThePictureAsItCameAndSavesIt) {
             EXPECT_TRUE(Pixel(199, y) == 2 && Pixel(329, y) == 2) << y;
         EXPECT_NE(Pixel(328, 150), 2);
     });
-    s.ClickCell(SaveCol, SaveRow).Then([&] {
+    s.Click(Save).Then([&] {
         EXPECT_EQ(s.Text(26, 11, 15), "Enter filename:");
         EXPECT_EQ(s.Text(26, 13, 16), "(Exclude '.BMP')");
         EXPECT_EQ(s.Text(27, 12, 14), "[            ]");
@@ -121,7 +122,7 @@ TEST(CaptureWire, TheDataPacketIsAcknowledged) {
         });
         testsupport::ScriptedPeer &peer = *scripted;
         s.machine().ports.Attach(1, 0x378, std::move(scripted), "scripted calculator");
-        s.Click(ShotX, ShotY).Then([&] { EXPECT_EQ(s.NoticeText(), damaged ? "TIMEOUT" : ""); });
+        s.Click(ScrnShot).Then([&] { EXPECT_EQ(s.NoticeText(), damaged ? "TIMEOUT" : ""); });
         s.Key('x');
         s.Run(dir.Program());
         EXPECT_EQ(peer.Packets(), (std::vector<Bytes>{{0x06, SCR, 0, 0}, {0x06, ACK, 0, 0}}));
@@ -205,7 +206,7 @@ TEST_F(CaptureTest, AFileThatCannotBeWrittenIsReported) {
 }
 
 TEST_F(CaptureTest, AKeyClosesWithoutSavingAndAStrayPressDoesNothing) {
-    s.Click(ShotX, ShotY).ClickCell(30, 11).Then([&] { EXPECT_EQ(s.Text(49, 13, 6), " SAVE "); });
+    s.Click(ScrnShot).ClickCell(30, 11).Then([&] { EXPECT_EQ(s.Text(49, 13, 6), " SAVE "); });
     s.Key('q').Then([&] { EXPECT_NE(s.Text(49, 13, 6), " SAVE "); });
     s.Run(dir.Program());
     for (const auto &entry : std::filesystem::directory_iterator(dir.Path()))
@@ -213,9 +214,7 @@ TEST_F(CaptureTest, AKeyClosesWithoutSavingAndAStrayPressDoesNothing) {
 }
 
 TEST_F(CaptureTest, OkClosesWithoutSaving) {
-    s.Click(ShotX, ShotY).ClickCell(OkCol, OkRow).Then([&] {
-        EXPECT_NE(s.Text(49, 13, 6), " SAVE ");
-    });
+    s.Click(ScrnShot).Click(Ok).Then([&] { EXPECT_NE(s.Text(49, 13, 6), " SAVE "); });
     s.Run(dir.Program());
     for (const auto &entry : std::filesystem::directory_iterator(dir.Path()))
         EXPECT_NE(entry.path().extension(), ".bmp") << entry.path();
@@ -223,10 +222,8 @@ TEST_F(CaptureTest, OkClosesWithoutSaving) {
 
 // No answer: the first byte reads 0 and is drawn light grey, and the dialog still waits.
 TEST_F(CaptureTest, ASilentCalculatorLeavesOneGreyByte) {
-    VirtualTi86::Faults faults;
-    faults.absent = true;
-    calc->SetFaults(faults);
-    s.Click(ShotX, ShotY).Then([&] {
+    calc->SetFaults({.absent = true});
+    s.Click(ScrnShot).Then([&] {
         EXPECT_EQ(s.Text(36, 6, 7), "TIMEOUT");
         EXPECT_EQ(s.Text(49, 13, 6), " SAVE ");
         for (int x = 200; x < 208; x++)

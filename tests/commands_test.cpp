@@ -1,6 +1,7 @@
 // The commands, end to end: the built tarvik run as a shell runs it, against the virtual TI-86
 // keeping its memory in a fresh folder.
 #include "support/bitmap_reader.h"
+#include "support/far_ti86.h"
 #include "support/program_run.h"
 #include "support/test_files.h"
 #include "support/ti86_session.h"
@@ -257,6 +258,21 @@ TEST_F(CommandsTest, BmpIsTheWindowsBitmap) {
               Bytes(file.begin() + 62, file.begin() + 78)); // the bottom row first
 }
 
+// Each command is a program of its own: what it last sends must reach the calculator before it
+// ends, or the next command finds the calculator still in the last one's conversation.
+TEST_F(CommandsTest, CommandsInARowOverAGrayLink) {
+    testsupport::FarTi86 ti86(calc.string());
+    ASSERT_FALSE(ti86.Path().empty());
+    Env gray{{"TARVIK_LINK", "lpt1=gray:" + ti86.Path()}};
+    for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{
+             {"list"}, {"list"}, {"get", "A"}, {"shot", "s.png"}, {"list"}}) {
+        SCOPED_TRACE(args[0]);
+        ProgramRun run = Tarvik(args, gray);
+        EXPECT_EQ(0, run.status);
+        EXPECT_EQ("", run.err);
+    }
+}
+
 TEST_F(CommandsTest, ProgressOnATerminalOnly) {
     ProgramRun quiet = Tarvik({"get", "MAZE"});
     EXPECT_EQ(0, quiet.status);
@@ -319,6 +335,52 @@ TEST_F(CommandsTest, FullMemoryRefusesASend) {
     EXPECT_EQ("BIG1", memory[0].name);
 }
 
+TEST_F(CommandsTest, GroupsThatCannotBe) {
+    Empty(calc);
+    ProgramRun none = Tarvik({"group", "g", "--all"});
+    EXPECT_EQ(1, none.status);
+    EXPECT_EQ("tarvik: g.86g: the calculator holds no variables\n", none.err);
+    ProgramRun nothing = Tarvik({"get", "--all"});
+    EXPECT_EQ(0, nothing.status) << "nothing asked for is all done";
+    EXPECT_EQ("", nothing.out);
+    {
+        pc::VirtualClock clock;
+        ti86::VirtualTi86 ti86(clock, calc.string());
+        ti86.Put({0x12, "BIG1", Bytes(40000, 1)});
+        ti86.Put({0x12, "BIG2", Bytes(40000, 2)});
+    }
+    ProgramRun big = Tarvik({"group", "g", "--all"});
+    EXPECT_EQ(1, big.status);
+    EXPECT_EQ("tarvik: g.86g: too much for one group file\n", big.err);
+    EXPECT_FALSE(fs::exists(pc / "g.86g"));
+}
+
+// The calculator's packets count from 0: the listing's ACK, its free memory, then one VAR for
+// each variable.
+TEST_F(CommandsTest, AListingCutShortIsNoListing) {
+    for (const char *faults : {"wrong-id=1", "wrong-id=2", "wrong-id=5"}) {
+        SCOPED_TRACE(faults);
+        ProgramRun run = Tarvik({"list"}, {{"TARVIK_CALC_FAULTS", faults}});
+        EXPECT_EQ(1, run.status);
+        EXPECT_EQ("", run.out);
+        EXPECT_EQ("tarvik: calculator listing: time-out\n", run.err);
+    }
+}
+
+// Byte 900 and byte 800 fall in MAZE's data, after the listing's some 400 bytes.
+TEST_F(CommandsTest, AGetThatFailsKeepsTheOldFile) {
+    const Bytes old{'o', 'l', 'd'};
+    for (const char *faults : {"silent-after=900", "corrupt=800"}) {
+        SCOPED_TRACE(faults);
+        WriteBytes(pc / "MAZE.86p", old);
+        ProgramRun run = Tarvik({"get", "MAZE", "--force"}, {{"TARVIK_CALC_FAULTS", faults}});
+        EXPECT_EQ(1, run.status);
+        EXPECT_EQ("", run.out);
+        EXPECT_EQ("tarvik: MAZE: time-out\n", run.err);
+        EXPECT_EQ(old, ReadBytes(pc / "MAZE.86p"));
+    }
+}
+
 TEST_F(CommandsTest, FilesThatCannotBeSent) {
     WriteBytes(pc / "notes.txt", Bytes(100, 'x'));
     ProgramRun run = Tarvik({"send", "missing.86p", "notes.txt"});
@@ -338,6 +400,32 @@ TEST_F(CommandsTest, SomethingInTheWayCannotBeWritten) {
     run = Tarvik({"get", "A", "-d", "plain/sub"});
     EXPECT_EQ(1, run.status);
     EXPECT_EQ("tarvik: plain/sub: cannot write\n", run.err);
+}
+
+TEST_F(CommandsTest, FilesGoWhereTheirPathsSay) {
+    fs::create_directory(pc / "sub");
+    std::string absolute = (pc / "sub" / "abs").string();
+    struct Case {
+        std::vector<std::string> args;
+        std::string out, err;
+    };
+    for (const Case &k : {Case{{"group", "sub/all", "--all"}, "sub/all.86g\n", ""},
+                          Case{{"group", absolute, "A"}, absolute + ".86g\n", ""},
+                          Case{{"shot", "sub/s"}, "sub/s.bmp\n", ""},
+                          Case{{"shot", "sub/s.png"}, "sub/s.png\n", ""},
+                          Case{{"group", "none/g", "A"}, "", "tarvik: none/g.86g: cannot write\n"},
+                          Case{{"shot", "none/s"}, "", "tarvik: none/s.bmp: cannot write\n"},
+                          Case{{"shot", "none/s.png"}, "", "tarvik: none/s.png: cannot write\n"}}) {
+        SCOPED_TRACE(k.args[1]);
+        ProgramRun run = Tarvik(k.args);
+        EXPECT_EQ(k.err.empty() ? 0 : 1, run.status);
+        EXPECT_EQ(k.out, run.out);
+        EXPECT_EQ(k.err, run.err);
+        if (!k.out.empty()) {
+            EXPECT_TRUE(fs::exists(pc / k.out.substr(0, k.out.size() - 1)));
+        }
+    }
+    EXPECT_FALSE(fs::exists(pc / "none"));
 }
 
 // Each command that writes a file, with a file of that name already there.
@@ -371,36 +459,34 @@ TEST_F(CommandsTest, ExistingFilesAreReplacedOnlyWithForce) {
 }
 
 TEST_F(CommandsTest, UsageErrors) {
-    for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{
-             {"bogus"},
-             {"--force"},
-             {"list", "A"},
-             {"get"},
-             {"get", "A", "--all"},
-             {"get", "--all", "-d"},
-             {"group"},
-             {"group", "g"},
-             {"group", "g", "A", "--all"},
-             {"send"},
-             {"shot"},
-             {"shot", "a.png", "b.png"},
-             {"list", "--lpt", "4"},
-             {"list", "--lpt"},
-             {"list", "--nope"},
-             {"send", "-d", "x", "a.86p"},
-             {"list", "--all"},
+    struct Case {
+        std::vector<std::string> args;
+        std::string problem;
+    };
+    for (const Case &k : std::vector<Case>{
+             {{"bogus"}, "no command 'bogus'"},
+             {{"--force"}, "no command"},
+             {{"list", "A"}, "list takes no names"},
+             {{"get"}, "get needs names or --all"},
+             {{"get", "A", "--all"}, "get takes names or --all, not both"},
+             {{"get", "--all", "-d"}, "-d needs a value"},
+             {{"group"}, "group needs a FILE"},
+             {{"group", "g"}, "group needs names or --all"},
+             {{"group", "g", "A", "--all"}, "group takes names or --all, not both"},
+             {{"send"}, "send needs at least one FILE"},
+             {{"shot"}, "shot takes one FILE"},
+             {{"shot", "a.png", "b.png"}, "shot takes one FILE"},
+             {{"list", "--lpt", "4"}, "--lpt takes 1, 2 or 3"},
+             {{"list", "--lpt"}, "--lpt needs a value"},
+             {{"list", "--nope"}, "no option --nope"},
+             {{"send", "-d", "x", "a.86p"}, "-d is for get only"},
+             {{"list", "--all"}, "--all is for get and group"},
          }) {
-        std::string line;
-        for (const std::string &arg : args)
-            line += arg + ' ';
-        SCOPED_TRACE(line);
-        ProgramRun run = RunRaw(args);
+        SCOPED_TRACE(k.problem);
+        ProgramRun run = RunRaw(k.args);
         EXPECT_EQ(2, run.status);
         EXPECT_EQ("", run.out);
-        Lines err = SplitLines(run.err);
-        ASSERT_EQ(2u, err.size());
-        EXPECT_EQ("tarvik: ", err[0].substr(0, 8));
-        EXPECT_EQ("Try 'tarvik --help'.", err[1]);
+        EXPECT_EQ("tarvik: " + k.problem + "\nTry 'tarvik --help'.\n", run.err);
     }
 }
 
@@ -420,5 +506,33 @@ TEST_F(CommandsTest, NoCableOnThePort) {
     EXPECT_EQ("", run.out);
     EXPECT_EQ("tarvik: LPT2: no cable\n", run.err);
 }
+
+// The calculator never answers: each command gives up on the link on its own, within the
+// program's time-out of 73 ticks (4 s) for a byte and the calculator's 2 s of giving up, and says
+// so.
+struct AbsentCase {
+    std::vector<std::string> args;
+    std::string line;
+};
+
+struct AbsentCalculator : CommandsTest, ::testing::WithParamInterface<AbsentCase> {};
+
+TEST_P(AbsentCalculator, TimesOut) {
+    WriteBytes(pc / "A.86n", VarFile({{0x00, "A", Bytes(10, 1)}}));
+    options.limitSeconds = 20;
+    ProgramRun run = Tarvik(GetParam().args, {{"TARVIK_CALC_FAULTS", "absent"}});
+    EXPECT_EQ(1, run.status) << "-1: still running when killed";
+    EXPECT_EQ("", run.out);
+    EXPECT_EQ(GetParam().line + "\n", run.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachCommand, AbsentCalculator,
+    ::testing::Values(AbsentCase{{"list"}, "tarvik: calculator listing: time-out"},
+                      AbsentCase{{"get", "A"}, "tarvik: calculator listing: time-out"},
+                      AbsentCase{{"group", "g", "--all"}, "tarvik: calculator listing: time-out"},
+                      AbsentCase{{"send", "A.86n"}, "tarvik: A.86n: time-out"},
+                      AbsentCase{{"shot", "s.png"}, "tarvik: shot: time-out"}),
+    [](const auto &info) { return info.param.args[0]; });
 
 } // namespace

@@ -14,6 +14,8 @@
 
 using testsupport::Session;
 
+namespace button = testsupport::button;
+
 namespace {
 
 std::string Repeat(const std::string &text, int count) {
@@ -192,16 +194,16 @@ TEST_P(NameEntries, EndOnOkCancelEnterOrEsc) {
 }
 
 const NameEntryCase NameEntryCases[] = {
-    {"OkAcceptsTheTypedName", [](Session &s) { s.Type("dir1").ClickCell(51, 11); }, 1, "dir1"},
-    {"CancelButton", [](Session &s) { s.Type("dir1").ClickCell(51, 13); }, 2, nullptr},
+    {"OkAcceptsTheTypedName", [](Session &s) { s.Type("dir1").Click(button::Ok); }, 1, "dir1"},
+    {"CancelButton", [](Session &s) { s.Type("dir1").Click(button::Cancel); }, 2, nullptr},
     {"ClickElsewhereIsIgnored",
      [](Session &s) { s.Type("a").ClickCell(30, 11).Click(400, 160).Type("b\r"); }, 1, "ab"},
     {"EnterAccepts", [](Session &s) { s.Type("xyz\r"); }, 1, "xyz"},
     {"EscCancels", [](Session &s) { s.Type("xyz\x1b"); }, 2, nullptr},
     {"BackspaceDropsTheLastCharacter", [](Session &s) { s.Type("abc\b\r"); }, 1, "ab"},
-    {"TwelveCharactersAtMost", [](Session &s) { s.Type("ABCDEFGHIJKLM").ClickCell(51, 11); }, 1,
+    {"TwelveCharactersAtMost", [](Session &s) { s.Type("ABCDEFGHIJKLM").Click(button::Ok); }, 1,
      "ABCDEFGHIJKL"},
-    {"EmptyNameIsAccepted", [](Session &s) { s.ClickCell(51, 11); }, 1, ""},
+    {"EmptyNameIsAccepted", [](Session &s) { s.Click(button::Ok); }, 1, ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Dialog, NameEntries, ::testing::ValuesIn(NameEntryCases),
@@ -222,8 +224,8 @@ TEST_P(Choices, AreTheButtonOrTheKey) {
 }
 
 const ChoiceCase ChoiceCases[] = {
-    {"Ok", [](Session &s) { s.ClickCell(51, 11); }, 1},
-    {"Cancel", [](Session &s) { s.ClickCell(51, 13); }, 2},
+    {"Ok", [](Session &s) { s.Click(button::Ok); }, 1},
+    {"Cancel", [](Session &s) { s.Click(button::Cancel); }, 2},
     {"ClickOutsideThenKey", [](Session &s) { s.Click(400, 160).ClickCell(30, 11).Key('q'); },
      256 + 'q'},
     {"Enter", [](Session &s) { s.Enter(); }, 256 + 13},

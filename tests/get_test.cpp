@@ -28,15 +28,24 @@ using testsupport::X;
 // ACK, VAR with its 4 + 1 bytes and sum, ACK, the DATA header.
 constexpr size_t FirstDataByte = 4 + 11 + 4 + 4;
 
-TEST(Get, ThreeVariablesThreeFiles) {
-    CalcSession c({X, L1, Abc});
-    c.Update();
+// The listing, then a change once it is listed, every variable selected, the get button, and
+// the transfer let run to its end, where settled checks the screen; then the program ends.
+void GetAll(
+    CalcSession &c, std::function<void()> listed = [] {}, std::function<void()> settled = [] {}) {
+    c.Update().Then(std::move(listed));
     c.SelectAll();
     c.Get();
-    c.Settle([&] {
-        EXPECT_NE(std::string::npos, c.session().Text().find("ABC.86p")) << c.session().Text();
-    });
+    c.Settle(std::move(settled));
     c.Run();
+}
+
+TEST(Get, ThreeVariablesThreeFiles) {
+    CalcSession c({X, L1, Abc});
+    GetAll(
+        c, [] {},
+        [&] {
+            EXPECT_NE(std::string::npos, c.session().Text().find("ABC.86p")) << c.session().Text();
+        });
     EXPECT_EQ((Names{"ABC.86p", "L1.86l", "X.86n"}), c.PcFiles());
     EXPECT_EQ(VarFile({X}), c.Read("X.86n"));
     EXPECT_EQ(VarFile({L1}), c.Read("L1.86l"));
@@ -152,9 +161,8 @@ TEST(Get, TimeOutDuringDataLeavesNoFile) {
         const Bytes before = VarFile({{0x00, "X", {7}}});
         if (old) c.Write("X.86n", before);
         c.Update().Then([&] {
-            ti86::VirtualTi86::Faults faults;
-            faults.stopAfterBytes = 42 + X.data.size() / 2; // the request and the replies before
-            c.calc().SetFaults(faults);
+            // the request and the replies before
+            c.calc().SetFaults({.stopAfterBytes = 42 + X.data.size() / 2});
         });
         c.SelectAll();
         c.Get();
@@ -176,9 +184,8 @@ TEST(Get, AShortTimeLimitStillLeavesTheNextUpdateInStep) {
     std::ofstream(c.PcDir().parent_path() / "tarvik.ini")
         << "[Timeout Delay]\n10\n[Search Pattern]\n*.*\n[Lpt#]\n1\n[Trans Delay]\n0";
     c.Update().Then([&] {
-        ti86::VirtualTi86::Faults faults;
-        faults.corruptByte = FirstDataByte - 2; // the data length grows beyond what comes
-        c.calc().SetFaults(faults);
+        // the data length grows beyond what comes
+        c.calc().SetFaults({.corruptByte = FirstDataByte - 2});
     });
     c.SelectAll();
     c.Get();
@@ -193,15 +200,7 @@ TEST(Get, AShortTimeLimitStillLeavesTheNextUpdateInStep) {
 
 TEST(Get, DamagedDataLeavesNoFileAndTheNextComes) {
     CalcSession c({X, L1});
-    c.Update().Then([&] {
-        ti86::VirtualTi86::Faults faults;
-        faults.corruptByte = FirstDataByte + 3;
-        c.calc().SetFaults(faults);
-    });
-    c.SelectAll();
-    c.Get();
-    c.Settle([] {});
-    c.Run();
+    GetAll(c, [&] { c.calc().SetFaults({.corruptByte = FirstDataByte + 3}); });
     EXPECT_EQ((Names{"L1.86l"}), c.PcFiles());
     EXPECT_EQ(VarFile({L1}), c.Read("L1.86l"));
 }
@@ -209,11 +208,7 @@ TEST(Get, DamagedDataLeavesNoFileAndTheNextComes) {
 // Deleted on the calculator after the listing: it refuses that one, and the rest still come.
 TEST(Get, MissingVariableIsSkipped) {
     CalcSession c({X, L1, Abc});
-    c.Update().Then([&] { c.calc().Remove("L1"); });
-    c.SelectAll();
-    c.Get();
-    c.Settle([] {});
-    c.Run();
+    GetAll(c, [&] { c.calc().Remove("L1"); });
     EXPECT_EQ((Names{"ABC.86p", "X.86n"}), c.PcFiles());
     EXPECT_EQ(VarFile({Abc}), c.Read("ABC.86p"));
     EXPECT_EQ(LastNotice, Notice::NoSuchVariable);
@@ -256,11 +251,7 @@ TEST(Get, AFileThatCannotBeWrittenIsSaidAndEndsTheGetting) {
 TEST(Get, SlashInNameStaysInTheDirectory) {
     Entry slashed{0x12, "A/B", {1, 2}};
     CalcSession c({slashed});
-    c.Update();
-    c.SelectAll();
-    c.Get();
-    c.Settle([] {});
-    c.Run();
+    GetAll(c);
     EXPECT_EQ((Names{"A_B.86p"}), c.PcFiles());
     EXPECT_EQ(VarFile({slashed}), c.Read("A_B.86p"));
 }

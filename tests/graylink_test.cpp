@@ -388,6 +388,7 @@ TEST(FarTi86, TheTerminalOutlivesTheOtherSide) {
             usleep(1000);
         }
         ASSERT_EQ(got.size(), Answer);
+        // SCR has no data, so its ACK gives the length 0.
         EXPECT_EQ(Bytes(got.begin(), got.begin() + 6), (Bytes{0x86, 0x56, 0x00, 0x00, 0x86, 0x15}));
         gray->Write(ack, sizeof ack);
         gray->Flush();

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+namespace button = testsupport::button;
+
 namespace {
 
 using testsupport::Bytes;
@@ -73,7 +75,7 @@ TEST(Group, CancelledNameMakesNoFile) {
         std::function<void(CalcSession &)> cancel;
     } cases[] = {
         {"Esc", [](CalcSession &c) { c.session().Type("GRP").Esc(); }},
-        {"CANCEL", [](CalcSession &c) { c.session().Type("GRP").ClickCell(51, 13); }},
+        {"CANCEL", [](CalcSession &c) { c.session().Type("GRP").Click(button::Cancel); }},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);

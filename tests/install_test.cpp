@@ -34,15 +34,13 @@ TEST_F(InstallTest, EachFileWhereItBelongs) {
     std::vector<fs::path> expected{
         prefix / "bin/tarvik",
         prefix / "bin/tarvik-headless",
+        prefix / "bin/tarvik-ti86",
         prefix / "share/applications/tarvik.desktop",
         prefix / "share/icons/hicolor/scalable/apps/tarvik.svg",
         prefix / "share/man/man1/tarvik.1",
+        root.Path() / fs::path(TARVIK_UDEV_RULES_DIR).relative_path() /
+            "60-tarvik-silverlink.rules",
     };
-    if (TARVIK_INSTALLS_TI86) expected.push_back(prefix / "bin/tarvik-ti86");
-    fs::path rule = fs::path(TARVIK_SOURCE_DIR) / "packaging/60-tarvik-silverlink.rules";
-    if (fs::exists(rule))
-        expected.push_back(root.Path() / fs::path(TARVIK_UDEV_RULES_DIR).relative_path() /
-                           rule.filename());
     std::sort(expected.begin(), expected.end());
     std::vector<fs::path> installed;
     for (const auto &entry : fs::recursive_directory_iterator(root.Path()))

@@ -15,29 +15,7 @@ namespace {
 
 constexpr uint8_t Bytes[] = {0x00, 0xFF, 0x01, 0x80, 0x56, 0xA5, 0x3C};
 
-PeerBehaviour Silent() {
-    PeerBehaviour behaviour;
-    behaviour.answers = false;
-    return behaviour;
-}
-
-PeerBehaviour FreezingInBit(size_t bit) {
-    PeerBehaviour behaviour;
-    behaviour.freezeInBit = bit;
-    return behaviour;
-}
-
-PeerBehaviour PullingBoth() {
-    PeerBehaviour behaviour;
-    behaviour.pullsBoth = true;
-    return behaviour;
-}
-
-PeerBehaviour Slow(uint64_t stepMicros) {
-    PeerBehaviour behaviour;
-    behaviour.stepMicros = stepMicros;
-    return behaviour;
-}
+constexpr PeerBehaviour Silent{.answers = false};
 
 // One PC with a cable on LPT1 and the driver's addresses set to it. Only one lives at a time:
 // each is the machine the program runs on.
@@ -121,7 +99,7 @@ TEST(LineDriver, ReceivesEachByteLeastSignificantBitFirst) {
 }
 
 TEST(LineDriver, BothLinesLowReadAsZeroBits) {
-    Line line(PullingBoth());
+    Line line({.pullsBoth = true});
     line.cable->Queue({0xFF});
     EXPECT_EQ(FromCalc(), 0x00);
     EXPECT_EQ(TimedOut, 0);
@@ -131,7 +109,7 @@ TEST(LineDriver, BothLinesLowReadAsZeroBits) {
 TEST(LineDriver, SilentPeerTimesOutAfterTimeDelayPlusOneTicks) {
     for (uint16_t delay : {0, 1, 3, 73}) {
         SCOPED_TRACE(delay);
-        Line line(Silent(), delay);
+        Line line(Silent, delay);
         ToCalc(0x55);
         EXPECT_EQ(TimedOut, 1);
         EXPECT_EQ(line.ElapsedTicks(), delay + 1);
@@ -142,7 +120,7 @@ TEST(LineDriver, SilentPeerTimesOutAfterTimeDelayPlusOneTicks) {
 // A 1 bit goes unanswered: line A is let go, the wait for line B ends at once, and no later
 // bit is sent.
 TEST(LineDriver, UnansweredByteIsAbandonedWithTheLinesReleased) {
-    Line line(Silent(), 2);
+    Line line(Silent, 2);
     ToCalc(0x01);
     std::vector<PortAccess> expected = Sent(2);
     for (const PortAccess &access : Sent(3))
@@ -156,7 +134,7 @@ TEST(LineDriver, UnansweredByteIsAbandonedWithTheLinesReleased) {
 // Nothing came: the wait for a bit ends by time-out with both lines high, and the PC
 // acknowledges no bit the calculator never began.
 TEST(LineDriver, ABitThatNeverBeganIsNotAcknowledged) {
-    Line line(Silent(), 2);
+    Line line(Silent, 2);
     FromCalc();
     EXPECT_EQ(TimedOut, 1);
     EXPECT_TRUE(line.Writes().empty());
@@ -165,7 +143,7 @@ TEST(LineDriver, ABitThatNeverBeganIsNotAcknowledged) {
 }
 
 TEST(LineDriver, AfterATimeOutNoPortIsTouchedAndBytesReadZero) {
-    Line line(Silent(), 1);
+    Line line(Silent, 1);
     FromCalc(); // its value is not meaningful
     line.ExpectLinesReleased();
     Cable &answering = line.Attach();
@@ -187,7 +165,7 @@ TEST(LineDriver, PeerStoppingInTheMiddleOfABit) {
     };
     for (Case c : {Case{"sending", true, 3}, Case{"receiving", false, 2}}) {
         SCOPED_TRACE(c.name);
-        Line line(FreezingInBit(c.freezeInBit), 2);
+        Line line({.freezeInBit = c.freezeInBit}, 2);
         line.cable->Queue({0xFF});
         if (c.sending)
             ToCalc(int8_t(0xFF));
@@ -202,7 +180,7 @@ TEST(LineDriver, PeerStoppingInTheMiddleOfABit) {
 
 // Eight bits of just over a tick each stay within a 5-tick limit one by one, not together.
 TEST(LineDriver, TheLimitCoversTheWholeByte) {
-    PeerBehaviour slow = Slow(30'000);
+    const PeerBehaviour slow{.stepMicros = 30'000};
     {
         Line line(slow, 5);
         ToCalc(0x5A);
@@ -216,7 +194,7 @@ TEST(LineDriver, TheLimitCoversTheWholeByte) {
 }
 
 TEST(LineDriver, TimeOutSurvivesTheTickWrap) {
-    Line line(Silent(), 3);
+    Line line(Silent, 3);
     line.rig.StartAtTick(65534);
     ToCalc(0x00);
     EXPECT_EQ(StartTime, 65534);
@@ -328,7 +306,7 @@ TEST(LineDriver, TheEndOfATimedOutConversationOutwaitsTheCalculator) {
     constexpr double MicrosPerTick = 1e6 / 18.2065;
     for (uint16_t limit : {10, 73}) {
         SCOPED_TRACE(limit);
-        Line line(Silent(), limit);
+        Line line(Silent, limit);
         uint64_t start = line.rig.clock.Micros();
         FromCalc();
         EndLink(150);

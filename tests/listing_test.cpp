@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,26 +31,33 @@ struct Calculator {
     std::vector<uint8_t> memory{0x00, 0x00, 0x80};
     std::vector<Entry> entries;
     uint8_t requestReply = ACK;
+    uint8_t end = EOT;             // the packet that ends the listing
+    std::optional<size_t> damaged; // the packet (0: the free memory) whose checksum is off
     size_t sent = 0;
+
+    ScriptedPeer::Packet Damaged(ScriptedPeer::Packet packet, size_t index) const {
+        if (damaged == index) packet.back() ^= 0x01;
+        return packet;
+    }
 
     ScriptedPeer::Packet Answer(const ScriptedPeer::Packet &packet) {
         if (packet[1] == REQ) {
             ScriptedPeer::Packet reply = Header(requestReply, 0x000C);
-            ScriptedPeer::Packet data = DataPacket(DATA, memory);
+            ScriptedPeer::Packet data = Damaged(DataPacket(DATA, memory), 0);
             reply.insert(reply.end(), data.begin(), data.end());
             return reply;
         }
         if (packet[1] != ACK || sent > entries.size()) return {};
         if (sent == entries.size()) {
             ++sent;
-            return Header(EOT);
+            return Header(end);
         }
         const Entry &entry = entries[sent++];
         std::vector<uint8_t> header{uint8_t(entry.size), uint8_t(entry.size >> 8), entry.type,
                                     uint8_t(entry.name.size())};
         for (size_t i = 0; i < 8; ++i)
             header.push_back(i < entry.name.size() ? uint8_t(entry.name[i]) : ' ');
-        return DataPacket(VAR, header);
+        return Damaged(DataPacket(VAR, header), sent);
     }
 };
 
@@ -211,6 +219,35 @@ TEST_F(ListingTest, AWrongReplyShowsTheNoticeAndTheListingGoesOn) {
     EXPECT_EQ(FreeMem, 32768);
     EXPECT_EQ(TimedOut, 0);
     EXPECT_EQ(rig.Text(36, 6, 7), "       ");
+}
+
+// A packet whose checksum does not match, or a listing that ends with another packet than EOT:
+// the listing holds what came, and the notice says it may not be all.
+TEST_F(ListingTest, ADamagedOrCutShortListingShowsTheNotice) {
+    struct Case {
+        const char *what;
+        std::optional<size_t> damaged;
+        uint8_t end;
+        bool notice;
+    } cases[] = {
+        {"whole", std::nullopt, EOT, false},
+        {"free memory damaged", 0, EOT, true},
+        {"second entry damaged", 2, EOT, true},
+        {"cut short", std::nullopt, 0x5A, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        rig.host.tones.clear();
+        calc = Calculator{};
+        calc.entries = {{0x12, "ONE"}, {0x12, "TWO"}};
+        calc.damaged = c.damaged;
+        calc.end = c.end;
+        ReSearchRemote();
+        EXPECT_EQ(rig.host.tones.empty(), !c.notice);
+        ASSERT_EQ(NumRemote, 2);
+        EXPECT_STREQ(Remote[1].Name, "TWO");
+        EXPECT_EQ(TimedOut, 0);
+    }
 }
 
 TEST_F(ListingTest, NoEntries) {

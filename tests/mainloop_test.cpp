@@ -14,6 +14,8 @@
 
 using testsupport::Session;
 
+namespace button = testsupport::button;
+
 namespace {
 
 const std::string Defaults =
@@ -75,9 +77,9 @@ TEST_F(MainLoopTest, SettingsFromTheFileAreShownChangedByTheButtonsAndWrittenBac
          EXPECT_EQ(s.Text(14, 3, 3), "[2]");
          EXPECT_EQ(s.Text(63, 3, 5), "[ 42]");
      })
-        .ClickCell(72, 3)
-        .ClickCell(21, 3)
-        .ClickCell(21, 3)
+        .Click(button::DelayUp)
+        .Click(button::PortUp)
+        .Click(button::PortUp)
         .Then([&] {
             EXPECT_EQ(s.Text(14, 3, 3), "[3]");
             EXPECT_EQ(s.Text(63, 3, 5), "[ 43]");
@@ -89,14 +91,14 @@ TEST_F(MainLoopTest, SettingsFromTheFileAreShownChangedByTheButtonsAndWrittenBac
 
 TEST_F(MainLoopTest, ClicksWorkAtOnceAfterTheTickCountWentBack) {
     // As if the last click had been handled just before the low word of the count wrapped.
-    s.Then([] { DoTime = 65000; }).ClickCell(72, 3).Then([] { EXPECT_EQ(TransDelay, 1); });
+    s.Then([] { DoTime = 65000; }).Click(button::DelayUp).Then([] { EXPECT_EQ(TransDelay, 1); });
     Run();
 }
 
 TEST_F(MainLoopTest, HoldingAnArrowScrollsOneLinePerTick) {
     for (int i = 0; i < 40; ++i)
         dir.File("f" + std::to_string(100 + i));
-    s.Move(250, 280).Press().Wait(10).Release().Then([] {
+    s.Move(button::LocalDown.MidX(), button::LocalDown.MidY()).Press().Wait(10).Release().Then([] {
         EXPECT_GE(LocalTop, 9);
         EXPECT_LE(LocalTop, 12);
     });

@@ -15,6 +15,8 @@ namespace fs = std::filesystem;
 using testsupport::CalcSession;
 using testsupport::Session;
 
+namespace button = testsupport::button;
+
 namespace {
 
 // Longer than the double-press window, so the next press is a press of its own.
@@ -227,7 +229,7 @@ TEST_F(PcPaneSession, DeletesAFileAndAnEmptyDirectoryThenReportsANonEmptyOne) {
     c.session().CtrlDown();
     Press(first + 2); // empty
     c.session().CtrlUp();
-    c.session().ClickCell(14, 23); // Delete
+    c.session().Click(button::Delete);
     c.session().Then([&] { count = c.Text(33, 12, 1); }).Enter().Wait(Apart);
     c.session().Then([&] {
         fileGone = !fs::exists(c.PcDir() / "old.86p");
@@ -251,7 +253,7 @@ TEST_F(PcPaneSession, DeletesAFileAndAnEmptyDirectoryThenReportsANonEmptyOne) {
 
 TEST_F(PcPaneSession, NewDirectoryTakesTwelveCharacters) {
     std::string listed;
-    c.session().ClickCell(26, 23).Type("abcdefghijklm").Enter();
+    c.session().Click(button::NewDir).Type("abcdefghijklm").Enter();
     c.session().Then([&] { listed = Name(first + 2); });
     c.Run();
     EXPECT_TRUE(fs::is_directory(c.PcDir() / "abcdefghijkl"));

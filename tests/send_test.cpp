@@ -29,12 +29,13 @@ using testsupport::VarFile;
 using ti86::VirtualTi86;
 using Bytes = std::vector<uint8_t>;
 
+namespace button = testsupport::button;
+
 namespace {
 
 const Entry Abc{0x12, "ABC", {0x01, 0x00, 0x41}};
 
 // The PC pane's rows and the send button.
-constexpr int PaneX = 160, PaneY = 200, SendX = 300, SendY = 160;
 
 struct SendTest : ::testing::Test {
     testsupport::TempDir dir, calcDir;
@@ -54,7 +55,7 @@ struct SendTest : ::testing::Test {
 
     // Selects every file of the directory and sends them.
     void SendAll() {
-        s.RightClick(PaneX, PaneY).Click(SendX, SendY);
+        s.RightClick(button::LocalList).Click(button::Send);
         s.Run(dir.Program());
     }
 };
@@ -292,9 +293,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SendTest, MemoryFullRefusesOneAndTheNextStillGoes) {
     Write("TWO.86g", VarFile({{0x12, "BIG", Bytes(3000, 1)}, X}));
     VirtualTi86 &calc = AttachCalculator();
-    VirtualTi86::Faults faults;
-    faults.freeMemory = 1000;
-    calc.SetFaults(faults);
+    calc.SetFaults({.freeMemory = 1000});
     SendAll();
     EXPECT_EQ(LastNotice, Notice::MemoryFull);
     EXPECT_EQ(calc.Find("BIG"), nullptr);
@@ -307,16 +306,14 @@ TEST_F(SendTest, ATimeOutEndsTheSendAndIsCleared) {
     Write("ONE.86g", VarFile({X, Y}));
     Write("TWO.86p", VarFile({Z}));
     VirtualTi86 &calc = AttachCalculator();
-    VirtualTi86::Faults faults;
-    faults.stopAfterBytes = 20;
-    calc.SetFaults(faults);
-    s.RightClick(PaneX, PaneY).Click(SendX, SendY).Wait(100).Then([&] { // past the time-out
+    calc.SetFaults({.stopAfterBytes = 20});
+    s.RightClick(button::LocalList).Click(button::Send).Wait(100).Then([&] { // past the time-out
         EXPECT_EQ(s.Text(36, 6, 7), "       ");
         EXPECT_EQ(calc.Find("XA"), nullptr);
         EXPECT_EQ(calc.Find("ZC"), nullptr);
         calc.SetFaults({});
     });
-    s.RightClick(PaneX, PaneY).Click(SendX, SendY); // the rebuilt listing has no selection
+    s.RightClick(button::LocalList).Click(button::Send); // the rebuilt listing has no selection
     s.Run(dir.Program());
     for (const Entry &e : {X, Y, Z})
         EXPECT_NE(calc.Find(e.name), nullptr) << e.name;

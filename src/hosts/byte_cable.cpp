@@ -11,6 +11,10 @@ ByteCablePort::ByteCablePort(pc::Clock &clock, std::unique_ptr<ByteTransport> tr
     : CableEnd(clock), clock_(clock), transport_(std::move(transport)), keepPace_(keepPace),
       lastAccess_(clock.Micros()) {}
 
+ByteCablePort::~ByteCablePort() {
+    if (held_) Flush();
+}
+
 // What the cable brought while the program left the port alone that long is what was left of
 // an exchange it gave up.
 void ByteCablePort::WriteData(uint8_t value) {

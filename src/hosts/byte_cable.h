@@ -23,6 +23,9 @@ class ByteCablePort : public cable::CableEnd {
     // follow real time (the headless host's) is moved on by the time slept, so the program's
     // time-outs mean what they say to the far side.
     ByteCablePort(pc::Clock &clock, std::unique_ptr<ByteTransport> transport, bool keepPace);
+    // Sends what is still held: a program that ends right after its last acknowledgement must
+    // not leave the calculator waiting for it.
+    ~ByteCablePort() override;
 
     void WriteData(uint8_t value) override;
     uint8_t ReadStatus() override;

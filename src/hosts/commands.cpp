@@ -3,6 +3,7 @@
 #include "hosts/command_host.h"
 #include "hosts/headless_host.h"
 #include "hosts/links.h"
+#include "parallel/calc.h"
 #include "pc/machine.h"
 #include "shell/link.h"
 #include "shell/main.h"
@@ -60,6 +61,13 @@ struct Request {
     std::string dir;
 };
 
+// What is wrong with how the variables are chosen: by names or by --all, one way.
+std::string Choice(const std::string &verb, size_t names, bool all) {
+    if (names == 0 && !all) return verb + " needs names or --all";
+    if (names > 0 && all) return verb + " takes names or --all, not both";
+    return "";
+}
+
 // What is wrong with the words of the request; empty when nothing is.
 std::string CheckWords(const Request &request) {
     const std::string &verb = request.verb;
@@ -67,12 +75,9 @@ std::string CheckWords(const Request &request) {
     if (!request.dir.empty() && verb != "get") return "-d is for get only";
     if (request.all && verb != "get" && verb != "group") return "--all is for get and group";
     if (verb == "list") return count == 0 ? "" : "list takes no names";
-    if (verb == "get")
-        return (count > 0) != request.all ? "" : "get takes names or --all, not both";
-    if (verb == "group") {
-        if (count == 0) return "group needs a FILE";
-        return (count > 1) != request.all ? "" : "group takes names or --all, not both";
-    }
+    if (verb == "get") return Choice("get", count, request.all);
+    if (verb == "group")
+        return count == 0 ? "group needs a FILE" : Choice("group", count - 1, request.all);
     if (verb == "send") return count > 0 ? "" : "send needs at least one FILE";
     if (verb == "shot") return count == 1 ? "" : "shot takes one FILE";
     return "no command '" + verb + "'";
@@ -219,11 +224,14 @@ class Commands {
         host_.Follow(what);
     }
 
+    // The window shows a listing that another packet cut short as it came; a script must not
+    // take it for the whole, so it fails as any unexpected packet does.
     bool ListCalculator() {
         Begin("list");
         ReSearchRemote();
         host_.Stop();
         std::string failure = LinkFailure();
+        if (failure.empty() && GenPack[1] != EOT) failure = "time-out";
         if (!failure.empty()) Fail("calculator listing", failure);
         return failure.empty();
     }

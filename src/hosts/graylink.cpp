@@ -59,7 +59,9 @@ GrayLink::GrayLink(int fd, const termios &saved, std::string description)
     : fd_(fd), saved_(saved), description_(std::move(description)) {}
 
 GrayLink::~GrayLink() {
-    tcsetattr(fd_, TCSANOW, &saved_);
+    // The last bytes (often an ACK the calculator waits for) cross before the tty is let go:
+    // whoever opens it next flushes what is left.
+    tcsetattr(fd_, gone_ ? TCSANOW : TCSADRAIN, &saved_);
     ioctl(fd_, TIOCNXCL);
     close(fd_);
 }
@@ -116,8 +118,8 @@ std::unique_ptr<ByteTransport> OpenGrayLink(const std::string &path, unsigned ba
         close(fd);
         return nullptr;
     }
-    // What came in before is no part of this conversation. Output is not flushed: on a
-    // pseudo-terminal that would drop what the last user wrote and the far end has not read.
+    // Whatever came in before is no part of this conversation; what went out before (the last
+    // ACK of the one before, often) is still on its way to the calculator, which waits for it.
     tcflush(fd, TCIFLUSH);
     std::string description = "GrayLink " + path;
     if (baud != Cable::GrayBaud) description += " at " + std::to_string(baud) + " baud";

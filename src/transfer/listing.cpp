@@ -23,28 +23,51 @@ void AckPause() {
     delay(TransDelay > 0 ? TransDelay : 0);
 }
 
+// Takes in the n data bytes of the packet whose header was just read, and its checksum; data
+// that do not match it show the notice.
+void ReceiveChecked(uint8_t *data, int n) {
+    uint16_t sum = 0;
+    for (int i = 0; i < n; i++) {
+        data[i] = FromCalc();
+        sum = uint16_t(sum + data[i]);
+    }
+    uint8_t low = FromCalc();
+    uint16_t checksum = uint16_t(low | FromCalc() << 8);
+    if (checksum != sum && !TimedOut) TimeOut();
+}
+
 void ReceiveFreeMemory() {
     uint8_t MemBytes[3];
-    for (uint8_t &b : MemBytes)
-        b = FromCalc();
+    ReceiveChecked(MemBytes, 3);
     FreeMem = MemBytes[0] * 65536L + MemBytes[2] * 256L + MemBytes[1];
     gotoxy(67, 7);
     textcolor(8);
     cprintf("%5lu", static_cast<unsigned long>(FreeMem));
 }
 
+// A VAR's 12 bytes: size, type, name length and the name padded to 8.
+void ReceiveEntry(VarType &entry) {
+    uint8_t header[12];
+    ReceiveChecked(header, sizeof header);
+    entry.DataSize = uint16_t(header[0] | header[1] << 8);
+    entry.Type = header[2];
+    entry.NameLength = header[3];
+    memcpy(entry.Name, header + 4, 8);
+    entry.Name[entry.NameLength < 8 ? entry.NameLength : 8] = 0;
+}
+
 // Every VAR is read and acknowledged so the calculator reaches its end; entries past the
-// listing's room go to a scratch entry.
+// listing's room go to a scratch entry. A listing that ends other than with EOT is cut short,
+// and says so.
 void ReceiveEntries() {
     char scratchName[9];
     VarType scratch{0, scratchName, 0, 0, 0};
     NumRemote = 0;
     while (PacketType() == VAR) {
         VarType &entry = NumRemote < MaxRemote ? Remote[NumRemote] : scratch;
-        GetPVarHeader(entry.DataSize, entry.Type, entry.NameLength, entry.Name);
+        ReceiveEntry(entry);
         entry.Selected = 0;
         if (NumRemote < MaxRemote) ++NumRemote;
-        WasteBytes(2);
         Rx(0);
         AckPause();
         Tx(1);
@@ -52,6 +75,7 @@ void ReceiveEntries() {
         Rx(1);
         Tx(0);
     }
+    if (GenPack[1] != EOT && !TimedOut) TimeOut();
 }
 
 void UpperCase(char *name) {
@@ -104,7 +128,6 @@ void ReSearchRemote() {
     Expect(ACK);
     Expect(DATA);
     ReceiveFreeMemory();
-    WasteBytes(2);
     Rx(0);
     AckPause();
     Tx(1);

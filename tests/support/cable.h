@@ -21,11 +21,14 @@ struct PortAccess {
 };
 
 struct PeerBehaviour {
-    bool answers = true;               // false: never touches the lines
-    std::optional<size_t> freezeInBit; // bit number (from 0) in which it stops for good, right
-                                       // after its first move of that bit
-    uint64_t stepMicros = 0;           // each of its moves waits this long after the last
-    bool pullsBoth = false;            // sends every bit with both lines pulled
+    // false: never touches the lines.
+    bool answers = true;
+    // The bit (from 0) in which it stops for good, right after its first move of that bit.
+    std::optional<size_t> freezeInBit = std::nullopt;
+    // Each of its moves waits this long after the last.
+    uint64_t stepMicros = 0;
+    // Sends every bit with both lines pulled.
+    bool pullsBoth = false;
 };
 
 class Cable : public pc::ParallelPort {

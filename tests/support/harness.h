@@ -11,9 +11,9 @@
 //       .Esc();
 //   s.Run(dir.Program());
 //
-// The script: Move, Click (pixels), ClickCell (text cell), RightClick, Press/Release, Key(char),
-// Key(scan) for keys without a character, Type(text), Enter, Esc, Backspace, CtrlDown/Up,
-// Wait(ticks), Then(checkpoint).
+// The script: Move, Click (pixels, or the middle of a button::), ClickCell (text cell), RightClick,
+// Press/Release, Key(char), Key(scan) for keys without a character, Type(text), Enter, Esc,
+// Backspace, CtrlDown/Up, Wait(ticks), Then(checkpoint).
 //
 // Run starts the program with dir/tarvik as its own path, so tarvik.ini is read and written
 // in dir. Events come about 60 ms apart; once the script is played, Esc keys follow until the
@@ -26,6 +26,7 @@
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "support/cell_text.h"
+#include "support/main_buttons.h"
 #include "support/temp_dir.h"
 
 #include <cstdint>
@@ -54,6 +55,8 @@ class Session {
     Session &Click(int x, int y); // left button down and up
     Session &RightClick(int x, int y);
     Session &ClickCell(int col, int row) { return Click(CellX(col), CellY(row)); }
+    Session &Click(const Area &button) { return Click(button.MidX(), button.MidY()); }
+    Session &RightClick(const Area &button) { return RightClick(button.MidX(), button.MidY()); }
     Session &Press(int button = hosts::HeadlessHost::Left);
     Session &Release(int button = hosts::HeadlessHost::Left);
     Session &Key(char character);

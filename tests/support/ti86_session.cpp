@@ -30,19 +30,19 @@ CalcSession::CalcSession(const std::vector<Entry> &variables) : cwd_(Made(dir_.P
 }
 
 Session &CalcSession::Update() {
-    return session_.ClickCell(52, 23);
+    return session_.Click(button::Update);
 }
 
 Session &CalcSession::SelectAll() {
-    return session_.RightClick(Session::CellX(50), Session::CellY(9));
+    return session_.RightClick(button::RemoteList);
 }
 
 Session &CalcSession::Get() {
-    return session_.ClickCell(39, 16);
+    return session_.Click(button::Get);
 }
 
 Session &CalcSession::Group() {
-    return session_.ClickCell(39, 18);
+    return session_.Click(button::Group);
 }
 
 Session &CalcSession::Settle(std::function<void()> check) {

@@ -129,7 +129,7 @@ void AddUsbHub(UMockdevTestbed *testbed, const std::string &path, int address) {
 
 UsbfsSilverLink::UsbfsSilverLink(UMockdevTestbed *testbed, const std::string &path, int address,
                                  FakeSilverLink &fake)
-    : testbed_(testbed), node_("/dev/" + DeviceNode(address)), fake_(fake), device_(fake.Handle()),
+    : testbed_(testbed), node_("/dev/" + DeviceNode(address)), device_(fake.Handle()),
       handler_(umockdev_ioctl_base_new()) {
     AddDevice(testbed, path, address,
               DescriptorsOf(hosts::SilverLinkVendor, hosts::SilverLinkProduct, fake.endpoints));

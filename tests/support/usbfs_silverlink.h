@@ -45,7 +45,6 @@ class UsbfsSilverLink {
 
     UMockdevTestbed *testbed_;
     std::string node_;
-    FakeSilverLink &fake_;
     std::unique_ptr<hosts::UsbDevice> device_;
     UMockdevIoctlBase *handler_;
     std::deque<UMockdevIoctlData *> done_; // finished transfers, until libusb reaps them

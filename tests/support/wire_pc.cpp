@@ -17,7 +17,7 @@ bool CarriesData(uint8_t command) {
 bool WirePc::WaitFor(uint8_t mask, bool high, uint64_t start) {
     while (((port_.ReadStatus() & mask) != 0) != high) {
         clock_.Poll();
-        if (clock_.Micros() - start > ByteTimeoutMicros) return false;
+        if (clock_.Micros() - start > byteTimeoutMicros_) return false;
     }
     return true;
 }
@@ -41,7 +41,7 @@ std::optional<uint8_t> WirePc::ReceiveByte() {
         uint8_t lines;
         while ((lines = Lines()) == (LineA | LineB)) {
             clock_.Poll();
-            if (clock_.Micros() - start > ByteTimeoutMicros) return std::nullopt;
+            if (clock_.Micros() - start > byteTimeoutMicros_) return std::nullopt;
         }
         bool one = lines == LineB; // line A low
         byte = uint8_t(byte >> 1 | (one ? 0x80 : 0));

@@ -18,7 +18,9 @@ class WirePc {
     // About the program's 73-tick limit for one byte.
     static constexpr uint64_t ByteTimeoutMicros = 4'000'000;
 
-    WirePc(pc::ParallelPort &port, pc::VirtualClock &clock) : port_(port), clock_(clock) {}
+    WirePc(pc::ParallelPort &port, pc::VirtualClock &clock,
+           uint64_t byteTimeoutMicros = ByteTimeoutMicros)
+        : port_(port), clock_(clock), byteTimeoutMicros_(byteTimeoutMicros) {}
 
     bool SendByte(uint8_t byte);          // false when the calculator does not take it in time
     std::optional<uint8_t> ReceiveByte(); // nothing when no byte comes in time
@@ -37,6 +39,7 @@ class WirePc {
 
     pc::ParallelPort &port_;
     pc::VirtualClock &clock_;
+    uint64_t byteTimeoutMicros_;
 };
 
 // A packet from the PC: machine byte 06, the id, the length and, with data, the data and its sum.
