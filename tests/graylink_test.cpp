@@ -20,6 +20,7 @@
 #include <memory>
 #include <sstream>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -195,6 +196,16 @@ TEST(GrayLinkTty, ACableThatCannotBeUsedSaysWhy) {
     }
 }
 
+TEST(GrayLinkTty, ATtyTheUserMayNotOpenNamesTheDialoutGroup) {
+    if (geteuid() == 0) GTEST_SKIP() << "root may open any tty";
+    Pty pty;
+    ASSERT_EQ(chmod(pty.path.c_str(), 0), 0);
+    std::string error, fix;
+    EXPECT_EQ(hosts::OpenGrayLink(pty.path, 9600, error, fix), nullptr);
+    EXPECT_EQ(error, "Permission denied");
+    EXPECT_NE(fix.find("sudo usermod -aG dialout $USER"), std::string::npos) << fix;
+}
+
 TEST(GrayLinkWiring, TheTitleNamesTheCableOrWhyItCannotBeUsed) {
     Pty pty;
     testsupport::LinkRig rig;
@@ -342,7 +353,12 @@ INSTANTIATE_TEST_SUITE_P(
                           }},
                       Scenario{"absent", GetAll, "absent"},
                       Scenario{"silent", GetAll, "silent-after=40"},
-                      Scenario{"corrupt", GetAll, "corrupt=30"}),
+                      Scenario{"corrupt", GetAll, "corrupt=30"},
+                      Scenario{"memory full",
+                               SendAll,
+                               "free=400",
+                               {{"BIG.86p", testsupport::VarFile({{0x12, "BIG2", Bytes(600, 1)}})},
+                                {"ABC.86p", testsupport::VarFile({testsupport::Abc})}}}),
     [](const auto &info) {
         std::string name = info.param.what;
         for (char &ch : name)
