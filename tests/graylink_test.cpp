@@ -90,6 +90,14 @@ TEST_F(BytePort, APacketsWorthOrALongPauseSendsWithoutWaitingToListen) {
     EXPECT_EQ(cable->flushed.size(), hosts::ByteCablePort::PacketBytes + 1);
 }
 
+// The program's last byte of a conversation, when it then waits for the user.
+TEST_F(BytePort, WhatIsHeldGoesOutOnceTheProgramWaitsForInput) {
+    ToCalc(0x06);
+    EXPECT_TRUE(cable->flushed.empty());
+    rig.machine.PollInput();
+    EXPECT_EQ(cable->flushed, (Bytes{0x06}));
+}
+
 TEST_F(BytePort, NothingFromTheCableIsATimeOut) {
     ToCalc(0x06);
     FromCalc();
