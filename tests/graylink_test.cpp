@@ -234,6 +234,21 @@ TEST(GrayLinkWiring, TheTitleNamesTheCableOrWhyItCannotBeUsed) {
                               "it appears as. LPT3 stays unconnected.\n");
 }
 
+// Choosing a port wires every port again; what the user was told already is not told twice.
+TEST(GrayLinkWiring, WiringAgainSaysOnlyWhatIsNew) {
+    testsupport::LinkRig rig;
+    std::ostringstream messages;
+    hosts::LinkSetting setting;
+    setting.messages = &messages;
+    setting.plan = hosts::ParseLinkPlan("lpt3=gray:/nonexistent/tty", "TARVIK_LINK", messages);
+    hosts::WireLinks(rig.machine, true, setting);
+    std::string told = messages.str();
+    EXPECT_EQ(PortAddr(3), 0);
+    EXPECT_EQ(PortAddr(2), 0);
+    EXPECT_EQ(messages.str(), told);
+    EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1);
+}
+
 // Choosing another port sets the ports up again: a cable that came since is found.
 TEST(GrayLinkWiring, ChoosingAPortSetsItUpAgain) {
     testsupport::TempDir dir;
