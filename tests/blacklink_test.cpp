@@ -145,11 +145,8 @@ struct ProgramOnBlackLink : ::testing::Test {
 };
 
 TEST_F(ProgramOnBlackLink, ListsGetsAndSends) {
-    std::vector<std::string> expected;
-    for (const ti86::Variable &variable : calc.Variables())
-        expected.push_back(variable.name);
     testsupport::Listing listing = testsupport::ListCalculator();
-    EXPECT_EQ(listing.names, expected);
+    EXPECT_EQ(listing.variables, testsupport::AsListed(calc.Variables()));
     EXPECT_EQ(listing.free, calc.FreeMemory());
     EXPECT_EQ(testsupport::GetVariable(Str), Str.data);
 

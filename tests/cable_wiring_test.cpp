@@ -144,7 +144,7 @@ TEST_F(CableWiring, TheProgramListsGetsAndSendsThroughASilverLink) {
     Out = rig.machine.ports.Base(1);
     In = Out + 1;
     testsupport::Listing listing = testsupport::ListCalculator();
-    EXPECT_EQ(listing.names, std::vector<std::string>{"STR"});
+    EXPECT_EQ(listing.variables, testsupport::AsListed({str}));
     EXPECT_EQ(listing.free, silver.memory().Free());
     EXPECT_EQ(testsupport::GetVariable(str), str.data);
 

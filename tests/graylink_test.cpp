@@ -20,6 +20,7 @@
 #include <memory>
 #include <sstream>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -87,6 +88,14 @@ TEST_F(BytePort, APacketsWorthOrALongPauseSendsWithoutWaitingToListen) {
     rig.clock.Advance(hosts::ByteCablePort::HoldMicros);
     rig.machine.Out(uint16_t(Out), 3); // the program busy with its lines, not listening
     EXPECT_EQ(cable->flushed.size(), hosts::ByteCablePort::PacketBytes + 1);
+}
+
+// The program's last byte of a conversation, when it then waits for the user.
+TEST_F(BytePort, WhatIsHeldGoesOutOnceTheProgramWaitsForInput) {
+    ToCalc(0x06);
+    EXPECT_TRUE(cable->flushed.empty());
+    rig.machine.PollInput();
+    EXPECT_EQ(cable->flushed, (Bytes{0x06}));
 }
 
 TEST_F(BytePort, NothingFromTheCableIsATimeOut) {
@@ -195,6 +204,16 @@ TEST(GrayLinkTty, ACableThatCannotBeUsedSaysWhy) {
     }
 }
 
+TEST(GrayLinkTty, ATtyTheUserMayNotOpenNamesTheDialoutGroup) {
+    if (geteuid() == 0) GTEST_SKIP() << "root may open any tty";
+    Pty pty;
+    ASSERT_EQ(chmod(pty.path.c_str(), 0), 0);
+    std::string error, fix;
+    EXPECT_EQ(hosts::OpenGrayLink(pty.path, 9600, error, fix), nullptr);
+    EXPECT_EQ(error, "Permission denied");
+    EXPECT_NE(fix.find("sudo usermod -aG dialout $USER"), std::string::npos) << fix;
+}
+
 TEST(GrayLinkWiring, TheTitleNamesTheCableOrWhyItCannotBeUsed) {
     Pty pty;
     testsupport::LinkRig rig;
@@ -213,6 +232,21 @@ TEST(GrayLinkWiring, TheTitleNamesTheCableOrWhyItCannotBeUsed) {
     EXPECT_EQ(messages.str(), "tarvik: LPT3 (GrayLink /nonexistent/tty) cannot be used: No such "
                               "file or directory. To fix it, plug the cable in, or name the tty "
                               "it appears as. LPT3 stays unconnected.\n");
+}
+
+// Choosing a port wires every port again; what the user was told already is not told twice.
+TEST(GrayLinkWiring, WiringAgainSaysOnlyWhatIsNew) {
+    testsupport::LinkRig rig;
+    std::ostringstream messages;
+    hosts::LinkSetting setting;
+    setting.messages = &messages;
+    setting.plan = hosts::ParseLinkPlan("lpt3=gray:/nonexistent/tty", "TARVIK_LINK", messages);
+    hosts::WireLinks(rig.machine, true, setting);
+    std::string told = messages.str();
+    EXPECT_EQ(PortAddr(3), 0);
+    EXPECT_EQ(PortAddr(2), 0);
+    EXPECT_EQ(messages.str(), told);
+    EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1);
 }
 
 // Choosing another port sets the ports up again: a cable that came since is found.
@@ -342,7 +376,12 @@ INSTANTIATE_TEST_SUITE_P(
                           }},
                       Scenario{"absent", GetAll, "absent"},
                       Scenario{"silent", GetAll, "silent-after=40"},
-                      Scenario{"corrupt", GetAll, "corrupt=30"}),
+                      Scenario{"corrupt", GetAll, "corrupt=30"},
+                      Scenario{"memory full",
+                               SendAll,
+                               "free=400",
+                               {{"BIG.86p", testsupport::VarFile({{0x12, "BIG2", Bytes(600, 1)}})},
+                                {"ABC.86p", testsupport::VarFile({testsupport::Abc})}}}),
     [](const auto &info) {
         std::string name = info.param.what;
         for (char &ch : name)

@@ -61,9 +61,11 @@ TEST(LinkPlan, ReadsWordsAndAssignments) {
 }
 
 TEST(LinkPlan, EachItemNotUnderstoodIsOneLineAndLeftOut) {
-    const char *bad[] = {"lpt4=virtual",  "lpt1=silver:0", "lpt1=gray:",        "lpt1=gray:/dev/x@",
-                         "lpt2=parportX", "lpt1:virtual",  "lpt1=black:",       "serial",
-                         "lpt1=silver:x", "lpt=virtual",   "lpt1=gray:/dev/x@0"};
+    const char *bad[] = {"lpt4=virtual", "lpt1=silver:0", "lpt1=gray:", "lpt1=gray:/dev/x@",
+                         "lpt2=parportX", "lpt1:virtual", "lpt1=black:", "serial", "lpt1=silver:x",
+                         "lpt=virtual", "lpt1=gray:/dev/x@0",
+                         // Numbers beyond an int, which would turn negative.
+                         "lpt1=silver:2999999999", "lpt1=parport2147483648"};
     for (const char *item : bad) {
         SCOPED_TRACE(item);
         std::ostringstream errors;

@@ -2,6 +2,7 @@
 #include "parallel/calc.h"
 #include "shell/state.h"
 #include "support/link_rig.h"
+#include "support/program_talk.h"
 #include "support/temp_dir.h"
 #include "ti86/virtual_ti86.h"
 
@@ -30,68 +31,18 @@ struct ProgramLink : ::testing::Test {
 };
 
 TEST_F(ProgramLink, ListsTheSeededCalculator) {
-    DPacket(REQ, 5);
-    SendVarHeader(0, 0x15, 0, "", 0);
-    EXPECT_EQ(PacketType(), ACK);
-    EXPECT_EQ(PacketType(), DATA);
-    uint32_t b0 = FromCalc(), b1 = FromCalc(), b2 = FromCalc();
-    WasteBytes(2);
-    EPacket(ACK);
-    EXPECT_EQ(b0 << 16 | b2 << 8 | b1, calc->FreeMemory());
-
-    size_t listed = 0;
-    while (PacketType() == VAR) {
-        uint16_t size;
-        uint8_t type, nlength;
-        char name[9];
-        GetPVarHeader(size, type, nlength, name);
-        WasteBytes(2);
-        EPacket(ACK);
-        ASSERT_LT(listed, calc->Variables().size());
-        const ti86::Variable &expected = calc->Variables()[listed++];
-        EXPECT_EQ(name, expected.name);
-        EXPECT_EQ(type, expected.type);
-        EXPECT_EQ(size, expected.data.size());
-    }
-    EXPECT_EQ(GenPack[1], EOT);
-    EPacket(ACK);
-    EXPECT_EQ(listed, calc->Variables().size());
+    testsupport::Listing listing = testsupport::ListCalculator();
+    EXPECT_EQ(listing.free, calc->FreeMemory());
+    EXPECT_EQ(listing.variables, testsupport::AsListed(calc->Variables()));
     EXPECT_EQ(TimedOut, 0);
 }
 
 TEST_F(ProgramLink, SendsAVariableAndGetsItBack) {
-    const uint8_t data[] = {0x04, 0x00, 'T', 'E', 'S', 'T'};
-    DPacket(RTS, 7);
-    SendVarHeader(sizeof data, 0x0C, 3, "STR", 0);
-    EXPECT_EQ(PacketType(), ACK);
-    EXPECT_EQ(PacketType(), CTS);
-    EPacket(ACK);
-    DPacket(DATA, sizeof data);
-    uint16_t sum = 0;
-    for (uint8_t byte : data) {
-        ToCalc(int8_t(byte));
-        sum = uint16_t(sum + byte);
-    }
-    SendInt(sum);
-    EXPECT_EQ(PacketType(), ACK);
-    EPacket(EOT);
+    const ti86::Variable str{0x0C, "STR", {0x04, 0x00, 'T', 'E', 'S', 'T'}};
+    testsupport::SendVariable(str);
     ASSERT_NE(calc->Find("STR"), nullptr);
-    EXPECT_EQ(calc->Find("STR")->data, std::vector<uint8_t>(std::begin(data), std::end(data)));
-
-    DPacket(REQ, 7);
-    SendVarHeader(sizeof data, 0x0C, 3, "STR", 0);
-    EXPECT_EQ(PacketType(), ACK);
-    EXPECT_EQ(PacketType(), VAR);
-    WasteBytes(int16_t(GenData + 2));
-    EPacket(ACK);
-    EPacket(CTS);
-    EXPECT_EQ(PacketType(), ACK);
-    EXPECT_EQ(PacketType(), DATA);
-    ASSERT_EQ(GenData, sizeof data);
-    for (uint8_t byte : data)
-        EXPECT_EQ(FromCalc(), byte);
-    WasteBytes(2);
-    EPacket(ACK);
+    EXPECT_EQ(calc->Find("STR")->data, str.data);
+    EXPECT_EQ(testsupport::GetVariable(str), str.data);
     EXPECT_EQ(TimedOut, 0);
 }
 

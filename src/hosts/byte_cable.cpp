@@ -30,6 +30,10 @@ uint8_t ByteCablePort::ReadStatus() {
     return CableEnd::ReadStatus();
 }
 
+void ByteCablePort::Idle() {
+    if (held_) Flush();
+}
+
 void ByteCablePort::Flush() {
     transport_->Flush();
     held_ = 0;

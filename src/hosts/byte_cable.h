@@ -29,6 +29,8 @@ class ByteCablePort : public cable::CableEnd {
 
     void WriteData(uint8_t value) override;
     uint8_t ReadStatus() override;
+    // The last acknowledgement of a conversation goes out though the program reads no more.
+    void Idle() override;
 
     std::string Describe() const { return transport_->Describe(); }
 

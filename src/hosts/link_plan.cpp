@@ -1,6 +1,7 @@
 #include "hosts/link_plan.h"
 
 #include <charconv>
+#include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -10,10 +11,12 @@ namespace hosts {
 
 namespace {
 
+// Digits only, and no more than an int holds, as every number here is kept in one.
 std::optional<unsigned> Number(std::string_view text) {
     unsigned value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || text.empty())
+    if (error != std::errc() || end != text.data() + text.size() || text.empty() ||
+        value > unsigned(INT_MAX))
         return std::nullopt;
     return value;
 }

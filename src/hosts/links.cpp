@@ -56,10 +56,9 @@ struct Unusable {
 // One pass of wiring the three ports.
 class Wiring {
   public:
-    // toldSlow holds the BlackLinks whose slow line changes the user has been told of.
     Wiring(pc::Machine &machine, bool headless, const LinkSetting &setting,
-           std::set<std::string> &toldSlow)
-        : machine_(machine), headless_(headless), setting_(setting), toldSlow_(toldSlow) {}
+           std::set<std::string> &told)
+        : machine_(machine), headless_(headless), setting_(setting), told_(told) {}
 
     void Run();
 
@@ -83,11 +82,13 @@ class Wiring {
     void WireSilversPluggedIn();
     void WireVirtualOnFirstFree();
     void Report() const;
+    void Tell(const std::string &line) const;
 
     pc::Machine &machine_;
     bool headless_;
     const LinkSetting &setting_;
-    std::set<std::string> &toldSlow_;
+    // The lines already said: wiring again says only what is new.
+    std::set<std::string> &told_;
     bool noted_[pc::Ports::Count] = {};
     std::vector<Unusable> unusable_;
 };
@@ -132,9 +133,8 @@ void Wiring::WireBlack(int lpt, const Cable &cable) {
     std::string device = "BlackLink " + cable.path;
     BlackLinkOpening opening = OpenBlackLink(*setting_.modem, cable.path);
     if (!opening.port) return Note(lpt, device, opening.problem);
-    if (!opening.slow.empty() && toldSlow_.insert(cable.path).second)
-        *setting_.messages << "tarvik: LPT" << lpt << " (" << device << "): " << opening.slow
-                           << ".\n";
+    if (!opening.slow.empty())
+        Tell("tarvik: LPT" + std::to_string(lpt) + " (" + device + "): " + opening.slow + ".");
     Attach(lpt, UsualBase[lpt - 1], std::move(opening.port), device);
 }
 
@@ -158,8 +158,7 @@ void Wiring::WireVirtual(int lpt) {
         unusable.empty() ? VirtualName : VirtualName + (" (" + unusable + ")");
     // A calculator whose memory will not be kept still runs; the user is told so.
     if (const std::string &problem = ti86->MemoryProblem(); !problem.empty()) {
-        *setting_.messages << "tarvik: the virtual TI-86's memory will not be kept: " << problem
-                           << "\n";
+        Tell("tarvik: the virtual TI-86's memory will not be kept: " + problem);
         description += " (memory not kept: " + problem + ")";
     }
     Attach(lpt, UsualBase[lpt - 1], std::move(ti86), description);
@@ -221,16 +220,21 @@ void Wiring::WireVirtualOnFirstFree() {
 }
 
 void Wiring::Report() const {
-    std::ostream &out = *setting_.messages;
     for (const Unusable &port : unusable_) {
-        out << "tarvik: LPT" << port.lpt << " (" << port.device
-            << ") cannot be used: " << port.problem.cause << ".";
-        if (!port.problem.fix.empty()) out << " To fix it, " << port.problem.fix << ".";
+        std::string lpt = "LPT" + std::to_string(port.lpt);
+        std::string line =
+            "tarvik: " + lpt + " (" + port.device + ") cannot be used: " + port.problem.cause + ".";
+        if (!port.problem.fix.empty()) line += " To fix it, " + port.problem.fix + ".";
         if (machine_.ports.Port(port.lpt))
-            out << " LPT" << port.lpt << " is the " << VirtualName << " instead.\n";
+            line += " " + lpt + " is the " + VirtualName + " instead.";
         else
-            out << " LPT" << port.lpt << " stays unconnected.\n";
+            line += " " + lpt + " stays unconnected.";
+        Tell(line);
     }
+}
+
+void Wiring::Tell(const std::string &line) const {
+    if (told_.insert(line).second) *setting_.messages << line << "\n";
 }
 
 void Wiring::Run() {
@@ -260,10 +264,10 @@ void WireLinks(pc::Machine &machine, bool headless) {
 }
 
 void WireLinks(pc::Machine &machine, bool headless, const LinkSetting &setting) {
-    auto toldSlow = std::make_shared<std::set<std::string>>();
-    Wiring(machine, headless, setting, *toldSlow).Run();
-    machine.OnPortChosen([&machine, headless, setting, toldSlow](int) {
-        Wiring(machine, headless, setting, *toldSlow).Run();
+    auto told = std::make_shared<std::set<std::string>>();
+    Wiring(machine, headless, setting, *told).Run();
+    machine.OnPortChosen([&machine, headless, setting, told](int) {
+        Wiring(machine, headless, setting, *told).Run();
     });
 }
 

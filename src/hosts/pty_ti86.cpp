@@ -101,10 +101,13 @@ void PtyTi86::Answer() {
     }
 }
 
-// One byte at a time, so a calculator that goes silent after so many bytes sends no more.
+// One byte at a time, so a calculator that goes silent after so many bytes sends no more. The
+// line carries its bytes whether anyone listens or not: one the other side has no room for is
+// lost, as on a serial line, and an answer nobody reads does not pile up for the next user.
 void PtyTi86::Transmit() {
     uint64_t now = Now();
-    while (!out_.empty() && out_.front().due <= now && write(master_, &out_.front().byte, 1) == 1) {
+    while (!out_.empty() && out_.front().due <= now) {
+        [[maybe_unused]] ssize_t written = write(master_, &out_.front().byte, 1);
         out_.pop_front();
         lastMoved_ = now;
         calc_.Sent();

@@ -100,6 +100,7 @@ uint16_t Machine::PeekWord(uint16_t segment, uint16_t offset) {
 // line at each), and one pass of its loop polls three times, so waits there would skip ticks.
 void Machine::PollInput() {
     clock_.Poll();
+    ports.Idle();
     int buttons, x, y;
     mouse.Status(buttons, x, y);
     host_.PumpEvents(emptyPolls_ >= IdlePolls && buttons == 0);

@@ -12,13 +12,16 @@ constexpr uint8_t StatusA = 0x20, StatusB = 0x10, StatusBoth = StatusA | StatusB
 } // namespace line
 
 // What sits behind one printer port's three registers. Backends: the Linux ppdev device and
-// the virtual TI-86.
+// the virtual TI-86 and the cables.
 class ParallelPort {
   public:
     virtual ~ParallelPort() = default;
     virtual void WriteData(uint8_t value) = 0;
     virtual uint8_t ReadStatus() = 0;
     virtual void WriteControl(uint8_t value) = 0;
+    // The program is between conversations, waiting for the user: a backend that holds bytes
+    // back sends them now.
+    virtual void Idle() {}
 };
 
 } // namespace pc

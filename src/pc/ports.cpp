@@ -60,6 +60,11 @@ const Ports::Slot *Ports::Decode(uint16_t addr, uint16_t &reg) const {
     return nullptr;
 }
 
+void Ports::Idle() {
+    for (Slot &slot : slots_)
+        if (slot.port) slot.port->Idle();
+}
+
 uint8_t Ports::In(uint16_t addr) {
     uint16_t reg;
     const Slot *slot = Decode(addr, reg);

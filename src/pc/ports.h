@@ -28,6 +28,7 @@ class Ports {
     ParallelPort *Port(int lpt) const;      // nullptr when the port does not exist
     std::string Description(int lpt) const; // empty when nothing was attached or noted
 
+    void Idle(); // every attached port's
     uint8_t In(uint16_t addr);
     void Out(uint16_t addr, uint8_t value);
 

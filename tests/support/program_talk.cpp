@@ -17,6 +17,13 @@ void SendHeader(uint8_t command, const ti86::Variable &variable) {
 
 } // namespace
 
+std::vector<Listed> AsListed(const std::vector<ti86::Variable> &variables) {
+    std::vector<Listed> listed;
+    for (const ti86::Variable &variable : variables)
+        listed.push_back({variable.name, variable.type, uint16_t(variable.data.size())});
+    return listed;
+}
+
 Listing ListCalculator() {
     Listing listing;
     DPacket(REQ, 5);
@@ -34,7 +41,7 @@ Listing ListCalculator() {
         GetPVarHeader(size, type, nlength, name);
         WasteBytes(2);
         EPacket(ACK);
-        listing.names.push_back(name);
+        listing.variables.push_back({name, type, size});
     }
     EXPECT_EQ(GenPack[1], EOT);
     EPacket(ACK);

@@ -1,0 +1,46 @@
+// TARVIK_LINK or the link file of any content: reading it never fails, each item left out is
+// named in a line of its own, and what it keeps is a cable the wiring can open.
+#include "hosts/link_plan.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+namespace {
+
+using Kind = hosts::Cable::Kind;
+
+bool Usable(const hosts::Cable &cable) {
+    switch (cable.kind) {
+    case Kind::Parport:
+        return cable.number >= 0;
+    case Kind::Silver:
+        return cable.number >= 1;
+    case Kind::Gray:
+        return !cable.path.empty() && cable.baud > 0;
+    case Kind::Black:
+        return !cable.path.empty();
+    case Kind::Unassigned:
+    case Kind::Virtual:
+    case Kind::None:
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    std::string text(reinterpret_cast<const char *>(data), size);
+    std::ostringstream errors;
+    hosts::LinkPlan plan = hosts::ParseLinkPlan(text, "TARVIK_LINK", errors);
+    const std::string &mode = plan.mode;
+    if (mode != "auto" && mode != "virtual" && mode != "parport" && mode != "none") abort();
+    for (const hosts::Cable &cable : plan.lpt)
+        if (!Usable(cable)) abort();
+    std::istringstream lines(errors.str());
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("tarvik: TARVIK_LINK: not understood, left out: ", 0) != 0) abort();
+    return 0;
+}
