@@ -24,6 +24,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+namespace button = testsupport::button;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -343,45 +345,44 @@ void GetAll(CalcSession &c) {
 }
 
 void SendAll(CalcSession &c) {
-    c.session().RightClick(160, 200).Click(300, 160);
+    c.session().RightClick(button::LocalList).Click(button::Send);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Graylink, AcrossAPty,
-    ::testing::Values(Scenario{"list", [](CalcSession &c) { c.Update(); }},
-                      Scenario{"get one",
-                               [](CalcSession &c) {
-                                   c.Update();
-                                   c.session().ClickCell(50, 9);
-                                   c.Get();
-                               }},
-                      Scenario{"get several", GetAll},
-                      Scenario{"group",
-                               [](CalcSession &c) {
-                                   c.Update();
-                                   c.SelectAll();
-                                   c.Group();
-                                   c.session().Type("GRP").Enter();
-                               }},
-                      Scenario{"send",
-                               SendAll,
-                               "",
-                               {{"ABC.86p", testsupport::VarFile({testsupport::Abc})},
-                                {"TWO.86g", testsupport::VarFile({{0x00, "Q", Bytes(10, 7)},
-                                                                  {0x12, "PRG", Bytes(500, 9)}})}}},
-                      Scenario{
-                          "capture",
-                          [](CalcSession &c) {
-                              c.session().Click(520, 314).ClickCell(51, 13).Type("SHOT").Enter();
-                          }},
-                      Scenario{"absent", GetAll, "absent"},
-                      Scenario{"silent", GetAll, "silent-after=40"},
-                      Scenario{"corrupt", GetAll, "corrupt=30"},
-                      Scenario{"memory full",
-                               SendAll,
-                               "free=400",
-                               {{"BIG.86p", testsupport::VarFile({{0x12, "BIG2", Bytes(600, 1)}})},
-                                {"ABC.86p", testsupport::VarFile({testsupport::Abc})}}}),
+    ::testing::Values(
+        Scenario{"list", [](CalcSession &c) { c.Update(); }},
+        Scenario{"get one",
+                 [](CalcSession &c) {
+                     c.Update();
+                     c.session().ClickCell(50, 9);
+                     c.Get();
+                 }},
+        Scenario{"get several", GetAll},
+        Scenario{"group",
+                 [](CalcSession &c) {
+                     c.Update();
+                     c.SelectAll();
+                     c.Group();
+                     c.session().Type("GRP").Enter();
+                 }},
+        Scenario{"send",
+                 SendAll,
+                 "",
+                 {{"ABC.86p", testsupport::VarFile({testsupport::Abc})},
+                  {"TWO.86g", testsupport::VarFile({{0x00, "Q", Bytes(10, 7)},
+                                                    {0x12, "PRG", Bytes(500, 9)}})}}},
+        Scenario{"capture",
+                 [](CalcSession &c) {
+                     c.session().Click(button::ScrnShot).Click(button::Cancel).Type("SHOT").Enter();
+                 }},
+        Scenario{"absent", GetAll, "absent"}, Scenario{"silent", GetAll, "silent-after=40"},
+        Scenario{"corrupt", GetAll, "corrupt=30"},
+        Scenario{"memory full",
+                 SendAll,
+                 "free=400",
+                 {{"BIG.86p", testsupport::VarFile({{0x12, "BIG2", Bytes(600, 1)}})},
+                  {"ABC.86p", testsupport::VarFile({testsupport::Abc})}}}),
     [](const auto &info) {
         std::string name = info.param.what;
         for (char &ch : name)

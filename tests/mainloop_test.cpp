@@ -111,7 +111,7 @@ TEST_F(MainLoopTest, HoldingAnArrowOverTheWrapStillScrollsOneLinePerTick) {
         dir.File("f" + std::to_string(100 + i));
     constexpr uint64_t Tick = 8 * 65536 + 65531; // the low word at 65531
     s.Then([&] { s.machine().SetTimeOfDay(Tick * 10'000'000'000ull / 182065 + 1); });
-    s.Move(250, 280).Press().Wait(10).Release().Then([] {
+    s.Move(button::LocalDown.MidX(), button::LocalDown.MidY()).Press().Wait(10).Release().Then([] {
         EXPECT_GE(LocalTop, 9);
         EXPECT_LE(LocalTop, 13);
     });
