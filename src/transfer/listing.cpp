@@ -31,9 +31,7 @@ void ReceiveChecked(uint8_t *data, int n) {
         data[i] = FromCalc();
         sum = uint16_t(sum + data[i]);
     }
-    uint8_t low = FromCalc();
-    uint16_t checksum = uint16_t(low | FromCalc() << 8);
-    if (checksum != sum && !TimedOut) TimeOut();
+    if (ReceiveInt() != sum && !TimedOut) TimeOut();
 }
 
 void ReceiveFreeMemory() {

@@ -68,13 +68,13 @@ void SafeName(const VarType &var, char *base) {
     base[length] = 0;
 }
 
-// Hidden (dot) names and devices are searched too: the write would replace them as well.
 void VarFileName(const VarType &var, char *name, size_t size) {
     char base[BaseNameSize];
     SafeName(var, base);
     snprintf(name, size, "%s%s", base, Extension(var.Type));
 }
 
+// Hidden (dot) names and devices are searched too: the write would replace them as well.
 bool FileExists(const char *name) {
     constexpr int HiddenOrSystem = 0x02 | 0x04;
     DosFindType found;
