@@ -35,9 +35,9 @@ std::vector<ti86::Variable> GroupVariables() {
 
 // The PC pulls one line for every bit, whichever way it goes: to send it, or to acknowledge one
 // the calculator sends, which it does while the calculator holds a line low.
-class GroupRig::Watched : public pc::ParallelPort {
+class GroupRig::Watched : public pc::ForwardingPort {
   public:
-    explicit Watched(std::unique_ptr<pc::ParallelPort> port) : port_(std::move(port)) {}
+    explicit Watched(std::unique_ptr<pc::ParallelPort> port) : ForwardingPort(std::move(port)) {}
 
     void WriteData(uint8_t value) override {
         if (value == 1 || value == 2) {
@@ -46,15 +46,13 @@ class GroupRig::Watched : public pc::ParallelPort {
             receiving_ = receiving;
             bits++;
         }
-        port_->WriteData(value);
+        ForwardingPort::WriteData(value);
     }
-    uint8_t ReadStatus() override { return lastStatus_ = port_->ReadStatus(); }
-    void WriteControl(uint8_t value) override { port_->WriteControl(value); }
+    uint8_t ReadStatus() override { return lastStatus_ = ForwardingPort::ReadStatus(); }
 
     uint64_t bits = 0, turns = 0;
 
   private:
-    std::unique_ptr<pc::ParallelPort> port_;
     uint8_t lastStatus_ = pc::line::StatusBoth;
     bool receiving_ = false;
 };

@@ -13,20 +13,17 @@ namespace {
 constexpr uint64_t ProgressMicros = 100'000;
 
 // Counts the bits that cross a port: the PC pulls one line for each, whichever way it goes.
-class CountingPort : public pc::ParallelPort {
+class CountingPort : public pc::ForwardingPort {
   public:
     CountingPort(std::unique_ptr<pc::ParallelPort> inner, uint64_t &bits)
-        : inner_(std::move(inner)), bits_(bits) {}
+        : ForwardingPort(std::move(inner)), bits_(bits) {}
     void WriteData(uint8_t value) override {
         uint8_t lines = value & pc::line::DataBoth;
         if (lines == pc::line::DataA || lines == pc::line::DataB) ++bits_;
-        inner_->WriteData(value);
+        ForwardingPort::WriteData(value);
     }
-    uint8_t ReadStatus() override { return inner_->ReadStatus(); }
-    void WriteControl(uint8_t value) override { inner_->WriteControl(value); }
 
   private:
-    std::unique_ptr<pc::ParallelPort> inner_;
     uint64_t &bits_;
 };
 

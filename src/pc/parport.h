@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace pc {
@@ -22,6 +23,19 @@ class ParallelPort {
     // The program is between conversations, waiting for the user: a backend that holds bytes
     // back sends them now.
     virtual void Idle() {}
+};
+
+// A port in front of another, which does whatever the front does not change.
+class ForwardingPort : public ParallelPort {
+  public:
+    explicit ForwardingPort(std::unique_ptr<ParallelPort> inner) : inner_(std::move(inner)) {}
+    void WriteData(uint8_t value) override { inner_->WriteData(value); }
+    uint8_t ReadStatus() override { return inner_->ReadStatus(); }
+    void WriteControl(uint8_t value) override { inner_->WriteControl(value); }
+    void Idle() override { inner_->Idle(); }
+
+  private:
+    std::unique_ptr<ParallelPort> inner_;
 };
 
 } // namespace pc
