@@ -1,5 +1,7 @@
 #include "hosts/link_plan.h"
 
+#include "hosts/program_path.h"
+
 #include <charconv>
 #include <climits>
 #include <cstdlib>
@@ -112,10 +114,8 @@ LinkPlan ParseLinkPlan(std::string_view text, std::string_view source, std::ostr
 }
 
 std::string LinkFilePath() {
-    const char *config = std::getenv("XDG_CONFIG_HOME");
-    if (config && *config) return std::string(config) + "/tarvik/link";
-    const char *home = std::getenv("HOME");
-    return std::string(home ? home : "") + "/.config/tarvik/link";
+    std::string configHome = ConfigHome();
+    return configHome.empty() ? "" : configHome + "/tarvik/link";
 }
 
 LinkPlan ConfiguredLinkPlan(std::ostream &errors) {

@@ -39,6 +39,6 @@ LinkPlan ParseLinkPlan(std::string_view text, std::string_view source, std::ostr
 // The plan TARVIK_LINK gives, or else the link file ($XDG_CONFIG_HOME/tarvik/link, by default
 // ~/.config/tarvik/link), or else auto.
 LinkPlan ConfiguredLinkPlan(std::ostream &errors);
-std::string LinkFilePath();
+std::string LinkFilePath(); // empty when there is no configuration folder
 
 } // namespace hosts
