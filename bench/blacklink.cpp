@@ -2,10 +2,10 @@
 // real calculator's bit time: the program should keep the link as busy as the calculator allows,
 // though each line change and each read of the lines is a call on the tty. The fake tty's calls
 // cost nothing, so what is reported beside the calculator's own time is the host's own share.
-#include "hosts/blacklink.h"
-#include "support/fake_modem.h"
-#include "support/group_rig.h"
-#include "ti86/virtual_ti86.h"
+#include "cables/blacklink.h"
+#include "bench/support/group_rig.h"
+#include "cables/virtual_ti86.h"
+#include "tests/support/fake_modem.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,9 +21,9 @@ class CalcOnBlackLink : public pc::ParallelPort {
         : calc_(clock, folder.string()) {
         for (const ti86::Variable &variable : bench::GroupVariables())
             calc_.Put(variable);
-        calc_.SetBitMicros(ti86::VirtualTi86::RealBitMicros);
+        calc_.SetBitMicros(cables::VirtualTi86::RealBitMicros);
         modem_.quiet = true;
-        port_ = hosts::OpenBlackLink(modem_, "/dev/ttyS0").port;
+        port_ = cables::OpenBlackLink(modem_, "/dev/ttyS0").port;
     }
 
     void WriteData(uint8_t value) override { port_->WriteData(value); }
@@ -31,9 +31,9 @@ class CalcOnBlackLink : public pc::ParallelPort {
     void WriteControl(uint8_t value) override { port_->WriteControl(value); }
 
   private:
-    ti86::VirtualTi86 calc_;
+    cables::VirtualTi86 calc_;
     testsupport::FakeModem modem_{&calc_};
-    std::unique_ptr<hosts::BlackLink> port_;
+    std::unique_ptr<cables::BlackLink> port_;
 };
 
 void BM_GroupOverBlackLink(benchmark::State &state) {
@@ -42,7 +42,7 @@ void BM_GroupOverBlackLink(benchmark::State &state) {
             return std::make_unique<CalcOnBlackLink>(clock, folder);
         },
         "BlackLink /dev/ttyS0");
-    rig.Run(state, ti86::VirtualTi86::RealBitMicros);
+    rig.Run(state, cables::VirtualTi86::RealBitMicros);
 }
 BENCHMARK(BM_GroupOverBlackLink)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 

@@ -3,12 +3,12 @@
 // tarvik-ti86 at a real calculator's bit time. The serial line, 960 bytes a second, is the
 // slowest stretch; the program should keep it nearly as busy, and what the turns cost beyond
 // the line's own time is reported per turn.
-#include "hosts/graylink.h"
-#include "hosts/byte_cable.h"
-#include "support/far_ti86.h"
-#include "support/group_rig.h"
+#include "cables/graylink.h"
+#include "bench/support/group_rig.h"
+#include "cables/byte_cable.h"
+#include "cables/virtual_ti86.h"
+#include "tests/support/far_ti86.h"
 #include "ti86/memory.h"
-#include "ti86/virtual_ti86.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,12 +32,12 @@ std::string Filled(const std::filesystem::path &folder) {
 class CalcOnGrayLink : public pc::ParallelPort {
   public:
     CalcOnGrayLink(pc::Clock &clock, const std::filesystem::path &folder)
-        : far_(Filled(folder), "", ti86::VirtualTi86::RealBitMicros) {
+        : far_(Filled(folder), "", cables::VirtualTi86::RealBitMicros) {
         std::string error, fix;
-        std::unique_ptr<hosts::ByteTransport> link =
-            hosts::OpenGrayLink(far_.Path(), Baud, error, fix);
+        std::unique_ptr<cables::ByteTransport> link =
+            cables::OpenGrayLink(far_.Path(), Baud, error, fix);
         if (!link) std::abort();
-        port_ = std::make_unique<hosts::ByteCablePort>(clock, std::move(link), false);
+        port_ = std::make_unique<cables::ByteCablePort>(clock, std::move(link), false);
     }
 
     void WriteData(uint8_t value) override { port_->WriteData(value); }
@@ -46,7 +46,7 @@ class CalcOnGrayLink : public pc::ParallelPort {
 
   private:
     testsupport::FarTi86 far_;
-    std::unique_ptr<hosts::ByteCablePort> port_;
+    std::unique_ptr<cables::ByteCablePort> port_;
 };
 
 void BM_GroupOverGrayLink(benchmark::State &state) {

@@ -1,8 +1,8 @@
 // Getting a 60 KiB group from the virtual TI-86: with the calculator's own bit time the program
 // should keep the link as busy as the calculator allows; with no bit time it shows how fast the
 // program itself moves data.
-#include "support/group_rig.h"
-#include "ti86/virtual_ti86.h"
+#include "bench/support/group_rig.h"
+#include "cables/virtual_ti86.h"
 
 #include <benchmark/benchmark.h>
 
@@ -10,7 +10,7 @@ namespace {
 
 void GetGroup(benchmark::State &state, uint32_t bitMicros) {
     auto calculator = [bitMicros](pc::Clock &clock, const std::filesystem::path &folder) {
-        auto calc = std::make_unique<ti86::VirtualTi86>(clock, folder.string());
+        auto calc = std::make_unique<cables::VirtualTi86>(clock, folder.string());
         for (const ti86::Variable &variable : bench::GroupVariables())
             calc->Put(variable);
         calc->SetBitMicros(bitMicros);
@@ -21,7 +21,7 @@ void GetGroup(benchmark::State &state, uint32_t bitMicros) {
 }
 
 void BM_GroupRealTiming(benchmark::State &state) {
-    GetGroup(state, ti86::VirtualTi86::RealBitMicros);
+    GetGroup(state, cables::VirtualTi86::RealBitMicros);
 }
 BENCHMARK(BM_GroupRealTiming)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 

@@ -2,9 +2,9 @@
 // for 10 s of real time against the window's host with nothing happening, as a percentage of
 // one core. Without a display it runs on SDL's dummy video driver, whose waits poll every
 // millisecond and so cost more than a real display's.
+#include "apps/window/sdl_host.h"
 #include "console/console.h"
 #include "console/mouse.h"
-#include "hosts/sdl_host.h"
 #include "pc/clock.h"
 #include "pc/machine.h"
 
@@ -48,7 +48,7 @@ unsigned long IdleFor(double seconds) {
 int main() {
     if (!getenv("DISPLAY") && !getenv("WAYLAND_DISPLAY")) setenv("SDL_VIDEODRIVER", "dummy", 0);
     std::string error;
-    std::unique_ptr<hosts::SdlHost> host = hosts::SdlHost::Open(error);
+    std::unique_ptr<apps::SdlHost> host = apps::SdlHost::Open(error);
     if (!host) {
         std::fprintf(stderr, "bench_idle: no window: %s\n", error.c_str());
         return 1;

@@ -1,6 +1,6 @@
 // 64 KiB each way through the bit driver against a calculator end that answers at once: how
 // fast the program's side of the link is, and how many port accesses each byte costs.
-#include "cable/cable_end.h"
+#include "cables/calc_end.h"
 #include "parallel/calc.h"
 #include "pc/machine.h"
 #include "shell/state.h"
@@ -20,20 +20,20 @@ class QuietHost : public pc::Host {
 };
 
 // The calculator's end of the lines with no bit time, counting every register access.
-class CountingPeer : public cable::CableEnd {
+class CountingPeer : public cables::CalcEnd {
   public:
-    explicit CountingPeer(pc::Clock &clock) : CableEnd(clock) {}
+    explicit CountingPeer(pc::Clock &clock) : CalcEnd(clock) {}
 
     void WriteData(uint8_t value) override {
         dataWrites++;
-        CableEnd::WriteData(value);
+        CalcEnd::WriteData(value);
     }
     uint8_t ReadStatus() override {
         statusReads++;
-        return CableEnd::ReadStatus();
+        return CalcEnd::ReadStatus();
     }
     void WriteControl(uint8_t) override { controlWrites++; }
-    using CableEnd::Queue;
+    using CalcEnd::Queue;
 
     uint64_t dataWrites = 0, controlWrites = 0, statusReads = 0, received = 0;
 

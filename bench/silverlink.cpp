@@ -4,11 +4,11 @@
 // as busy as the calculator allows; what the batching, the read polls and the turns cost beyond
 // the calculator's own time is reported per turn: with a bus that moves a transfer at once, and
 // with a full-speed bus's 1 ms frames.
-#include "hosts/silverlink.h"
-#include "hosts/byte_cable.h"
-#include "support/fake_silverlink.h"
-#include "support/group_rig.h"
-#include "ti86/virtual_ti86.h"
+#include "cables/silverlink.h"
+#include "bench/support/group_rig.h"
+#include "cables/byte_cable.h"
+#include "cables/virtual_ti86.h"
+#include "tests/support/fake_silverlink.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,15 +22,15 @@ namespace {
 class CalcOnSilverLink : public pc::ParallelPort {
   public:
     CalcOnSilverLink(pc::Clock &clock, const std::filesystem::path &folder, uint32_t frameMicros)
-        : fake_(clock, folder, ti86::VirtualTi86::RealBitMicros) {
+        : fake_(clock, folder, cables::VirtualTi86::RealBitMicros) {
         fake_.frameMicros = frameMicros;
         for (const ti86::Variable &variable : bench::GroupVariables())
             fake_.memory().Store(variable);
         usb_.devices["1-4"] = &fake_;
         std::string error, fix;
-        std::unique_ptr<hosts::ByteTransport> link = hosts::OpenSilverLink(usb_, 1, error, fix);
+        std::unique_ptr<cables::ByteTransport> link = cables::OpenSilverLink(usb_, 1, error, fix);
         if (!link) std::abort();
-        port_ = std::make_unique<hosts::ByteCablePort>(clock, std::move(link), false);
+        port_ = std::make_unique<cables::ByteCablePort>(clock, std::move(link), false);
     }
 
     void WriteData(uint8_t value) override { port_->WriteData(value); }
@@ -40,7 +40,7 @@ class CalcOnSilverLink : public pc::ParallelPort {
   private:
     testsupport::FakeSilverLink fake_;
     testsupport::FakeUsb usb_;
-    std::unique_ptr<hosts::ByteCablePort> port_;
+    std::unique_ptr<cables::ByteCablePort> port_;
 };
 
 void BM_GroupOverSilverLink(benchmark::State &state) {
@@ -50,7 +50,7 @@ void BM_GroupOverSilverLink(benchmark::State &state) {
             return std::make_unique<CalcOnSilverLink>(clock, folder, frameMicros);
         },
         "SilverLink (USB 1-4)");
-    rig.Run(state, ti86::VirtualTi86::RealBitMicros);
+    rig.Run(state, cables::VirtualTi86::RealBitMicros);
 }
 BENCHMARK(BM_GroupOverSilverLink)
     ->ArgName("frame_us")

@@ -2,7 +2,7 @@
 // the same four settings (an empty pattern is written as the "*.*" a missing file gives).
 #include "shell/config.h"
 #include "shell/state.h"
-#include "support/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 #include <cstdint>
 #include <cstdio>

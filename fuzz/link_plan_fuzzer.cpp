@@ -1,6 +1,6 @@
 // TARVIK_LINK or the link file of any content: reading it never fails, each item left out is
 // named in a line of its own, and what it keeps is a cable the wiring can open.
-#include "hosts/link_plan.h"
+#include "wiring/link_plan.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -9,9 +9,9 @@
 
 namespace {
 
-using Kind = hosts::Cable::Kind;
+using Kind = wiring::Assignment::Kind;
 
-bool Usable(const hosts::Cable &cable) {
+bool Usable(const wiring::Assignment &cable) {
     switch (cable.kind) {
     case Kind::Parport:
         return cable.number >= 0;
@@ -34,10 +34,10 @@ bool Usable(const hosts::Cable &cable) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::string text(reinterpret_cast<const char *>(data), size);
     std::ostringstream errors;
-    hosts::LinkPlan plan = hosts::ParseLinkPlan(text, "TARVIK_LINK", errors);
+    wiring::LinkPlan plan = wiring::ParseLinkPlan(text, "TARVIK_LINK", errors);
     const std::string &mode = plan.mode;
     if (mode != "auto" && mode != "virtual" && mode != "parport" && mode != "none") abort();
-    for (const hosts::Cable &cable : plan.lpt)
+    for (const wiring::Assignment &cable : plan.lpt)
         if (!Usable(cable)) abort();
     std::istringstream lines(errors.str());
     for (std::string line; std::getline(lines, line);)

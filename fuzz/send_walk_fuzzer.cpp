@@ -5,8 +5,8 @@
 #include "pc/machine.h"
 #include "shell/main.h"
 #include "shell/state.h"
-#include "support/scripted_peer.h"
-#include "support/temp_dir.h"
+#include "tests/support/scripted_peer.h"
+#include "tests/support/temp_dir.h"
 #include "transfer/transfer.h"
 
 #include <algorithm>

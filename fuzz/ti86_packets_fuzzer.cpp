@@ -1,9 +1,9 @@
 // Any bytes from the PC, sent bit by bit to the virtual TI-86 and its answers taken in: it never
 // crashes or hangs, and once the PC has been quiet for its give-up time it is waiting for a
 // packet again, so a listing request gets its ACK and its first DATA.
-#include "support/temp_dir.h"
-#include "support/wire_pc.h"
-#include "ti86/virtual_ti86.h"
+#include "cables/virtual_ti86.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/wire_pc.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -54,14 +54,14 @@ bool Starts(const Bytes &packet, uint8_t command) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     pc::VirtualClock clock;
-    ti86::VirtualTi86 calc(clock, EmptyCalculator());
+    cables::VirtualTi86 calc(clock, EmptyCalculator());
     testsupport::WirePc pc(calc, clock, ByteTimeoutMicros);
     for (size_t i = 0; i < size; i++) {
         TakeAnswers(pc);
         pc.SendByte(data[i]);
     }
     TakeAnswers(pc);
-    pc.Idle(ti86::VirtualTi86::GiveUpMicros + 100'000);
+    pc.Idle(cables::VirtualTi86::GiveUpMicros + 100'000);
 
     bool sent = pc.Send(ListingRequest);
     Bytes ack = pc.ReceivePacket(), free = pc.ReceivePacket();

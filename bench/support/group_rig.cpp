@@ -1,4 +1,4 @@
-#include "support/group_rig.h"
+#include "bench/support/group_rig.h"
 
 #include "shell/link.h"
 #include "shell/main.h"

@@ -1,6 +1,7 @@
 #pragma once
 #include "pc/clock.h"
 #include "pc/dos.h"
+#include "pc/host.h"
 #include "pc/keyboard.h"
 #include "pc/mousedriver.h"
 #include "pc/ports.h"
@@ -10,19 +11,6 @@
 #include <functional>
 
 namespace pc {
-
-// Presents the machine and feeds it input: the SDL window or the headless script runner.
-class Host {
-  public:
-    virtual ~Host() = default;
-    // Deliver pending input to the keyboard and mouse. When idle is true the program has found
-    // nothing for a while; the host may then wait briefly for the next event.
-    virtual void PumpEvents(bool idle) = 0;
-    // Offered whenever the program reads the tick count; presents a changed frame at most
-    // about 60 times a second.
-    virtual void Present() {}
-    virtual void SpeakerChanged(int hz) { (void)hz; }
-};
 
 // The emulated PC: what DOS, the BIOS, the mouse driver, the EGA, the speaker and the printer
 // ports supplied. One instance, reached through Pc().

@@ -1,4 +1,4 @@
-#include "support/bitmap_reader.h"
+#include "tests/support/bitmap_reader.h"
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-#include "support/fake_modem.h"
+#include "tests/support/fake_modem.h"
 
 #include <cerrno>
 #include <cstdio>

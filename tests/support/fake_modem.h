@@ -2,7 +2,7 @@
 // A tty's modem lines with a printer-port peer on the far end of a BlackLink: DTR and RTS are
 // its data bits 0 and 1, its status bits 5 and 4 come back on DSR and CTS. Without a peer the
 // inputs are the test's. Calls are logged ("MSET 0x2006") unless quiet; any can be made to fail.
-#include "hosts/blacklink.h"
+#include "cables/blacklink.h"
 #include "pc/clock.h"
 #include "pc/parport.h"
 
@@ -14,7 +14,7 @@
 
 namespace testsupport {
 
-class FakeModem : public hosts::ModemSystem {
+class FakeModem : public cables::ModemSystem {
   public:
     static constexpr int FoundLines = TIOCM_DTR | TIOCM_ST | TIOCM_CD;
 

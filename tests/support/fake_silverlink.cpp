@@ -1,4 +1,4 @@
-#include "support/fake_silverlink.h"
+#include "tests/support/fake_silverlink.h"
 
 #include <libusb.h>
 
@@ -27,7 +27,7 @@ const std::filesystem::path &Unseeded(const std::filesystem::path &folder) {
 
 } // namespace
 
-class FakeSilverLink::Device : public hosts::UsbDevice {
+class FakeSilverLink::Device : public cables::UsbDevice {
   public:
     explicit Device(FakeSilverLink &fake) : fake_(fake) {}
     ~Device() override { fake_.calls.push_back("close"); }
@@ -40,7 +40,7 @@ class FakeSilverLink::Device : public hosts::UsbDevice {
         fake_.calls.push_back("claim " + std::to_string(interface));
         return fake_.Fail("claim");
     }
-    int Endpoints(int, std::vector<hosts::UsbEndpoint> &endpoints) override {
+    int Endpoints(int, std::vector<cables::UsbEndpoint> &endpoints) override {
         endpoints = fake_.endpoints;
         return fake_.Fail("endpoints");
     }
@@ -66,7 +66,7 @@ FakeSilverLink::FakeSilverLink(pc::Clock &clock, const std::filesystem::path &fo
                                uint32_t bitMicros)
     : clock_(clock), byteMicros_(8ull * bitMicros), memory_(Unseeded(folder)) {}
 
-std::unique_ptr<hosts::UsbDevice> FakeSilverLink::Handle() {
+std::unique_ptr<cables::UsbDevice> FakeSilverLink::Handle() {
     return std::make_unique<Device>(*this);
 }
 
@@ -144,7 +144,7 @@ bool FakeSilverLink::CrossNext() {
     return true;
 }
 
-std::vector<uint8_t> ReadAnswer(hosts::ByteTransport &link) {
+std::vector<uint8_t> ReadAnswer(cables::ByteTransport &link) {
     std::vector<uint8_t> got;
     uint8_t chunk[64];
     for (int quiet = 0; quiet < 20; quiet++)
@@ -157,13 +157,13 @@ std::vector<uint8_t> ReadAnswer(hosts::ByteTransport &link) {
 
 std::vector<std::string> FakeUsb::Find(uint16_t vendor, uint16_t product) {
     std::vector<std::string> paths;
-    if (vendor != hosts::SilverLinkVendor || product != hosts::SilverLinkProduct) return paths;
+    if (vendor != cables::SilverLinkVendor || product != cables::SilverLinkProduct) return paths;
     for (const auto &device : devices)
         paths.push_back(device.first);
     return paths;
 }
 
-std::unique_ptr<hosts::UsbDevice> FakeUsb::Open(const std::string &path, int &result) {
+std::unique_ptr<cables::UsbDevice> FakeUsb::Open(const std::string &path, int &result) {
     result = openResult;
     auto device = devices.find(path);
     if (!result && device == devices.end()) result = LIBUSB_ERROR_NO_DEVICE;

@@ -2,7 +2,7 @@
 // SilverLinks on a fake USB bus, each with a TI-86 behind it: the calculator's own byte engine
 // (packet reader, conversation, memory) at the far end of a wire that moves one byte at a time,
 // each taking eight of the calculator's bit times.
-#include "hosts/silverlink.h"
+#include "cables/silverlink.h"
 #include "pc/clock.h"
 #include "ti86/conversation.h"
 #include "ti86/memory.h"
@@ -25,7 +25,7 @@ class FakeSilverLink {
     FakeSilverLink(pc::Clock &clock, const std::filesystem::path &folder, uint32_t bitMicros = 0);
 
     // A handle onto the device, as opening it gives; the device must outlive it.
-    std::unique_ptr<hosts::UsbDevice> Handle();
+    std::unique_ptr<cables::UsbDevice> Handle();
 
     ti86::Memory &memory() { return memory_; }
     // Bytes the calculator sends without being asked, e.g. to test the read buffering.
@@ -33,7 +33,7 @@ class FakeSilverLink {
     // What the PC's OUT transfers carried, in order.
     const std::vector<uint8_t> &Received() const { return received_; }
 
-    std::vector<hosts::UsbEndpoint> endpoints{{0x81, 0x02, 32}, {0x02, 0x02, 32}};
+    std::vector<cables::UsbEndpoint> endpoints{{0x81, 0x02, 32}, {0x02, 0x02, 32}};
     // When not 0, a bulk transfer waits for the next frame of the bus, as on a full-speed one
     // (1000 us).
     uint32_t frameMicros = 0;
@@ -71,13 +71,13 @@ class FakeSilverLink {
 };
 
 // What the calculator sends through the cable, read until it has been quiet for a while.
-std::vector<uint8_t> ReadAnswer(hosts::ByteTransport &link);
+std::vector<uint8_t> ReadAnswer(cables::ByteTransport &link);
 
 // A USB bus with SilverLinks at the given paths.
-class FakeUsb : public hosts::UsbSystem {
+class FakeUsb : public cables::UsbSystem {
   public:
     std::vector<std::string> Find(uint16_t vendor, uint16_t product) override;
-    std::unique_ptr<hosts::UsbDevice> Open(const std::string &path, int &result) override;
+    std::unique_ptr<cables::UsbDevice> Open(const std::string &path, int &result) override;
 
     std::map<std::string, FakeSilverLink *> devices; // by path
     int openResult = 0;                              // a libusb error for every Open

@@ -1,4 +1,4 @@
-#include "support/far_ti86.h"
+#include "tests/support/far_ti86.h"
 
 #include <csignal>
 #include <cstdio>

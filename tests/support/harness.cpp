@@ -1,4 +1,4 @@
-#include "support/harness.h"
+#include "tests/support/harness.h"
 
 #include "shell/buttons.h"
 #include "shell/main.h"
@@ -21,7 +21,7 @@ Session &Session::Click(int x, int y) {
 }
 
 Session &Session::RightClick(int x, int y) {
-    return Move(x, y).Press(hosts::HeadlessHost::Right).Release(hosts::HeadlessHost::Right);
+    return Move(x, y).Press(apps::HeadlessHost::Right).Release(apps::HeadlessHost::Right);
 }
 
 Session &Session::Press(int button) {
@@ -88,7 +88,7 @@ uint8_t Session::Attr(int col, int row) const {
     return machine_.screen.At(col - 1, row - 1).attr;
 }
 std::string Session::Text() const {
-    return hosts::TextDump(machine_.screen);
+    return apps::TextDump(machine_.screen);
 }
 std::string Session::Text(int col, int row, int length) const {
     return CellText(machine_.screen, col, row, length);

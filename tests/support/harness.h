@@ -21,13 +21,13 @@
 // the screen as it is at that point: Row(r) (80 characters, UTF-8), Cell(col, row) (the code
 // page 437 code), Attr(col, row), Text() (the whole grid), Text(col, row, length) (code page
 // 437 characters); positions are 1-based.
-#include "hosts/headless_host.h"
+#include "apps/headless/headless_host.h"
 #include "pc/clock.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
-#include "support/cell_text.h"
-#include "support/main_buttons.h"
-#include "support/temp_dir.h"
+#include "tests/support/cell_text.h"
+#include "tests/support/main_buttons.h"
+#include "tests/support/temp_dir.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -45,7 +45,7 @@ class Session {
 
     pc::Machine &machine() { return machine_; }
     pc::VirtualClock &clock() { return clock_; }
-    hosts::HeadlessHost &host() { return host_; }
+    apps::HeadlessHost &host() { return host_; }
 
     // The centre pixel of a text cell.
     static int CellX(int col) { return (col - 1) * pc::Screen::CellW + pc::Screen::CellW / 2; }
@@ -57,8 +57,8 @@ class Session {
     Session &ClickCell(int col, int row) { return Click(CellX(col), CellY(row)); }
     Session &Click(const Area &button) { return Click(button.MidX(), button.MidY()); }
     Session &RightClick(const Area &button) { return RightClick(button.MidX(), button.MidY()); }
-    Session &Press(int button = hosts::HeadlessHost::Left);
-    Session &Release(int button = hosts::HeadlessHost::Left);
+    Session &Press(int button = apps::HeadlessHost::Left);
+    Session &Release(int button = apps::HeadlessHost::Left);
     Session &Key(char character);
     Session &Key(uint8_t scancode); // a key without a character, e.g. pc::scan::Delete
     Session &Type(const std::string &text);
@@ -81,7 +81,7 @@ class Session {
 
   private:
     pc::VirtualClock clock_;
-    hosts::HeadlessHost host_;
+    apps::HeadlessHost host_;
     pc::Machine machine_;
 };
 

@@ -1,8 +1,8 @@
-#include "support/link_rig.h"
+#include "tests/support/link_rig.h"
 
 #include "console/console.h"
 #include "shell/state.h"
-#include "support/cell_text.h"
+#include "tests/support/cell_text.h"
 
 namespace testsupport {
 
@@ -12,9 +12,9 @@ LinkRig::LinkRig() {
     StartAtTick(1000);
 }
 
-Cable &LinkRig::Wire(int lpt, uint16_t base, PeerBehaviour behaviour) {
-    auto cable = std::make_unique<Cable>(clock, behaviour);
-    Cable &wired = *cable;
+BitPeer &LinkRig::Wire(int lpt, uint16_t base, PeerBehaviour behaviour) {
+    auto cable = std::make_unique<BitPeer>(clock, behaviour);
+    BitPeer &wired = *cable;
     machine.ports.Attach(lpt, base, std::move(cable), "cable");
     return wired;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // A PC on a virtual clock with emulated cables on its printer ports, for tests of the link.
 #include "pc/machine.h"
-#include "support/cable.h"
+#include "tests/support/bit_peer.h"
 
 #include <cstdint>
 #include <string>
@@ -28,7 +28,7 @@ struct LinkRig {
     // clock at the start of a tick.
     LinkRig();
     // A cable on LPT lpt at base, its peer behaving as asked.
-    Cable &Wire(int lpt, uint16_t base, PeerBehaviour behaviour = {});
+    BitPeer &Wire(int lpt, uint16_t base, PeerBehaviour behaviour = {});
     // The time of day at which the tick count reads tick, plus micros.
     void StartAtTick(uint16_t tick, uint64_t micros = 0);
 

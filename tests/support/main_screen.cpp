@@ -1,4 +1,4 @@
-#include "support/main_screen.h"
+#include "tests/support/main_screen.h"
 
 #include <gtest/gtest.h>
 

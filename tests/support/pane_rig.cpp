@@ -1,11 +1,11 @@
-#include "support/pane_rig.h"
+#include "tests/support/pane_rig.h"
 
 #include "console/console.h"
 #include "console/mouse.h"
 #include "shell/buttons.h"
 #include "shell/main.h"
 #include "shell/state.h"
-#include "support/cell_text.h"
+#include "tests/support/cell_text.h"
 
 #include <cstring>
 
@@ -51,8 +51,8 @@ int PaneRig::Drives() const {
 void PaneRig::Click(void (*handler)(int, int), int x, int row, int presses) {
     host.Move(x, 112 + 14 * row + 7);
     for (int i = 0; i < presses; i++) {
-        host.Press(hosts::HeadlessHost::Left);
-        host.Release(hosts::HeadlessHost::Left);
+        host.Press(apps::HeadlessHost::Left);
+        host.Release(apps::HeadlessHost::Left);
     }
     while (!LeftPressed()) {
     }

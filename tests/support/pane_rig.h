@@ -1,9 +1,9 @@
 #pragma once
 // A PC on a virtual clock, played by the headless host's script, whose current drive D: is a
 // fresh temporary folder: for tests that call the panes and file commands directly.
-#include "hosts/headless_host.h"
+#include "apps/headless/headless_host.h"
 #include "pc/machine.h"
-#include "support/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 #include <string>
 #include <vector>
@@ -14,7 +14,7 @@ struct PaneRig {
     static constexpr int DriveD = 3;
 
     pc::VirtualClock clock;
-    hosts::HeadlessHost host{clock};
+    apps::HeadlessHost host{clock};
     pc::Machine machine{clock, host};
     TempDir tmp;
 

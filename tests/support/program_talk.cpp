@@ -1,4 +1,4 @@
-#include "support/program_talk.h"
+#include "tests/support/program_talk.h"
 
 #include "parallel/calc.h"
 #include "shell/state.h"

@@ -1,7 +1,7 @@
 #pragma once
 #include "pc/clock.h"
 #include "pc/parport.h"
-#include "support/cable.h"
+#include "tests/support/bit_peer.h"
 
 #include <cstdint>
 #include <functional>
@@ -36,7 +36,7 @@ class ScriptedPeer : public pc::ParallelPort {
 
     Answer answer_;
     pc::VirtualClock still_; // a peer without a step time never waits, so no time need pass
-    Cable cable_{still_};
+    BitPeer cable_{still_};
     Packet packet_;
     std::vector<Packet> packets_;
 };

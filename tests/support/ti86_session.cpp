@@ -1,4 +1,4 @@
-#include "support/ti86_session.h"
+#include "tests/support/ti86_session.h"
 
 #include <algorithm>
 #include <memory>
@@ -17,7 +17,7 @@ fs::path Made(const fs::path &folder) {
 } // namespace
 
 CalcSession::CalcSession(const std::vector<Entry> &variables) : cwd_(Made(dir_.Path() / "pc")) {
-    auto ti86 = std::make_unique<ti86::VirtualTi86>(session_.clock(), Made(CalcDir()).string());
+    auto ti86 = std::make_unique<cables::VirtualTi86>(session_.clock(), Made(CalcDir()).string());
     std::vector<std::string> samples;
     for (const ti86::Variable &v : ti86->Variables())
         samples.push_back(v.name);

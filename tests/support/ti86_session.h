@@ -2,9 +2,9 @@
 // The whole program on the headless host with the virtual TI-86 on LPT1, for tests of getting
 // variables: the calculator holds just the variables a test gives it, and the PC's current
 // directory is a fresh folder of its own.
-#include "support/harness.h"
-#include "support/test_files.h"
-#include "ti86/virtual_ti86.h"
+#include "cables/virtual_ti86.h"
+#include "tests/support/harness.h"
+#include "tests/support/test_files.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -28,7 +28,7 @@ class CalcSession {
     explicit CalcSession(const std::vector<Entry> &variables);
 
     Session &session() { return session_; }
-    ti86::VirtualTi86 &calc() { return *calc_; }
+    cables::VirtualTi86 &calc() { return *calc_; }
 
     // Script steps: the listing, every variable selected, the two buttons.
     Session &Update();
@@ -55,7 +55,7 @@ class CalcSession {
     TempDir dir_;
     WorkIn cwd_; // the PC's DOS starts in the process's current directory
     Session session_;
-    ti86::VirtualTi86 *calc_;
+    cables::VirtualTi86 *calc_;
 };
 
 } // namespace testsupport

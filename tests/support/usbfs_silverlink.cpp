@@ -1,4 +1,4 @@
-#include "support/usbfs_silverlink.h"
+#include "tests/support/usbfs_silverlink.h"
 
 #include <libusb.h>
 #include <umockdev.h>
@@ -26,7 +26,7 @@ void AppendWord(Descriptors &bytes, uint16_t word) {
 
 // A device with one configuration of one interface holding these endpoints.
 Descriptors DescriptorsOf(uint16_t vendor, uint16_t product,
-                          const std::vector<hosts::UsbEndpoint> &endpoints) {
+                          const std::vector<cables::UsbEndpoint> &endpoints) {
     Descriptors bytes{18, LIBUSB_DT_DEVICE};
     AppendWord(bytes, 0x0110);
     bytes.insert(bytes.end(), {0, 0, 0, 32});
@@ -39,7 +39,7 @@ Descriptors DescriptorsOf(uint16_t vendor, uint16_t product,
     bytes.insert(bytes.end(), {1, 1, 0, 0x80, 50});
     bytes.insert(bytes.end(),
                  {9, LIBUSB_DT_INTERFACE, 0, 0, uint8_t(endpoints.size()), 0xFF, 0, 0, 0});
-    for (const hosts::UsbEndpoint &endpoint : endpoints) {
+    for (const cables::UsbEndpoint &endpoint : endpoints) {
         bytes.insert(bytes.end(), {7, LIBUSB_DT_ENDPOINT, endpoint.address, endpoint.attributes});
         AppendWord(bytes, endpoint.maxPacket);
         bytes.push_back(0);
@@ -132,7 +132,7 @@ UsbfsSilverLink::UsbfsSilverLink(UMockdevTestbed *testbed, const std::string &pa
     : testbed_(testbed), node_("/dev/" + DeviceNode(address)), device_(fake.Handle()),
       handler_(umockdev_ioctl_base_new()) {
     AddDevice(testbed, path, address,
-              DescriptorsOf(hosts::SilverLinkVendor, hosts::SilverLinkProduct, fake.endpoints));
+              DescriptorsOf(cables::SilverLinkVendor, cables::SilverLinkProduct, fake.endpoints));
     g_signal_connect(handler_, "handle-ioctl", G_CALLBACK(Handle), this);
     if (!umockdev_testbed_attach_ioctl(testbed, node_.c_str(), handler_, nullptr))
         throw std::runtime_error("umockdev: cannot answer " + node_);

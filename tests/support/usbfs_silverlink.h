@@ -3,7 +3,7 @@
 // testbed's sysfs holds each device's descriptors, and the usbfs requests libusb makes on its
 // device node are answered by a FakeSilverLink. The test program must run under
 // umockdev-wrapper.
-#include "support/fake_silverlink.h"
+#include "tests/support/fake_silverlink.h"
 
 #include <atomic>
 #include <cstdint>
@@ -45,7 +45,7 @@ class UsbfsSilverLink {
 
     UMockdevTestbed *testbed_;
     std::string node_;
-    std::unique_ptr<hosts::UsbDevice> device_;
+    std::unique_ptr<cables::UsbDevice> device_;
     UMockdevIoctlBase *handler_;
     std::deque<UMockdevIoctlData *> done_; // finished transfers, until libusb reaps them
     std::atomic<bool> unplugged_ = false;  // set by the test, read where umockdev answers

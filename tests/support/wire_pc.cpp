@@ -1,4 +1,4 @@
-#include "support/wire_pc.h"
+#include "tests/support/wire_pc.h"
 
 namespace testsupport {
 

@@ -1,0 +1,73 @@
+#include "apps/commands/command_host.h"
+
+#include "pc/keyboard.h"
+#include "pc/parport.h"
+
+#include <cstdio>
+#include <memory>
+
+namespace apps {
+
+namespace {
+
+constexpr uint64_t ProgressMicros = 100'000;
+
+// Counts the bits that cross a port: the PC pulls one line for each, whichever way it goes.
+class CountingPort : public pc::ForwardingPort {
+  public:
+    CountingPort(std::unique_ptr<pc::ParallelPort> inner, uint64_t &bits)
+        : ForwardingPort(std::move(inner)), bits_(bits) {}
+    void WriteData(uint8_t value) override {
+        uint8_t lines = value & pc::line::DataBoth;
+        if (lines == pc::line::DataA || lines == pc::line::DataB) ++bits_;
+        ForwardingPort::WriteData(value);
+    }
+
+  private:
+    uint64_t &bits_;
+};
+
+} // namespace
+
+void CommandHost::PumpEvents(bool idle) {
+    pc::Keyboard &keyboard = pc::Pc().keyboard;
+    if (idle && !keyboard.HasKey())
+        keyboard.Type(answer_, answer_ == Replace ? pc::scan::Enter : pc::scan::Esc);
+}
+
+void CommandHost::Present() {
+    if (following_ && clock_.Micros() - shown_ >= ProgressMicros) Show();
+}
+
+void CommandHost::CountBits(pc::Ports &ports) {
+    for (int lpt = 1; lpt <= pc::Ports::Count; lpt++)
+        if (std::unique_ptr<pc::ParallelPort> port = ports.Take(lpt))
+            ports.Attach(lpt, ports.Base(lpt),
+                         std::make_unique<CountingPort>(std::move(port), bits_),
+                         ports.Description(lpt));
+}
+
+void CommandHost::Follow(const std::string &what) {
+    what_ = what;
+    following_ = progress_;
+    startBits_ = bits_;
+    start_ = shown_ = clock_.Micros();
+}
+
+void CommandHost::Stop() {
+    if (!following_) return;
+    Show();
+    std::fputc('\n', stderr);
+    following_ = false;
+}
+
+void CommandHost::Show() {
+    shown_ = clock_.Micros();
+    uint64_t bytes = (bits_ - startBits_) / 8;
+    double seconds = double(shown_ - start_) / 1e6;
+    double rate = seconds > 0 ? double(bytes) / seconds : 0;
+    std::fprintf(stderr, "\r%-12s %7llu bytes %7.0f bytes/s", what_.c_str(),
+                 static_cast<unsigned long long>(bytes), rate);
+}
+
+} // namespace apps

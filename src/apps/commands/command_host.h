@@ -1,0 +1,41 @@
+#pragma once
+// The PC the commands run on: it shows nothing, and nobody sits at it.
+#include "pc/clock.h"
+#include "pc/machine.h"
+
+#include <cstdint>
+#include <string>
+
+namespace apps {
+
+// Whenever the program waits for a key, it gets the one answer to every question it asks: Enter
+// (replace the file) or Esc (leave it). With progress on, it shows how a transfer goes on standard
+// error: what, the bytes so far and their rate.
+class CommandHost : public pc::Host {
+  public:
+    enum Answer : uint8_t { Replace = 13, Keep = 27 };
+
+    CommandHost(pc::Clock &clock, Answer answer, bool progress)
+        : clock_(clock), answer_(answer), progress_(progress) {}
+
+    void PumpEvents(bool idle) override;
+    void Present() override;
+
+    // Counts the bits on every port attached now.
+    void CountBits(pc::Ports &ports);
+    // The progress of what, from now.
+    void Follow(const std::string &what);
+    // The progress line's last state, ended.
+    void Stop();
+
+  private:
+    void Show();
+
+    pc::Clock &clock_;
+    Answer answer_;
+    bool progress_, following_ = false;
+    std::string what_;
+    uint64_t bits_ = 0, startBits_ = 0, start_ = 0, shown_ = 0;
+};
+
+} // namespace apps

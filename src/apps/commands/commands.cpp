@@ -1,0 +1,424 @@
+#include "apps/commands/commands.h"
+
+#include "apps/commands/command_host.h"
+#include "apps/png/png.h"
+#include "parallel/calc.h"
+#include "pc/machine.h"
+#include "shell/link.h"
+#include "shell/main.h"
+#include "transfer/request.h"
+#include "transfer/transfer.h"
+#include "transfer/varfile.h"
+#include "ui/ui.h"
+#include "wiring/links.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace apps {
+
+namespace {
+
+constexpr const char *Usage =
+    R"(usage: tarvik [COMMAND [OPTION]...]
+Without a command, the program in its window. The commands:
+  tarvik list                          the calculator's variables, one a line:
+                                       NAME<TAB>TYPE<TAB>SIZE, then free<TAB>BYTES
+  tarvik get NAME... | --all [-d DIR]  each variable into its own variable file
+  tarvik group FILE NAME... | --all    the variables into one group file (.86g added
+                                       when FILE has no extension)
+  tarvik send FILE...                  variable and group files to the calculator
+  tarvik shot FILE                     the calculator's screen: a PNG when FILE ends in
+                                       .png, otherwise a BMP (.bmp added when FILE has
+                                       no extension)
+Options:
+  --lpt N    the printer port of the cable, 1 to 3 (default: the one in tarvik.ini)
+  --force    replace existing files; without it they are left alone and reported
+  -d DIR     the folder get writes into, made when missing (default: the current one)
+  --all      every variable on the calculator
+  --help     this text
+  --version  the version
+Exit status: 0 when all was done, 1 when something failed (each said on standard error),
+2 for a usage error.
+)";
+
+constexpr const char *Exists = "file exists (--force replaces it)";
+
+struct Request {
+    std::string verb;
+    std::vector<std::string> words;
+    bool all = false, force = false;
+    int lpt = 0; // 0: the one in tarvik.ini
+    std::string dir;
+};
+
+// What is wrong with how the variables are chosen: by names or by --all, one way.
+std::string Choice(const std::string &verb, size_t names, bool all) {
+    if (names == 0 && !all) return verb + " needs names or --all";
+    if (names > 0 && all) return verb + " takes names or --all, not both";
+    return "";
+}
+
+// What is wrong with the words of the request; empty when nothing is.
+std::string CheckWords(const Request &request) {
+    const std::string &verb = request.verb;
+    size_t count = request.words.size();
+    if (!request.dir.empty() && verb != "get") return "-d is for get only";
+    if (request.all && verb != "get" && verb != "group") return "--all is for get and group";
+    if (verb == "list") return count == 0 ? "" : "list takes no names";
+    if (verb == "get") return Choice("get", count, request.all);
+    if (verb == "group")
+        return count == 0 ? "group needs a FILE" : Choice("group", count - 1, request.all);
+    if (verb == "send") return count > 0 ? "" : "send needs at least one FILE";
+    if (verb == "shot") return count == 1 ? "" : "shot takes one FILE";
+    return "no command '" + verb + "'";
+}
+
+// Fills request from the arguments; what is wrong with them, or empty.
+std::string Parse(int argc, char **argv, Request &request) {
+    bool options = true;
+    for (int i = 1; i < argc; i++) {
+        std::string arg = argv[i];
+        bool takesValue = arg == "--lpt" || arg == "-d";
+        if (options && takesValue && i + 1 == argc) return arg + " needs a value";
+        if (options && arg == "--") {
+            options = false;
+        } else if (options && arg == "--all") {
+            request.all = true;
+        } else if (options && arg == "--force") {
+            request.force = true;
+        } else if (options && arg == "--lpt") {
+            std::string value = argv[++i];
+            if (value != "1" && value != "2" && value != "3") return "--lpt takes 1, 2 or 3";
+            request.lpt = value[0] - '0';
+        } else if (options && arg == "-d") {
+            request.dir = argv[++i];
+        } else if (options && arg.size() > 1 && arg[0] == '-') {
+            return "no option " + arg;
+        } else if (request.verb.empty()) {
+            request.verb = arg;
+        } else {
+            request.words.push_back(arg);
+        }
+    }
+    return request.verb.empty() ? "no command" : CheckWords(request);
+}
+
+// A plain file as it stood: a file written in place of another is a new one (the program
+// renames the finished file into place). Anything else in the way is no file to keep.
+struct FileState {
+    bool exists = false;
+    ino_t inode = 0;
+    timespec modified{};
+};
+
+FileState StateOf(const std::string &path) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
+    return {true, info.st_ino, info.st_mtim};
+}
+
+bool Replaced(const FileState &before, const FileState &after) {
+    return after.exists && (!before.exists || after.inode != before.inode ||
+                            after.modified.tv_sec != before.modified.tv_sec ||
+                            after.modified.tv_nsec != before.modified.tv_nsec);
+}
+
+// The listing's index of name: the variable of that name, or else the one whose name matches
+// ignoring case; -1 when there is none.
+int FindVariable(const std::string &name) {
+    int blind = -1, blindCount = 0;
+    for (int i = 0; i < NumRemote; i++) {
+        if (name == Remote[i].Name) return i;
+        if (strcasecmp(name.c_str(), Remote[i].Name) == 0) {
+            blind = i;
+            blindCount++;
+        }
+    }
+    return blindCount == 1 ? blind : -1;
+}
+
+std::string Trimmed(std::string text) {
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+// Why the conversation just held failed, as the link's notice said; empty when it did not.
+std::string LinkFailure() {
+    switch (LastNotice) {
+    case Notice::NoSuchVariable:
+        return "no such variable";
+    case Notice::MemoryFull:
+        return "memory full";
+    case Notice::TimeOut:
+        return "time-out";
+    case Notice::None:
+        break;
+    }
+    return "";
+}
+
+// The screen's picture as rows of bytes, top to bottom.
+std::vector<uint8_t> ImageRows() {
+    std::vector<uint8_t> rows;
+    for (int y = 0; y < 64; y++)
+        for (int c = 0; c < 16; c++)
+            rows.push_back(Image[c][y]);
+    return rows;
+}
+
+// Written beside the target and put in its place when whole, as the program writes its files;
+// an existing target must take writing.
+bool WriteShotPng(const fs::path &target) {
+    std::error_code error;
+    if (fs::exists(target, error) && access(target.c_str(), W_OK) != 0) return false;
+    fs::path temp = target.parent_path() / ("." + target.filename().string() + ".part");
+    if (WriteBitsPng(ImageRows(), 128, 64, temp.string())) {
+        fs::rename(temp, target, error);
+        if (!error) return true;
+    }
+    fs::remove(temp, error);
+    return false;
+}
+
+// The commands, on a machine whose program has started.
+class Commands {
+  public:
+    Commands(const Request &request, CommandHost &host) : request_(request), host_(host) {}
+
+    bool Failed() const { return failed_; }
+
+    void Fail(const std::string &what, const std::string &why) {
+        host_.Stop();
+        std::cerr << "tarvik: " << what << ": " << why << '\n';
+        failed_ = true;
+    }
+
+    void Run() {
+        const std::string &verb = request_.verb;
+        if (verb == "list")
+            List();
+        else if (verb == "get")
+            Get();
+        else if (verb == "group")
+            Group();
+        else if (verb == "send")
+            Send();
+        else
+            Shot();
+    }
+
+  private:
+    // A conversation about what begins: its progress followed, no failure seen yet.
+    void Begin(const std::string &what) {
+        LastNotice = Notice::None;
+        host_.Follow(what);
+    }
+
+    // The window shows a listing that another packet cut short as it came; a script must not
+    // take it for the whole, so it fails as any unexpected packet does.
+    bool ListCalculator() {
+        Begin("list");
+        ReSearchRemote();
+        host_.Stop();
+        std::string failure = LinkFailure();
+        if (failure.empty() && GenPack[1] != EOT) failure = "time-out";
+        if (!failure.empty()) Fail("calculator listing", failure);
+        return failure.empty();
+    }
+
+    // Hands each variable asked for from words[first] on, or every one, to take (its index in
+    // the listing), in the order asked; a name that is not there is reported in its turn.
+    void ForChosen(size_t first, const std::function<void(int)> &take) {
+        if (request_.all) {
+            for (int i = 0; i < NumRemote; i++)
+                take(i);
+            return;
+        }
+        for (size_t w = first; w < request_.words.size(); w++) {
+            int i = FindVariable(request_.words[w]);
+            if (i < 0)
+                Fail(request_.words[w], "no such variable");
+            else
+                take(i);
+        }
+    }
+
+    // A file get wrote, as the caller knows it: in the folder asked for.
+    std::string Shown(const std::string &file) const {
+        return request_.dir.empty() ? file : (fs::path(request_.dir) / file).string();
+    }
+
+    // What became of a conversation that was to write file.
+    void Check(const std::string &what, const std::string &file, const FileState &before) {
+        std::string failure = LinkFailure();
+        if (!failure.empty())
+            Fail(what, failure);
+        else if (!Replaced(before, StateOf(file)))
+            Fail(Shown(file), "cannot write");
+        else
+            std::cout << Shown(file) << '\n';
+    }
+
+    void List() {
+        if (!ListCalculator()) return;
+        for (int i = 0; i < NumRemote; i++)
+            std::cout << Remote[i].Name << '\t' << Trimmed(TypeText(Remote[i].Type)) << '\t'
+                      << Remote[i].DataSize << '\n';
+        std::cout << "free\t" << FreeMem << '\n';
+    }
+
+    void Get() {
+        if (!ListCalculator()) return;
+        ForChosen(0, [&](int i) { GetOne(Remote[i]); });
+        EndLink(150);
+    }
+
+    void GetOne(const VarType &var) {
+        char file[PathMax];
+        VarFileName(var, file, sizeof file);
+        FileState before = StateOf(file);
+        if (before.exists && !request_.force) return Fail(Shown(file), Exists);
+        Begin(var.Name);
+        GetVariable(var);
+        host_.Stop();
+        Check(var.Name, file, before);
+    }
+
+    void Group() {
+        std::string file = request_.words[0];
+        if (!fs::path(file).has_extension()) file += ".86g";
+        FileState before = StateOf(file);
+        if (before.exists && !request_.force) return Fail(file, Exists);
+        if (!ListCalculator()) return;
+        for (int i = 0; i < NumRemote; i++)
+            Remote[i].Selected = 0;
+        ForChosen(1, [](int i) { Remote[i].Selected = 1; });
+        if (CountSelected() == 0) {
+            if (request_.all) Fail(file, "the calculator holds no variables");
+            return;
+        }
+        if (!GroupFits()) return Fail(file, "too much for one group file");
+        Begin(file);
+        bool created = GetGroupFile(file.c_str());
+        host_.Stop();
+        if (created)
+            Check(file, file, before);
+        else
+            Fail(file, "cannot write");
+        EndLink(150);
+    }
+
+    void Send() {
+        for (const std::string &file : request_.words)
+            SendOne(file);
+        EndLink(150);
+        Tx(0);
+        Rx(0);
+    }
+
+    void SendOne(const std::string &path) {
+        std::error_code error;
+        if (!fs::is_regular_file(path, error)) return Fail(path, "no such file");
+        FileType entry{};
+        snprintf(entry.Name, sizeof entry.Name, "%s", fs::path(path).filename().c_str());
+        entry.Type = FileEntry;
+        entry.Selected = 1;
+        if (!IsVarFile(entry)) return Fail(path, "not a variable or group file");
+        Begin(entry.Name);
+        bool opened = SendFile(path.c_str());
+        host_.Stop();
+        std::string failure = LinkFailure();
+        if (!opened)
+            Fail(path, "cannot read");
+        else if (!failure.empty())
+            Fail(path, failure);
+    }
+
+    void Shot() {
+        fs::path file = request_.words[0];
+        bool png = strcasecmp(file.extension().c_str(), ".png") == 0;
+        if (!file.has_extension()) file += ".bmp";
+        FileState before = StateOf(file);
+        if (before.exists && !request_.force) return Fail(file, Exists);
+        Begin("screen");
+        Capture();
+        host_.Stop();
+        if (std::string failure = LinkFailure(); !failure.empty()) {
+            Fail("shot", failure);
+        } else if (!png) {
+            WriteBitmap(file.c_str());
+            Check("shot", file, before);
+        } else if (WriteShotPng(file)) {
+            std::cout << file.string() << '\n';
+        } else {
+            Fail(file, "cannot write");
+        }
+        EndLink(0);
+    }
+
+    const Request &request_;
+    CommandHost &host_;
+    bool failed_ = false;
+};
+
+// The folder get writes into, made when missing; the PC's DOS starts there.
+bool EnterFolder(const std::string &folder) {
+    std::error_code error;
+    fs::create_directories(folder, error);
+    return !error && chdir(folder.c_str()) == 0;
+}
+
+std::string NoCable(const std::string &description) {
+    return description.empty() ? "no cable" : "no cable (" + description + ")";
+}
+
+} // namespace
+
+int RunCommand(int argc, char **argv, const std::string &startPath) {
+    for (int i = 1; i < argc; i++) {
+        if (strcmp(argv[i], "--help") == 0) return std::cout << Usage, 0;
+        if (strcmp(argv[i], "--version") == 0) return std::cout << "tarvik " TARVIK_VERSION "\n", 0;
+    }
+    Request request;
+    std::string problem = Parse(argc, argv, request);
+    if (!problem.empty()) {
+        std::cerr << "tarvik: " << problem << "\nTry 'tarvik --help'.\n";
+        return 2;
+    }
+    if (!request.dir.empty() && !EnterFolder(request.dir)) {
+        std::cerr << "tarvik: " << request.dir << ": cannot write\n";
+        return 1;
+    }
+    pc::RealClock clock;
+    CommandHost host(clock, request.force ? CommandHost::Replace : CommandHost::Keep,
+                     isatty(STDERR_FILENO));
+    pc::Machine machine(clock, host);
+    // Nobody watches the lamps, so the virtual TI-86 need not keep a real one's pace.
+    wiring::WireLinks(machine, true);
+    StartUp(startPath.c_str());
+    if (request.lpt != 0 && request.lpt != LptPort) {
+        LptPort = int8_t(request.lpt);
+        PortInit();
+    }
+    // Once the port is chosen: choosing one wires the ports again.
+    host.CountBits(machine.ports);
+    Commands commands(request, host);
+    if (machine.ports.Port(LptPort))
+        commands.Run();
+    else
+        commands.Fail("LPT" + std::to_string(LptPort), NoCable(machine.ports.Description(LptPort)));
+    LoseVars();
+    return commands.Failed() ? 1 : 0;
+}
+
+} // namespace apps

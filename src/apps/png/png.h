@@ -1,0 +1,17 @@
+#pragma once
+// PNG pictures: of the screen for the headless dumps, of the calculator's screen for a shot.
+#include "pc/screen.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace apps {
+
+// The 640x350 frame in the palette's colours; false when the file cannot be written.
+bool WritePng(const pc::Screen &screen, const std::string &path);
+// A monochrome picture, rows top to bottom, width / 8 bytes a row, the most significant bit
+// leftmost, 1 dark; false when the file cannot be written.
+bool WriteBitsPng(const std::vector<uint8_t> &bits, int width, int height, const std::string &path);
+
+} // namespace apps

@@ -1,0 +1,147 @@
+#include "apps/ti86-pty/pty_ti86.h"
+
+#include "cables/calc_end.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+#include <vector>
+
+namespace apps {
+
+namespace {
+
+constexpr uint64_t SerialBitsPerByte = 10; // start, 8 data, stop
+
+unsigned Baud(speed_t speed) {
+    switch (speed) {
+    case B1200:
+        return 1200;
+    case B2400:
+        return 2400;
+    case B4800:
+        return 4800;
+    case B19200:
+        return 19200;
+    case B38400:
+        return 38400;
+    case B57600:
+        return 57600;
+    case B115200:
+        return 115200;
+    case B230400:
+        return 230400;
+    case B460800:
+        return 460800;
+    case B921600:
+        return 921600;
+    default:
+        return 9600;
+    }
+}
+
+} // namespace
+
+PtyTi86::PtyTi86(pc::Clock &clock, ti86::Calculator &calc) : clock_(clock), calc_(calc) {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+    const char *name = ptsname(master_);
+    if (!name) return;
+    slave_ = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios settings;
+    if (slave_ < 0 || tcgetattr(slave_, &settings) != 0) return;
+    cfmakeraw(&settings);
+    cfsetispeed(&settings, B9600);
+    cfsetospeed(&settings, B9600);
+    if (tcsetattr(slave_, TCSANOW, &settings) != 0) return;
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    path_ = name;
+}
+
+PtyTi86::~PtyTi86() {
+    if (slave_ >= 0) close(slave_);
+    if (master_ >= 0) close(master_);
+}
+
+// The line as the other side set it; the calculator's own eight bits when they take longer.
+uint64_t PtyTi86::ByteNanos() const {
+    termios settings;
+    unsigned baud = tcgetattr(slave_, &settings) == 0 ? Baud(cfgetospeed(&settings)) : 9600;
+    uint64_t serial = SerialBitsPerByte * 1'000'000'000 / baud;
+    return std::max<uint64_t>(serial, 8'000 * uint64_t(calc_.BitMicros()));
+}
+
+void PtyTi86::Arrive() {
+    uint8_t bytes[256];
+    ssize_t got;
+    while ((got = read(master_, bytes, sizeof bytes)) > 0) {
+        uint64_t byteNanos = ByteNanos();
+        for (ssize_t i = 0; i < got; i++) {
+            lastArrival_ = std::max(lastArrival_, Now()) + byteNanos;
+            in_.push_back({bytes[i], lastArrival_});
+        }
+    }
+}
+
+void PtyTi86::Answer() {
+    uint64_t now = Now();
+    while (!in_.empty() && in_.front().due <= now) {
+        std::vector<uint8_t> answer = calc_.Take(in_.front().byte);
+        in_.pop_front();
+        lastMoved_ = now;
+        if (calc_.Silent()) return Drop();
+        uint64_t byteNanos = ByteNanos();
+        uint64_t due = std::max(out_.empty() ? 0 : out_.back().due, now);
+        for (uint8_t byte : answer)
+            out_.push_back({byte, due += byteNanos});
+    }
+}
+
+// One byte at a time, so a calculator that goes silent after so many bytes sends no more. The
+// line carries its bytes whether anyone listens or not: one the other side has no room for is
+// lost, as on a serial line, and an answer nobody reads does not pile up for the next user.
+void PtyTi86::Transmit() {
+    uint64_t now = Now();
+    while (!out_.empty() && out_.front().due <= now) {
+        [[maybe_unused]] ssize_t written = write(master_, &out_.front().byte, 1);
+        out_.pop_front();
+        lastMoved_ = now;
+        calc_.Sent();
+        if (calc_.Silent()) return Drop();
+    }
+}
+
+void PtyTi86::Drop() {
+    in_.clear();
+    out_.clear();
+    calc_.Reset();
+}
+
+uint64_t PtyTi86::NextDue() const {
+    uint64_t next = UINT64_MAX;
+    if (!in_.empty()) next = in_.front().due;
+    if (!out_.empty()) next = std::min(next, out_.front().due);
+    return next;
+}
+
+void PtyTi86::Serve(uint64_t waitMicros) {
+    uint64_t now = Now();
+    uint64_t next = NextDue();
+    uint64_t wait = next <= now ? 0 : std::min(waitMicros * 1000, next - now);
+    pollfd fd{master_, POLLIN, 0};
+    timespec timeout{time_t(wait / 1'000'000'000), long(wait % 1'000'000'000)};
+    ppoll(&fd, 1, &timeout, nullptr);
+    Arrive();
+    // A PC that went quiet in the middle of an exchange is not coming back to it.
+    if (calc_.Engaged() && in_.empty() && out_.empty() &&
+        Now() - lastMoved_ > cables::CalcEnd::GiveUpMicros * 1000)
+        Drop();
+    Answer();
+    Transmit();
+}
+
+} // namespace apps

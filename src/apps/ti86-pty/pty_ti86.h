@@ -1,0 +1,51 @@
+#pragma once
+// The virtual TI-86 at the far end of a GrayLink, behind a pseudo-terminal: bytes cross the
+// serial line at its baud rate (as the other side sets it) and the calculator's wire at its bit
+// time, whichever is slower.
+#include "pc/clock.h"
+#include "ti86/calculator.h"
+
+#include <cstdint>
+#include <deque>
+#include <string>
+
+namespace apps {
+
+class PtyTi86 {
+  public:
+    // Opens the pseudo-terminal, raw at 9600 baud; Path() is empty when that failed.
+    PtyTi86(pc::Clock &clock, ti86::Calculator &calc);
+    ~PtyTi86();
+    PtyTi86(const PtyTi86 &) = delete;
+    PtyTi86 &operator=(const PtyTi86 &) = delete;
+
+    const std::string &Path() const { return path_; }
+    // Moves what is due and waits at most waitMicros for the next thing to do.
+    void Serve(uint64_t waitMicros);
+
+  private:
+    struct Timed {
+        uint8_t byte;
+        uint64_t due; // when it has crossed, in nanoseconds
+    };
+
+    // Times are kept in nanoseconds: a byte at 9600 baud is no whole number of microseconds.
+    uint64_t Now() const { return clock_.Micros() * 1000; }
+    uint64_t ByteNanos() const;
+    void Arrive();   // what the other side wrote, timed as the line would carry it
+    void Answer();   // what has crossed reaches the calculator
+    void Transmit(); // what the calculator sent and has crossed by now
+    void Drop();
+    uint64_t NextDue() const;
+
+    pc::Clock &clock_;
+    ti86::Calculator &calc_;
+    int master_ = -1;
+    int slave_ = -1; // held open, so the terminal outlives every close of the other side
+    std::string path_;
+    std::deque<Timed> in_, out_;
+    uint64_t lastArrival_ = 0; // when the last byte from the other side has crossed
+    uint64_t lastMoved_ = 0;   // when a byte last crossed, either way
+};
+
+} // namespace apps

@@ -1,0 +1,24 @@
+// tarvik: the program in a window; with arguments, the commands.
+#include "shell/main.h"
+#include "apps/commands/commands.h"
+#include "apps/window/sdl_host.h"
+#include "wiring/links.h"
+#include "wiring/program_path.h"
+
+#include <iostream>
+
+int main(int argc, char **argv) {
+    std::string startPath = wiring::StartPath(wiring::ProgramPath(), wiring::ConfigHome());
+    if (argc > 1) return apps::RunCommand(argc, argv, startPath);
+    std::string error;
+    std::unique_ptr<apps::SdlHost> host = apps::SdlHost::Open(error);
+    if (!host) {
+        std::cerr << "tarvik: cannot open the window: " << error << '\n';
+        return 1;
+    }
+    pc::RealClock clock;
+    pc::Machine machine(clock, *host);
+    wiring::WireLinks(machine, false);
+    TarvikMain(startPath.c_str());
+    return 0;
+}

@@ -1,0 +1,80 @@
+#include "cables/byte_cable.h"
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace cables {
+
+ByteCablePort::ByteCablePort(pc::Clock &clock, std::unique_ptr<ByteTransport> transport,
+                             bool keepPace)
+    : CalcEnd(clock), clock_(clock), transport_(std::move(transport)), keepPace_(keepPace),
+      lastAccess_(clock.Micros()) {}
+
+ByteCablePort::~ByteCablePort() {
+    if (held_) Flush();
+}
+
+// What the cable brought while the program left the port alone that long is what was left of
+// an exchange it gave up.
+void ByteCablePort::WriteData(uint8_t value) {
+    if (clock_.Micros() - lastAccess_ > GiveUpMicros) Dropped();
+    lastAccess_ = clock_.Micros();
+    quietReads_ = 0;
+    CalcEnd::WriteData(value);
+}
+
+uint8_t ByteCablePort::ReadStatus() {
+    lastAccess_ = clock_.Micros();
+    ++quietReads_;
+    return CalcEnd::ReadStatus();
+}
+
+void ByteCablePort::Idle() {
+    if (held_) Flush();
+}
+
+void ByteCablePort::Flush() {
+    transport_->Flush();
+    held_ = 0;
+}
+
+// The program reads the lines again and again without writing only while it waits for the
+// calculator: then what it sent goes out, and what the cable brought is taken in.
+bool ByteCablePort::Attend() {
+    if (held_ && (Listening() || clock_.Micros() - heldSince_ >= HoldMicros)) Flush();
+    if (!Listening() || HasQueued()) return true;
+    uint8_t bytes[256];
+    if (size_t got = transport_->Read(bytes, sizeof bytes)) {
+        Queue(std::vector<uint8_t>(bytes, bytes + got));
+    } else if (keepPace_) {
+        Pause();
+    }
+    return true;
+}
+
+// A clock that did not move while the pause slept (a virtual one) is moved on by as much.
+void ByteCablePort::Pause() {
+    using namespace std::chrono;
+    uint64_t before = clock_.Micros();
+    auto start = steady_clock::now();
+    std::this_thread::sleep_for(microseconds(PauseMicros));
+    uint64_t slept = uint64_t(duration_cast<microseconds>(steady_clock::now() - start).count());
+    uint64_t moved = clock_.Micros() - before;
+    if (moved < slept) clock_.Wait(slept - moved);
+}
+
+void ByteCablePort::Received(uint8_t byte) {
+    if (!held_) heldSince_ = clock_.Micros();
+    transport_->Write(&byte, 1);
+    if (++held_ >= PacketBytes) Flush();
+}
+
+// Bytes the program gave up on are no part of its next conversation.
+void ByteCablePort::Dropped() {
+    uint8_t bytes[256];
+    while (transport_->Read(bytes, sizeof bytes)) {
+    }
+}
+
+} // namespace cables

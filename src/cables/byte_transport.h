@@ -1,0 +1,23 @@
+#pragma once
+// A cable that carries whole bytes, its own electronics doing the two-line handshake with the
+// calculator: the GrayLink on a tty, the SilverLink over USB.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace cables {
+
+class ByteTransport {
+  public:
+    virtual ~ByteTransport() = default;
+    // Queues bytes for the calculator; false when the cable is gone or refused them.
+    virtual bool Write(const uint8_t *bytes, size_t count) = 0;
+    // Sends what is queued now: the program has turned to listen.
+    virtual bool Flush() = 0;
+    // Takes what has arrived from the calculator, up to max bytes, without waiting.
+    virtual size_t Read(uint8_t *bytes, size_t max) = 0;
+    // What the window title names: "GrayLink /dev/ttyUSB0", "SilverLink (USB 1-4)".
+    virtual std::string Describe() const = 0;
+};
+
+} // namespace cables

@@ -1,0 +1,87 @@
+#pragma once
+#include "pc/clock.h"
+#include "pc/parport.h"
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <vector>
+
+namespace cables {
+
+// The calculator's end of the two wired-AND lines, as the PC's printer port sees it: it turns
+// the program's bits into bytes and its own bytes into bits. Line A carries 1 bits, line B 0
+// bits; the receiver acknowledges on the other line, and a bit ends when both lines are
+// released. What stands behind it (the virtual TI-86, a byte cable) takes the bytes it receives
+// and queues the ones to send. It has no thread: each status read (and each data write) lets it
+// take its next step.
+class CalcEnd : public pc::ParallelPort {
+  public:
+    // A bit, or the next byte of an exchange in progress, not coming for this long makes the end
+    // release both lines and drop what it holds, so the next packet starts afresh.
+    static constexpr uint64_t GiveUpMicros = 2'000'000;
+
+    explicit CalcEnd(pc::Clock &clock);
+
+    // The line levels are in status bits 5 (line A) and 4 (line B); the other bits read 0.
+    void WriteData(uint8_t value) override; // data bit 0 = 0 pulls line A, bit 1 = 0 pulls B
+    uint8_t ReadStatus() override;
+    void WriteControl(uint8_t) override {}
+
+    // How often a PC that went quiet made it give up: never, while the PC keeps in step.
+    size_t TimesGivenUp() const { return timesGivenUp_; }
+
+  protected:
+    // Time the end takes for one bit, half of it for each of its two line changes; 0 answers
+    // at once.
+    void SetBitTime(uint32_t micros) { changeMicros_ = micros / 2; }
+    void Queue(const std::vector<uint8_t> &bytes);
+    bool HasQueued() const { return !outbox_.empty(); }
+    // Releases both lines and drops what is queued or half received, and what stands behind
+    // forgets its exchange. A line the PC still holds is then the start of its next bit.
+    void GiveUp();
+
+    // The far side's turn before each step; false leaves the lines as they are.
+    virtual bool Attend() { return true; }
+    // In the middle of an exchange beyond the bytes the end itself holds.
+    virtual bool Engaged() const { return false; }
+    virtual void Received(uint8_t byte) = 0; // a whole byte from the PC
+    virtual void Sent() {}                   // a queued byte has reached the PC
+    virtual void Dropped() {}                // the end gave up
+
+  private:
+    enum class Phase {
+        Listening, // between bits
+        Acking,    // acknowledging the PC's bit, until the PC releases its line
+        Pulled,    // sending a bit, until the PC acknowledges
+        Released,  // sent bit released, until the PC releases its acknowledgement
+    };
+
+    bool ALow() const { return pcA_ || myA_; }
+    bool BLow() const { return pcB_ || myB_; }
+    bool Busy() const;     // in the middle of a byte, or with bytes to send
+    bool Delaying() const; // waiting out its own change time, not the PC
+    bool Ready();
+    void Step();
+    void MoveLines();
+    void Progress(Phase next);
+    void StartBit();
+    void AcknowledgeBit();
+    void EndReceivedBit();
+    void EndSentBit();
+
+    pc::Clock &clock_;
+    uint32_t changeMicros_ = 0;
+    bool pcA_ = false, pcB_ = false, myA_ = false, myB_ = false;
+    Phase phase_ = Phase::Listening;
+    bool bit_ = false;
+    uint8_t received_ = 0;
+    int receivedBits_ = 0, sentBits_ = 0;
+    std::deque<uint8_t> outbox_;
+    bool pending_ = false;
+    uint64_t readyAt_ = 0;
+    uint64_t lastProgress_ = 0;
+    size_t timesGivenUp_ = 0;
+};
+
+} // namespace cables

@@ -1,0 +1,56 @@
+#pragma once
+// A printer port of the Linux machine, through the kernel's ppdev driver (/dev/parportN).
+#include "pc/parport.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace cables {
+
+// The system calls the backend makes, so a test can put a fake device in their place. Like the
+// calls themselves they return -1 and set errno on failure.
+class PpdevSystem {
+  public:
+    virtual ~PpdevSystem() = default;
+    virtual int Open(const std::string &path) = 0;
+    virtual int Ioctl(int fd, unsigned long request, void *arg) = 0;
+    virtual int Close(int fd) = 0;
+};
+
+PpdevSystem &LinuxPpdev(); // the real calls
+
+// A claimed port in compatibility mode; released and closed when destroyed.
+class Ppdev : public pc::ParallelPort {
+  public:
+    Ppdev(PpdevSystem &system, int fd) : system_(system), fd_(fd) {}
+    ~Ppdev() override;
+    Ppdev(const Ppdev &) = delete;
+    Ppdev &operator=(const Ppdev &) = delete;
+
+    void WriteData(uint8_t value) override;
+    uint8_t ReadStatus() override; // a failed read is a port with nothing attached
+    void WriteControl(uint8_t value) override;
+
+  private:
+    PpdevSystem &system_;
+    int fd_;
+};
+
+// Why a device could not be used, and what the user can do about it.
+struct Problem {
+    std::string cause; // "permission denied"
+    std::string fix;   // empty when there is no usual fix
+};
+
+struct PpdevOpening {
+    std::unique_ptr<Ppdev> port; // null when the device cannot be used
+    Problem problem;
+};
+
+// Opens and claims the device, exclusively unless the kernel refuses that because the port is
+// shared. kernelHasPort tells a port the kernel knows (its /proc entry) whose device file is
+// missing, which means ppdev is not loaded.
+PpdevOpening OpenPpdev(PpdevSystem &system, const std::string &device, bool kernelHasPort);
+
+} // namespace cables

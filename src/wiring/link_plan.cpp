@@ -1,0 +1,129 @@
+#include "wiring/link_plan.h"
+
+#include "wiring/program_path.h"
+
+#include <charconv>
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+namespace wiring {
+
+namespace {
+
+// Digits only, and no more than an int holds, as every number here is kept in one.
+std::optional<unsigned> Number(std::string_view text) {
+    unsigned value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty() ||
+        value > unsigned(INT_MAX))
+        return std::nullopt;
+    return value;
+}
+
+std::string_view Trimmed(std::string_view text) {
+    size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) return {};
+    size_t last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
+Assignment Of(Assignment::Kind kind, int number = 0) {
+    Assignment cable;
+    cable.kind = kind;
+    cable.number = number;
+    return cable;
+}
+
+// "/dev/ttyACM0@115200": the path, and the baud rate when one is named.
+std::optional<Assignment> Serial(Assignment::Kind kind, std::string_view text) {
+    Assignment cable = Of(kind);
+    size_t at = text.rfind('@');
+    if (kind == Assignment::Kind::Gray && at != std::string_view::npos) {
+        std::optional<unsigned> baud = Number(text.substr(at + 1));
+        if (!baud || *baud == 0) return std::nullopt;
+        cable.baud = *baud;
+        text = text.substr(0, at);
+    }
+    if (text.empty()) return std::nullopt;
+    cable.path = text;
+    return cable;
+}
+
+// What one port is assigned: "parport0", "silver:2", "gray:/dev/ttyUSB0", "none", ...
+std::optional<Assignment> Assigned(std::string_view text) {
+    using Kind = Assignment::Kind;
+    if (text == "virtual") return Of(Kind::Virtual);
+    if (text == "none") return Of(Kind::None);
+    if (text == "silver") return Of(Kind::Silver, 1);
+    if (text.starts_with("silver:")) {
+        std::optional<unsigned> which = Number(text.substr(7));
+        if (!which || *which == 0) return std::nullopt;
+        return Of(Kind::Silver, int(*which));
+    }
+    if (text.starts_with("parport")) {
+        std::optional<unsigned> index = Number(text.substr(7));
+        if (!index) return std::nullopt;
+        return Of(Kind::Parport, int(*index));
+    }
+    if (text.starts_with("gray:")) return Serial(Kind::Gray, text.substr(5));
+    if (text.starts_with("black:")) return Serial(Kind::Black, text.substr(6));
+    return std::nullopt;
+}
+
+// Applies one item; false when it is neither a word for all ports nor an assignment.
+bool Apply(std::string_view item, LinkPlan &plan, bool &modeNamed) {
+    if (item == "auto" || item == "virtual" || item == "parport") {
+        plan.mode = item;
+        modeNamed = true;
+        return true;
+    }
+    if (item.size() < 5 || !item.starts_with("lpt") || item[4] != '=') return false;
+    int lpt = item[3] - '0';
+    if (lpt < 1 || lpt > pc::Ports::Count) return false;
+    std::optional<Assignment> cable = Assigned(item.substr(5));
+    if (!cable) return false;
+    plan.lpt[lpt - 1] = *cable;
+    if (!modeNamed) plan.mode = "none";
+    return true;
+}
+
+std::optional<std::string> FileText(const std::string &path) {
+    std::ifstream file(path);
+    if (!file) return std::nullopt;
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+} // namespace
+
+LinkPlan ParseLinkPlan(std::string_view text, std::string_view source, std::ostream &errors) {
+    LinkPlan plan;
+    bool modeNamed = false;
+    while (!text.empty()) {
+        size_t comma = text.find_first_of(",\n");
+        std::string_view item = Trimmed(text.substr(0, comma));
+        if (!item.empty() && !Apply(item, plan, modeNamed))
+            errors << "tarvik: " << source << ": not understood, left out: " << item << '\n';
+        text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
+    }
+    return plan;
+}
+
+std::string LinkFilePath() {
+    std::string configHome = ConfigHome();
+    return configHome.empty() ? "" : configHome + "/tarvik/link";
+}
+
+LinkPlan ConfiguredLinkPlan(std::ostream &errors) {
+    const char *variable = std::getenv("TARVIK_LINK");
+    if (variable && *variable) return ParseLinkPlan(variable, "TARVIK_LINK", errors);
+    std::string path = LinkFilePath();
+    if (std::optional<std::string> text = FileText(path)) return ParseLinkPlan(*text, path, errors);
+    return {};
+}
+
+} // namespace wiring

@@ -1,0 +1,538 @@
+// The commands, end to end: the built tarvik run as a shell runs it, against the virtual TI-86
+// keeping its memory in a fresh folder.
+#include "cables/virtual_ti86.h"
+#include "tests/support/bitmap_reader.h"
+#include "tests/support/far_ti86.h"
+#include "tests/support/program_run.h"
+#include "tests/support/test_files.h"
+#include "tests/support/ti86_session.h"
+#include "ui/ui.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <algorithm>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using testsupport::Bytes;
+using testsupport::Entry;
+using testsupport::ProgramRun;
+using testsupport::ReadBytes;
+using testsupport::VarFile;
+using testsupport::WriteBytes;
+using Lines = std::vector<std::string>;
+using Env = std::map<std::string, std::string>;
+
+Lines SplitLines(const std::string &text) {
+    Lines lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::string Trimmed(std::string text) {
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+// The files of a folder by name, with their bytes.
+std::map<std::string, Bytes> Files(const fs::path &folder) {
+    std::map<std::string, Bytes> files;
+    for (const auto &entry : fs::directory_iterator(folder))
+        files[entry.path().filename().string()] = ReadBytes(entry.path());
+    return files;
+}
+
+// A picture's pixels as the calculator's screen holds them: rows of 16 bytes, 1 dark.
+Bytes ScreenBits(const std::vector<std::vector<bool>> &dark) {
+    Bytes bits(ti86::LcdBytes);
+    for (size_t y = 0; y < 64; y++)
+        for (size_t x = 0; x < 128; x++)
+            if (dark[y][x]) bits[y * 16 + x / 8] |= uint8_t(0x80 >> x % 8);
+    return bits;
+}
+
+Bytes DecodedBmp(const fs::path &file) {
+    testsupport::Bitmap bmp;
+    std::string error;
+    if (!testsupport::ReadBitmap(ReadBytes(file), bmp, error) || bmp.width != 128 ||
+        bmp.height != 64)
+        return {};
+    std::vector<std::vector<bool>> dark(64, std::vector<bool>(128));
+    for (size_t y = 0; y < 64; y++)
+        for (size_t x = 0; x < 128; x++)
+            dark[y][x] = bmp.rgb[y][x] == 0x000000;
+    return ScreenBits(dark);
+}
+
+Bytes DecodedPng(const fs::path &file) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, file.c_str())) return {};
+    image.format = PNG_FORMAT_GRAY;
+    Bytes gray(PNG_IMAGE_SIZE(image));
+    bool read = image.width == 128 && image.height == 64 &&
+                png_image_finish_read(&image, nullptr, gray.data(), 0, nullptr);
+    png_image_free(&image);
+    if (!read) return {};
+    std::vector<std::vector<bool>> dark(64, std::vector<bool>(128));
+    for (size_t y = 0; y < 64; y++)
+        for (size_t x = 0; x < 128; x++)
+            dark[y][x] = gray[y * 128 + x] < 128;
+    return ScreenBits(dark);
+}
+
+// No two neighbouring bytes alike, and no row like the row above or below.
+Bytes Pattern() {
+    Bytes lcd(ti86::LcdBytes);
+    for (size_t i = 0; i < lcd.size(); i++)
+        lcd[i] = uint8_t(i / 16 * 7 + i % 16 * 29 + 1);
+    return lcd;
+}
+
+struct CommandsTest : ::testing::Test {
+    testsupport::TempDir dir;
+    fs::path pc = dir.Path() / "pc", calc = dir.Path() / "calc";
+    testsupport::RunOptions options;
+
+    CommandsTest() { fs::create_directories(pc); }
+
+    // The calculator's memory as its folder keeps it.
+    static std::vector<ti86::Variable> Memory(const fs::path &folder, uint32_t *free = nullptr) {
+        pc::VirtualClock clock;
+        cables::VirtualTi86 ti86(clock, folder.string());
+        if (free) *free = ti86.FreeMemory();
+        return ti86.Variables();
+    }
+
+    // A calculator in folder holding nothing.
+    static void Empty(const fs::path &folder) {
+        pc::VirtualClock clock;
+        cables::VirtualTi86 ti86(clock, folder.string());
+        std::vector<ti86::Variable> all = ti86.Variables();
+        for (const ti86::Variable &v : all)
+            ti86.Remove(v.name);
+    }
+
+    ProgramRun RunRaw(const std::vector<std::string> &args, const Env &extra = {},
+                      const fs::path &calcFolder = {}) {
+        Env env{{"TARVIK_LINK", "virtual"},
+                {"TARVIK_CALC_DIR", (calcFolder.empty() ? calc : calcFolder).string()},
+                {"TARVIK_CALC_FAULTS", ""},
+                {"XDG_CONFIG_HOME", (dir.Path() / "config").string()}};
+        for (const auto &[name, value] : extra)
+            env[name] = value;
+        return testsupport::RunProgram(TARVIK_EXE, args, pc, env, options);
+    }
+
+    // On LPT1, where the virtual TI-86 is, whatever a tarvik.ini beside the build says.
+    ProgramRun Tarvik(std::vector<std::string> args, const Env &extra = {},
+                      const fs::path &calcFolder = {}) {
+        args.insert(args.end(), {"--lpt", "1"});
+        return RunRaw(args, extra, calcFolder);
+    }
+};
+
+TEST_F(CommandsTest, ListMatchesTheCalculatorsFolder) {
+    ProgramRun run = Tarvik({"list"});
+    ASSERT_EQ(0, run.status) << run.err;
+    EXPECT_EQ("", run.err);
+    uint32_t free = 0;
+    std::vector<ti86::Variable> memory = Memory(calc, &free);
+    ASSERT_GT(memory.size(), 10u);
+    // The listing's order: by type, then by name ignoring case.
+    auto upper = [](std::string name) {
+        std::transform(name.begin(), name.end(), name.begin(), ::toupper);
+        return name;
+    };
+    std::stable_sort(memory.begin(), memory.end(), [&](const auto &a, const auto &b) {
+        return a.type != b.type ? a.type < b.type : upper(a.name) < upper(b.name);
+    });
+    Lines expected;
+    for (const ti86::Variable &v : memory)
+        expected.push_back(v.name + '\t' + Trimmed(TypeText(v.type)) + '\t' +
+                           std::to_string(v.data.size()));
+    expected.push_back("free\t" + std::to_string(free));
+    EXPECT_EQ(expected, SplitLines(run.out));
+}
+
+TEST_F(CommandsTest, GetAllWritesWhatTheWindowWrites) {
+    ProgramRun run = Tarvik({"get", "--all", "-d", "got/today"}); // the folders are made
+    ASSERT_EQ(0, run.status) << run.err;
+    std::map<std::string, Bytes> got = Files(pc / "got/today");
+
+    std::vector<Entry> samples;
+    for (const ti86::Variable &v : Memory(calc))
+        samples.push_back({v.type, v.name, v.data});
+    testsupport::CalcSession window(samples);
+    window.Update();
+    window.SelectAll();
+    window.Get();
+    window.Settle([] {});
+    window.Run();
+    EXPECT_EQ(Files(window.PcDir()), got);
+    Lines printed;
+    for (const auto &[name, bytes] : got)
+        printed.push_back("got/today/" + name);
+    Lines out = SplitLines(run.out);
+    std::sort(out.begin(), out.end());
+    EXPECT_EQ(printed, out);
+}
+
+TEST_F(CommandsTest, WhatWasGotSendsBack) {
+    ProgramRun get = Tarvik({"get", "--all"});
+    ASSERT_EQ(0, get.status) << get.err;
+    ProgramRun group = Tarvik({"group", "all", "--all"});
+    ASSERT_EQ(0, group.status) << group.err;
+    EXPECT_EQ("all.86g\n", group.out);
+    std::vector<ti86::Variable> original = Memory(calc);
+    auto same = [&](const std::vector<ti86::Variable> &memory) {
+        ASSERT_EQ(original.size(), memory.size());
+        for (const ti86::Variable &v : original) {
+            auto found = std::find_if(memory.begin(), memory.end(),
+                                      [&](const auto &m) { return m.name == v.name; });
+            ASSERT_NE(found, memory.end()) << v.name;
+            EXPECT_EQ(v.type, found->type) << v.name;
+            EXPECT_EQ(v.data, found->data) << v.name;
+        }
+    };
+
+    fs::path each = dir.Path() / "each", grouped = dir.Path() / "grouped";
+    Empty(each);
+    Empty(grouped);
+    std::vector<std::string> files{"send"};
+    for (const auto &entry : fs::directory_iterator(pc))
+        if (entry.path().extension() != ".86g") files.push_back(entry.path().filename().string());
+    ProgramRun send = Tarvik(files, {}, each);
+    ASSERT_EQ(0, send.status) << send.err;
+    EXPECT_EQ("", send.out);
+    same(Memory(each));
+    send = Tarvik({"send", "all.86g"}, {}, grouped);
+    ASSERT_EQ(0, send.status) << send.err;
+    same(Memory(grouped));
+}
+
+TEST_F(CommandsTest, GroupOfNamedVariables) {
+    ProgramRun run = Tarvik({"group", "two", "a", "y1"}); // "a" only ignoring case
+    ASSERT_EQ(0, run.status) << run.err;
+    EXPECT_EQ("two.86g\n", run.out);
+    std::vector<ti86::Variable> memory = Memory(calc);
+    auto named = [&](const std::string &name) {
+        auto v = std::find_if(memory.begin(), memory.end(),
+                              [&](const auto &m) { return m.name == name; });
+        return v == memory.end() ? Entry{} : Entry{v->type, v->name, v->data};
+    };
+    EXPECT_EQ(VarFile({named("A"), named("y1")}), ReadBytes(pc / "two.86g"));
+}
+
+TEST_F(CommandsTest, ShotIsTheCalculatorsScreen) {
+    fs::create_directories(calc);
+    WriteBytes(calc / "lcd.bin", Pattern());
+    struct Case {
+        std::string asked, written;
+        Bytes (*decode)(const fs::path &);
+    };
+    for (const Case &k :
+         {Case{"screen.png", "screen.png", DecodedPng}, Case{"screen", "screen.bmp", DecodedBmp},
+          Case{"screen.BMP", "screen.BMP", DecodedBmp}}) {
+        SCOPED_TRACE(k.asked);
+        ProgramRun run = Tarvik({"shot", k.asked});
+        ASSERT_EQ(0, run.status) << run.err;
+        EXPECT_EQ(k.written + "\n", run.out);
+        EXPECT_EQ(Pattern(), k.decode(pc / k.written));
+    }
+}
+
+TEST_F(CommandsTest, BmpIsTheWindowsBitmap) {
+    fs::create_directories(calc);
+    WriteBytes(calc / "lcd.bin", Pattern());
+    ASSERT_EQ(0, Tarvik({"shot", "screen"}).status);
+    Bytes file = ReadBytes(pc / "screen.bmp"), lcd = Pattern();
+    ASSERT_EQ(1086u, file.size());
+    EXPECT_EQ(Bytes(lcd.end() - 16, lcd.end()),
+              Bytes(file.begin() + 62, file.begin() + 78)); // the bottom row first
+}
+
+// Each command is a program of its own: what it last sends must reach the calculator before it
+// ends, or the next command finds the calculator still in the last one's conversation.
+TEST_F(CommandsTest, CommandsInARowOverAGrayLink) {
+    testsupport::FarTi86 ti86(calc.string());
+    ASSERT_FALSE(ti86.Path().empty());
+    Env gray{{"TARVIK_LINK", "lpt1=gray:" + ti86.Path()}};
+    for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{
+             {"list"}, {"list"}, {"get", "A"}, {"shot", "s.png"}, {"list"}}) {
+        SCOPED_TRACE(args[0]);
+        ProgramRun run = Tarvik(args, gray);
+        EXPECT_EQ(0, run.status);
+        EXPECT_EQ("", run.err);
+    }
+}
+
+TEST_F(CommandsTest, ProgressOnATerminalOnly) {
+    ProgramRun quiet = Tarvik({"get", "MAZE"});
+    EXPECT_EQ(0, quiet.status);
+    EXPECT_EQ("", quiet.err);
+    options.errOnTerminal = true;
+    ProgramRun shown = Tarvik({"get", "MAZE", "--force"});
+    EXPECT_EQ(0, shown.status);
+    EXPECT_EQ("MAZE.86p\n", shown.out);
+    size_t last = shown.err.rfind("\rMAZE");
+    ASSERT_NE(std::string::npos, last) << shown.err;
+    std::istringstream line(shown.err.substr(last + 5));
+    size_t bytes = 0;
+    std::string unit, rate;
+    line >> bytes >> unit >> rate >> rate;
+    EXPECT_GE(bytes, 1424u) << "all of its data";
+    EXPECT_EQ("bytes", unit);
+    EXPECT_EQ("bytes/s", rate);
+}
+
+TEST_F(CommandsTest, MissingVariableIsReportedAndTheRestDone) {
+    WriteBytes(pc / "RATE.86n", {});
+    ProgramRun run = Tarvik({"get", "NOPE", "RATE", "A", "TAUX"});
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ("A.86n\n", run.out);
+    EXPECT_EQ("tarvik: NOPE: no such variable\n"
+              "tarvik: RATE.86n: file exists (--force replaces it)\n"
+              "tarvik: TAUX: no such variable\n",
+              run.err)
+        << "in the order asked";
+    EXPECT_TRUE(fs::exists(pc / "A.86n"));
+}
+
+TEST_F(CommandsTest, ACaseBlindMatchMustBeUnique) {
+    fs::path twins = dir.Path() / "twins";
+    Empty(twins);
+    {
+        pc::VirtualClock clock;
+        cables::VirtualTi86 ti86(clock, twins.string());
+        ti86.Put({0x12, "Ab", {1}});
+        ti86.Put({0x12, "AB", {2}});
+    }
+    ProgramRun run = Tarvik({"get", "ab"}, {}, twins);
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ("tarvik: ab: no such variable\n", run.err);
+    run = Tarvik({"get", "Ab"}, {}, twins);
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_EQ(VarFile({{0x12, "Ab", {1}}}), ReadBytes(pc / "Ab.86p"));
+}
+
+TEST_F(CommandsTest, FullMemoryRefusesASend) {
+    Empty(calc);
+    WriteBytes(pc / "big1.86p", VarFile({{0x12, "BIG1", Bytes(60000, 0x11)}}));
+    WriteBytes(pc / "big2.86p", VarFile({{0x12, "BIG2", Bytes(60000, 0x22)}}));
+    ProgramRun run = Tarvik({"send", "big1.86p", "big2.86p"});
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ("", run.out);
+    EXPECT_EQ("tarvik: big2.86p: memory full\n", run.err);
+    std::vector<ti86::Variable> memory = Memory(calc);
+    ASSERT_EQ(1u, memory.size());
+    EXPECT_EQ("BIG1", memory[0].name);
+}
+
+TEST_F(CommandsTest, GroupsThatCannotBe) {
+    Empty(calc);
+    ProgramRun none = Tarvik({"group", "g", "--all"});
+    EXPECT_EQ(1, none.status);
+    EXPECT_EQ("tarvik: g.86g: the calculator holds no variables\n", none.err);
+    ProgramRun nothing = Tarvik({"get", "--all"});
+    EXPECT_EQ(0, nothing.status) << "nothing asked for is all done";
+    EXPECT_EQ("", nothing.out);
+    {
+        pc::VirtualClock clock;
+        cables::VirtualTi86 ti86(clock, calc.string());
+        ti86.Put({0x12, "BIG1", Bytes(40000, 1)});
+        ti86.Put({0x12, "BIG2", Bytes(40000, 2)});
+    }
+    ProgramRun big = Tarvik({"group", "g", "--all"});
+    EXPECT_EQ(1, big.status);
+    EXPECT_EQ("tarvik: g.86g: too much for one group file\n", big.err);
+    EXPECT_FALSE(fs::exists(pc / "g.86g"));
+}
+
+// The calculator's packets count from 0: the listing's ACK, its free memory, then one VAR for
+// each variable.
+TEST_F(CommandsTest, AListingCutShortIsNoListing) {
+    for (const char *faults : {"wrong-id=1", "wrong-id=2", "wrong-id=5"}) {
+        SCOPED_TRACE(faults);
+        ProgramRun run = Tarvik({"list"}, {{"TARVIK_CALC_FAULTS", faults}});
+        EXPECT_EQ(1, run.status);
+        EXPECT_EQ("", run.out);
+        EXPECT_EQ("tarvik: calculator listing: time-out\n", run.err);
+    }
+}
+
+// Byte 900 and byte 800 fall in MAZE's data, after the listing's some 400 bytes.
+TEST_F(CommandsTest, AGetThatFailsKeepsTheOldFile) {
+    const Bytes old{'o', 'l', 'd'};
+    for (const char *faults : {"silent-after=900", "corrupt=800"}) {
+        SCOPED_TRACE(faults);
+        WriteBytes(pc / "MAZE.86p", old);
+        ProgramRun run = Tarvik({"get", "MAZE", "--force"}, {{"TARVIK_CALC_FAULTS", faults}});
+        EXPECT_EQ(1, run.status);
+        EXPECT_EQ("", run.out);
+        EXPECT_EQ("tarvik: MAZE: time-out\n", run.err);
+        EXPECT_EQ(old, ReadBytes(pc / "MAZE.86p"));
+    }
+}
+
+TEST_F(CommandsTest, FilesThatCannotBeSent) {
+    WriteBytes(pc / "notes.txt", Bytes(100, 'x'));
+    ProgramRun run = Tarvik({"send", "missing.86p", "notes.txt"});
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ("tarvik: missing.86p: no such file\n"
+              "tarvik: notes.txt: not a variable or group file\n",
+              run.err);
+}
+
+TEST_F(CommandsTest, SomethingInTheWayCannotBeWritten) {
+    fs::create_directory(pc / "A.86n");
+    ProgramRun run = Tarvik({"get", "A", "RATE"});
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ("RATE.86n\n", run.out);
+    EXPECT_EQ("tarvik: A.86n: cannot write\n", run.err);
+    WriteBytes(pc / "plain", {});
+    run = Tarvik({"get", "A", "-d", "plain/sub"});
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ("tarvik: plain/sub: cannot write\n", run.err);
+}
+
+TEST_F(CommandsTest, FilesGoWhereTheirPathsSay) {
+    fs::create_directory(pc / "sub");
+    std::string absolute = (pc / "sub" / "abs").string();
+    struct Case {
+        std::vector<std::string> args;
+        std::string out, err;
+    };
+    for (const Case &k : {Case{{"group", "sub/all", "--all"}, "sub/all.86g\n", ""},
+                          Case{{"group", absolute, "A"}, absolute + ".86g\n", ""},
+                          Case{{"shot", "sub/s"}, "sub/s.bmp\n", ""},
+                          Case{{"shot", "sub/s.png"}, "sub/s.png\n", ""},
+                          Case{{"group", "none/g", "A"}, "", "tarvik: none/g.86g: cannot write\n"},
+                          Case{{"shot", "none/s"}, "", "tarvik: none/s.bmp: cannot write\n"},
+                          Case{{"shot", "none/s.png"}, "", "tarvik: none/s.png: cannot write\n"}}) {
+        SCOPED_TRACE(k.args[1]);
+        ProgramRun run = Tarvik(k.args);
+        EXPECT_EQ(k.err.empty() ? 0 : 1, run.status);
+        EXPECT_EQ(k.out, run.out);
+        EXPECT_EQ(k.err, run.err);
+        if (!k.out.empty()) {
+            EXPECT_TRUE(fs::exists(pc / k.out.substr(0, k.out.size() - 1)));
+        }
+    }
+    EXPECT_FALSE(fs::exists(pc / "none"));
+}
+
+// Each command that writes a file, with a file of that name already there.
+TEST_F(CommandsTest, ExistingFilesAreReplacedOnlyWithForce) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string file;
+    };
+    const Bytes old{'o', 'l', 'd'};
+    for (const Case &k : {Case{{"get", "A"}, "A.86n"}, Case{{"group", "g", "A"}, "g.86g"},
+                          Case{{"shot", "s.png"}, "s.png"}, Case{{"shot", "s"}, "s.bmp"}}) {
+        SCOPED_TRACE(k.file);
+        WriteBytes(pc / k.file, old);
+        ProgramRun kept = Tarvik(k.args);
+        EXPECT_EQ(1, kept.status);
+        EXPECT_EQ("", kept.out);
+        EXPECT_EQ("tarvik: " + k.file + ": file exists (--force replaces it)\n", kept.err);
+        EXPECT_EQ(old, ReadBytes(pc / k.file));
+
+        std::vector<std::string> forced = k.args;
+        forced.push_back("--force");
+        ProgramRun replaced = Tarvik(forced);
+        EXPECT_EQ(0, replaced.status) << replaced.err;
+        EXPECT_EQ(k.file + "\n", replaced.out);
+        Bytes now = ReadBytes(pc / k.file);
+        EXPECT_GT(now.size(), old.size());
+        fs::remove(pc / k.file);
+        ASSERT_EQ(0, Tarvik(k.args).status);
+        EXPECT_EQ(ReadBytes(pc / k.file), now) << "forced, the file is what a fresh one is";
+    }
+}
+
+TEST_F(CommandsTest, UsageErrors) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string problem;
+    };
+    for (const Case &k : std::vector<Case>{
+             {{"bogus"}, "no command 'bogus'"},
+             {{"--force"}, "no command"},
+             {{"list", "A"}, "list takes no names"},
+             {{"get"}, "get needs names or --all"},
+             {{"get", "A", "--all"}, "get takes names or --all, not both"},
+             {{"get", "--all", "-d"}, "-d needs a value"},
+             {{"group"}, "group needs a FILE"},
+             {{"group", "g"}, "group needs names or --all"},
+             {{"group", "g", "A", "--all"}, "group takes names or --all, not both"},
+             {{"send"}, "send needs at least one FILE"},
+             {{"shot"}, "shot takes one FILE"},
+             {{"shot", "a.png", "b.png"}, "shot takes one FILE"},
+             {{"list", "--lpt", "4"}, "--lpt takes 1, 2 or 3"},
+             {{"list", "--lpt"}, "--lpt needs a value"},
+             {{"list", "--nope"}, "no option --nope"},
+             {{"send", "-d", "x", "a.86p"}, "-d is for get only"},
+             {{"list", "--all"}, "--all is for get and group"},
+         }) {
+        SCOPED_TRACE(k.problem);
+        ProgramRun run = RunRaw(k.args);
+        EXPECT_EQ(2, run.status);
+        EXPECT_EQ("", run.out);
+        EXPECT_EQ("tarvik: " + k.problem + "\nTry 'tarvik --help'.\n", run.err);
+    }
+}
+
+TEST_F(CommandsTest, HelpAndVersionGoToStandardOutput) {
+    ProgramRun help = RunRaw({"--help"});
+    EXPECT_EQ(0, help.status);
+    EXPECT_EQ("usage: tarvik", help.out.substr(0, 13));
+    EXPECT_EQ("", help.err);
+    ProgramRun version = RunRaw({"list", "--version"});
+    EXPECT_EQ(0, version.status);
+    EXPECT_EQ("tarvik ", version.out.substr(0, 7));
+}
+
+TEST_F(CommandsTest, NoCableOnThePort) {
+    ProgramRun run = RunRaw({"list", "--lpt", "2"});
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ("", run.out);
+    EXPECT_EQ("tarvik: LPT2: no cable\n", run.err);
+}
+
+// The calculator never answers: each command gives up on the link on its own, within the
+// program's time-out of 73 ticks (4 s) for a byte and the calculator's 2 s of giving up, and says
+// so.
+struct AbsentCase {
+    std::vector<std::string> args;
+    std::string line;
+};
+
+struct AbsentCalculator : CommandsTest, ::testing::WithParamInterface<AbsentCase> {};
+
+TEST_P(AbsentCalculator, TimesOut) {
+    WriteBytes(pc / "A.86n", VarFile({{0x00, "A", Bytes(10, 1)}}));
+    options.limitSeconds = 20;
+    ProgramRun run = Tarvik(GetParam().args, {{"TARVIK_CALC_FAULTS", "absent"}});
+    EXPECT_EQ(1, run.status) << "-1: still running when killed";
+    EXPECT_EQ("", run.out);
+    EXPECT_EQ(GetParam().line + "\n", run.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachCommand, AbsentCalculator,
+    ::testing::Values(AbsentCase{{"list"}, "tarvik: calculator listing: time-out"},
+                      AbsentCase{{"get", "A"}, "tarvik: calculator listing: time-out"},
+                      AbsentCase{{"group", "g", "--all"}, "tarvik: calculator listing: time-out"},
+                      AbsentCase{{"send", "A.86n"}, "tarvik: A.86n: time-out"},
+                      AbsentCase{{"shot", "s.png"}, "tarvik: shot: time-out"}),
+    [](const auto &info) { return info.param.args[0]; });
+
+} // namespace

@@ -1,0 +1,448 @@
+// The byte cables' port, the GrayLink on a tty, and the program talking across a real
+// pseudo-terminal to tarvik-ti86 as it talks to the built-in calculator.
+#include "cables/byte_cable.h"
+#include "cables/graylink.h"
+#include "parallel/calc.h"
+#include "shell/state.h"
+#include "tests/support/far_ti86.h"
+#include "tests/support/link_rig.h"
+#include "tests/support/ti86_session.h"
+#include "ti86/memory.h"
+#include "wiring/calc_faults.h"
+#include "wiring/links.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace button = testsupport::button;
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::Bytes;
+using testsupport::CalcSession;
+using testsupport::FarTi86;
+
+// A cable whose far end is the test: what the program sent, what it flushed, what comes back.
+struct FakeTransport : cables::ByteTransport {
+    bool Write(const uint8_t *bytes, size_t count) override {
+        written.insert(written.end(), bytes, bytes + count);
+        return true;
+    }
+    bool Flush() override {
+        flushed = written;
+        flushes++;
+        return true;
+    }
+    size_t Read(uint8_t *bytes, size_t max) override {
+        size_t count = std::min(max, coming.size());
+        std::copy(coming.begin(), coming.begin() + long(count), bytes);
+        coming.erase(coming.begin(), coming.begin() + long(count));
+        return count;
+    }
+    std::string Describe() const override { return "fake cable"; }
+
+    Bytes written, flushed, coming;
+    int flushes = 0;
+};
+
+struct BytePort : ::testing::Test {
+    BytePort() {
+        auto port = std::make_unique<cables::ByteCablePort>(
+            rig.clock, std::unique_ptr<FakeTransport>(cable), false);
+        rig.machine.ports.Attach(1, testsupport::LinkRig::Lpt1, std::move(port), "fake cable");
+        Out = testsupport::LinkRig::Lpt1;
+        In = testsupport::LinkRig::Lpt1 + 1;
+    }
+    testsupport::LinkRig rig;
+    FakeTransport *cable = new FakeTransport;
+};
+
+TEST_F(BytePort, WhatTheProgramSendsGoesOutWhenItTurnsToListen) {
+    for (uint8_t byte : {0x06, 0x68, 0x00, 0x00})
+        ToCalc(int8_t(byte));
+    EXPECT_EQ(cable->written, (Bytes{0x06, 0x68, 0x00, 0x00}));
+    EXPECT_TRUE(cable->flushed.empty()) << "a packet in progress is not cut into pieces";
+    cable->coming = {0x86, 0x56, 0x00, 0x00};
+    Bytes answer;
+    for (int i = 0; i < 4; i++)
+        answer.push_back(FromCalc());
+    EXPECT_EQ(cable->flushed, (Bytes{0x06, 0x68, 0x00, 0x00}));
+    EXPECT_EQ(answer, (Bytes{0x86, 0x56, 0x00, 0x00}));
+    EXPECT_EQ(TimedOut, 0);
+}
+
+TEST_F(BytePort, APacketsWorthOrALongPauseSendsWithoutWaitingToListen) {
+    for (size_t i = 0; i < cables::ByteCablePort::PacketBytes; i++)
+        ToCalc(int8_t(i));
+    EXPECT_EQ(cable->flushed.size(), cables::ByteCablePort::PacketBytes);
+    ToCalc(0x55);
+    rig.clock.Advance(cables::ByteCablePort::HoldMicros);
+    rig.machine.Out(uint16_t(Out), 3); // the program busy with its lines, not listening
+    EXPECT_EQ(cable->flushed.size(), cables::ByteCablePort::PacketBytes + 1);
+}
+
+// The program's last byte of a conversation, when it then waits for the user.
+TEST_F(BytePort, WhatIsHeldGoesOutOnceTheProgramWaitsForInput) {
+    ToCalc(0x06);
+    EXPECT_TRUE(cable->flushed.empty());
+    rig.machine.PollInput();
+    EXPECT_EQ(cable->flushed, (Bytes{0x06}));
+}
+
+TEST_F(BytePort, NothingFromTheCableIsATimeOut) {
+    ToCalc(0x06);
+    FromCalc();
+    EXPECT_EQ(TimedOut, 1);
+    TimedOut = 0;
+    cable->coming = {0x42};
+    EXPECT_EQ(FromCalc(), 0x42) << "a late byte is still taken";
+}
+
+// An answer that came too late, after the program gave up, is no part of its next exchange.
+TEST_F(BytePort, WhatCameWhileTheProgramWasAwayIsDropped) {
+    ToCalc(0x06);
+    FromCalc();
+    ASSERT_EQ(TimedOut, 1);
+    TimedOut = 0;
+    cable->coming = {0x86, 0x56};
+    rig.clock.Advance(cables::CalcEnd::GiveUpMicros + 1);
+    ToCalc(0x06);
+    cable->coming.push_back(0x42);
+    EXPECT_EQ(FromCalc(), 0x42);
+}
+
+// A pseudo-terminal whose far side the test holds.
+struct Pty {
+    Pty() {
+        master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+        grantpt(master);
+        unlockpt(master);
+        path = ptsname(master);
+    }
+    ~Pty() { close(master); }
+    // The terminal's settings, as its master sees them.
+    termios Settings() const {
+        termios settings{};
+        tcgetattr(master, &settings);
+        return settings;
+    }
+    // Nobody else may open it; root may, and then asks.
+    bool Exclusive() const {
+        int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0) return errno == EBUSY;
+        int exclusive = 0;
+        ioctl(fd, TIOCGEXCL, &exclusive);
+        close(fd);
+        return exclusive;
+    }
+    int master;
+    std::string path;
+};
+
+TEST(GrayLinkTty, RawExclusiveAtItsBaudAndPutBackAtTheEnd) {
+    Pty pty;
+    termios before = pty.Settings();
+    std::string error, fix;
+    for (unsigned baud : {9600u, 115200u}) {
+        auto gray = cables::OpenGrayLink(pty.path, baud, error, fix);
+        ASSERT_NE(gray, nullptr) << error;
+        termios raw = pty.Settings();
+        EXPECT_EQ(cfgetospeed(&raw), baud == 9600 ? B9600 : B115200);
+        EXPECT_EQ(raw.c_cflag & (CSIZE | PARENB | CSTOPB | CRTSCTS), unsigned(CS8));
+        EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG), 0u);
+        EXPECT_EQ(raw.c_iflag & (IXON | IXOFF | ICRNL), 0u);
+        EXPECT_EQ(raw.c_oflag & OPOST, 0u);
+        EXPECT_TRUE(pty.Exclusive());
+        EXPECT_EQ(gray->Describe(),
+                  "GrayLink " + pty.path + (baud == 9600 ? "" : " at 115200 baud"));
+
+        uint8_t out[] = {0x06, 0x68, 0x0A};
+        gray->Write(out, 3);
+        uint8_t seen[8];
+        EXPECT_EQ(read(pty.master, seen, sizeof seen), -1) << "held until flushed";
+        gray->Flush();
+        ASSERT_EQ(read(pty.master, seen, sizeof seen), 3);
+        EXPECT_EQ(Bytes(seen, seen + 3), Bytes(out, out + 3));
+        write(pty.master, "\x86\x56\x0d\x0a", 4);
+        usleep(1000);
+        uint8_t in[8];
+        ASSERT_EQ(gray->Read(in, sizeof in), 4u);
+        EXPECT_EQ(Bytes(in, in + 4), (Bytes{0x86, 0x56, 0x0D, 0x0A})) << "no byte changed";
+        gray.reset();
+        termios after = pty.Settings();
+        EXPECT_EQ(after.c_lflag, before.c_lflag);
+        EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before));
+        EXPECT_FALSE(pty.Exclusive());
+    }
+}
+
+TEST(GrayLinkTty, ACableThatCannotBeUsedSaysWhy) {
+    struct Case {
+        std::string path;
+        unsigned baud;
+        std::string error, fix;
+    };
+    testsupport::TempDir dir;
+    dir.File("plain");
+    for (const Case &c : {Case{"/nonexistent/ttyUSB9", 9600, "No such file or directory", "plug"},
+                          Case{(dir.Path() / "plain").string(), 9600, "not a serial port", ""},
+                          Case{"/dev/null", 12345, "no such baud rate: 12345", "115200"}}) {
+        SCOPED_TRACE(c.path);
+        std::string error, fix;
+        EXPECT_EQ(cables::OpenGrayLink(c.path, c.baud, error, fix), nullptr);
+        EXPECT_EQ(error, c.error);
+        EXPECT_NE(fix.find(c.fix), std::string::npos) << fix;
+    }
+}
+
+TEST(GrayLinkTty, ATtyTheUserMayNotOpenNamesTheDialoutGroup) {
+    if (geteuid() == 0) GTEST_SKIP() << "root may open any tty";
+    Pty pty;
+    ASSERT_EQ(chmod(pty.path.c_str(), 0), 0);
+    std::string error, fix;
+    EXPECT_EQ(cables::OpenGrayLink(pty.path, 9600, error, fix), nullptr);
+    EXPECT_EQ(error, "Permission denied");
+    EXPECT_NE(fix.find("sudo usermod -aG dialout $USER"), std::string::npos) << fix;
+}
+
+TEST(GrayLinkWiring, TheTitleNamesTheCableOrWhyItCannotBeUsed) {
+    Pty pty;
+    testsupport::LinkRig rig;
+    std::ostringstream messages;
+    wiring::LinkSetting setting;
+    setting.messages = &messages;
+    setting.plan = wiring::ParseLinkPlan("lpt2=gray:" + pty.path + ",lpt3=gray:/nonexistent/tty",
+                                         "TARVIK_LINK", messages);
+    wiring::WireLinks(rig.machine, true, setting);
+    EXPECT_EQ(rig.machine.ports.Description(1), "");
+    EXPECT_EQ(rig.machine.ports.Description(2), "GrayLink " + pty.path);
+    EXPECT_EQ(rig.machine.ports.Base(2), 0x278);
+    EXPECT_EQ(rig.machine.ports.Description(3),
+              "GrayLink /nonexistent/tty unusable: No such file or directory");
+    EXPECT_EQ(rig.machine.ports.Port(3), nullptr);
+    EXPECT_EQ(messages.str(), "tarvik: LPT3 (GrayLink /nonexistent/tty) cannot be used: No such "
+                              "file or directory. To fix it, plug the cable in, or name the tty "
+                              "it appears as. LPT3 stays unconnected.\n");
+}
+
+// Choosing a port wires every port again; what the user was told already is not told twice.
+TEST(GrayLinkWiring, WiringAgainSaysOnlyWhatIsNew) {
+    testsupport::LinkRig rig;
+    std::ostringstream messages;
+    wiring::LinkSetting setting;
+    setting.messages = &messages;
+    setting.plan = wiring::ParseLinkPlan("lpt3=gray:/nonexistent/tty", "TARVIK_LINK", messages);
+    wiring::WireLinks(rig.machine, true, setting);
+    std::string told = messages.str();
+    EXPECT_EQ(PortAddr(3), 0);
+    EXPECT_EQ(PortAddr(2), 0);
+    EXPECT_EQ(messages.str(), told);
+    EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1);
+}
+
+// Choosing another port sets the ports up again: a cable that came since is found.
+TEST(GrayLinkWiring, ChoosingAPortSetsItUpAgain) {
+    testsupport::TempDir dir;
+    std::string path = (dir.Path() / "tty").string();
+    testsupport::LinkRig rig;
+    std::ostringstream messages;
+    wiring::LinkSetting setting;
+    setting.messages = &messages;
+    setting.plan = wiring::ParseLinkPlan("lpt2=gray:" + path, "TARVIK_LINK", messages);
+    wiring::WireLinks(rig.machine, true, setting);
+    EXPECT_EQ(rig.machine.ports.Port(2), nullptr);
+    Pty pty;
+    fs::create_symlink(pty.path, path);
+    EXPECT_EQ(PortAddr(2), 0x278);
+    EXPECT_EQ(rig.machine.ports.Description(2), "GrayLink " + path);
+}
+
+// One scenario against the built-in calculator or tarvik-ti86 across a pty, with the same
+// variables and faults.
+enum class Far { BuiltIn, Pty };
+
+struct Outcome {
+    std::map<std::string, Bytes> pc, calc;
+    std::string pane; // the calculator's half of the screen at the end
+};
+
+std::map<std::string, Bytes> Files(const fs::path &folder) {
+    std::map<std::string, Bytes> files;
+    for (const auto &entry : fs::directory_iterator(folder))
+        files[entry.path().filename().string()] = testsupport::ReadBytes(entry.path());
+    return files;
+}
+
+struct Scenario {
+    const char *what;
+    std::function<void(CalcSession &)> script;
+    std::string faults = "";
+    std::map<std::string, Bytes> pcFiles = {};
+};
+
+Outcome Play(Far far, const Scenario &scenario) {
+    using testsupport::Abc, testsupport::L1, testsupport::X;
+    CalcSession c({X, L1, Abc, {0x12, "BIG", Bytes(3000, 0x5A)}});
+    for (const auto &[name, bytes] : scenario.pcFiles)
+        c.Write(name, bytes);
+    std::unique_ptr<FarTi86> ti86;
+    std::ostringstream errors;
+    if (far == Far::BuiltIn) {
+        // Loaded from its folder as the far one is, so its variables come in the same order.
+        auto builtIn = std::make_unique<cables::VirtualTi86>(c.session().clock(), c.CalcDir());
+        builtIn->SetFaults(wiring::ParseFaults(scenario.faults, errors));
+        c.session().machine().ports.Attach(1, 0x378, std::move(builtIn), "virtual TI-86");
+    } else {
+        ti86 = std::make_unique<FarTi86>(c.CalcDir().string(), scenario.faults);
+        EXPECT_NE(ti86->Path(), "");
+        wiring::LinkSetting setting;
+        setting.messages = &errors;
+        setting.plan =
+            wiring::ParseLinkPlan("lpt1=gray:" + ti86->Path() + "@115200", "test", errors);
+        wiring::WireLinks(c.session().machine(), true, setting); // the built-in one is gone
+    }
+    Outcome outcome;
+    scenario.script(c);
+    c.Settle([&] {
+        for (int row = 1; row <= 25; row++)
+            outcome.pane += c.Text(41, row, 40) + "\n";
+    });
+    c.Run();
+    if (ti86) {
+        EXPECT_TRUE(ti86->Stop(SIGTERM)) << "ends cleanly";
+    }
+    EXPECT_EQ(errors.str(), "");
+    outcome.pc = Files(c.PcDir());
+    outcome.calc = Files(c.CalcDir());
+    return outcome;
+}
+
+class AcrossAPty : public ::testing::TestWithParam<Scenario> {};
+
+TEST_P(AcrossAPty, AsWithTheBuiltInCalculator) {
+    Outcome builtIn = Play(Far::BuiltIn, GetParam());
+    Outcome far = Play(Far::Pty, GetParam());
+    EXPECT_EQ(far.pane, builtIn.pane);
+    EXPECT_EQ(far.pc, builtIn.pc);
+    EXPECT_EQ(far.calc, builtIn.calc);
+}
+
+void GetAll(CalcSession &c) {
+    c.Update();
+    c.SelectAll();
+    c.Get();
+}
+
+void SendAll(CalcSession &c) {
+    c.session().RightClick(button::LocalList).Click(button::Send);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Graylink, AcrossAPty,
+    ::testing::Values(
+        Scenario{"list", [](CalcSession &c) { c.Update(); }},
+        Scenario{"get one",
+                 [](CalcSession &c) {
+                     c.Update();
+                     c.session().ClickCell(50, 9);
+                     c.Get();
+                 }},
+        Scenario{"get several", GetAll},
+        Scenario{"group",
+                 [](CalcSession &c) {
+                     c.Update();
+                     c.SelectAll();
+                     c.Group();
+                     c.session().Type("GRP").Enter();
+                 }},
+        Scenario{"send",
+                 SendAll,
+                 "",
+                 {{"ABC.86p", testsupport::VarFile({testsupport::Abc})},
+                  {"TWO.86g", testsupport::VarFile({{0x00, "Q", Bytes(10, 7)},
+                                                    {0x12, "PRG", Bytes(500, 9)}})}}},
+        Scenario{"capture",
+                 [](CalcSession &c) {
+                     c.session().Click(button::ScrnShot).Click(button::Cancel).Type("SHOT").Enter();
+                 }},
+        Scenario{"absent", GetAll, "absent"}, Scenario{"silent", GetAll, "silent-after=40"},
+        Scenario{"corrupt", GetAll, "corrupt=30"},
+        Scenario{"memory full",
+                 SendAll,
+                 "free=400",
+                 {{"BIG.86p", testsupport::VarFile({{0x12, "BIG2", Bytes(600, 1)}})},
+                  {"ABC.86p", testsupport::VarFile({testsupport::Abc})}}}),
+    [](const auto &info) {
+        std::string name = info.param.what;
+        for (char &ch : name)
+            if (!isalnum(uint8_t(ch))) ch = '_';
+        return name;
+    });
+
+// The program may close its end and open it again, as often as it is restarted.
+TEST(FarTi86, TheTerminalOutlivesTheOtherSide) {
+    testsupport::TempDir calc;
+    FarTi86 ti86(calc.Str());
+    ASSERT_NE(ti86.Path(), "");
+    for (int round = 0; round < 3; round++) {
+        SCOPED_TRACE(round);
+        std::string error, fix;
+        auto gray = cables::OpenGrayLink(ti86.Path(), 115200, error, fix);
+        ASSERT_NE(gray, nullptr) << error;
+        const uint8_t screen[] = {0x06, 0x6D, 0x00, 0x00}, ack[] = {0x06, 0x56, 0x00, 0x00};
+        gray->Write(screen, sizeof screen);
+        gray->Flush();
+        Bytes got;
+        constexpr size_t Answer = 4 + 4 + 1024 + 2; // ACK, then the screen's DATA
+        for (int wait = 0; wait < 2000 && got.size() < Answer; wait++) {
+            uint8_t bytes[256];
+            size_t n = gray->Read(bytes, sizeof bytes);
+            got.insert(got.end(), bytes, bytes + n);
+            usleep(1000);
+        }
+        ASSERT_EQ(got.size(), Answer);
+        // SCR has no data, so its ACK gives the length 0.
+        EXPECT_EQ(Bytes(got.begin(), got.begin() + 6), (Bytes{0x86, 0x56, 0x00, 0x00, 0x86, 0x15}));
+        gray->Write(ack, sizeof ack);
+        gray->Flush();
+    }
+    EXPECT_TRUE(ti86.Stop(SIGINT));
+}
+
+} // namespace
+
+namespace {
+
+// The headless program itself, the GrayLink named as a user names it.
+TEST(FarTi86, TarvikHeadlessListsItsVariablesAcrossAGrayLink) {
+    testsupport::TempDir dir;
+    dir.Dir("calc");
+    dir.Dir("pc");
+    ti86::Memory(dir.Path() / "calc").Store({0x12, "ACROSS", {1, 2, 3}});
+    FarTi86 ti86((dir.Path() / "calc").string());
+    ASSERT_NE(ti86.Path(), "");
+    // A copy of its own, so its tarvik.ini goes into the test's folder.
+    fs::copy_file(TARVIK_HEADLESS_PROGRAM, dir.Path() / "tarvik-headless");
+    std::ofstream(dir.Path() / "script") << "click 412 315\nwait 40\ndump list\n";
+    std::string command = "cd " + (dir.Path() / "pc").string() +
+                          " && TARVIK_LINK=lpt1=gray:" + ti86.Path() +
+                          "@115200 ../tarvik-headless ../script ..";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream dump(dir.Path() / "list.txt");
+    std::string text((std::istreambuf_iterator<char>(dump)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("ACROSS"), std::string::npos) << text;
+    EXPECT_TRUE(ti86.Stop(SIGTERM));
+}
+
+} // namespace

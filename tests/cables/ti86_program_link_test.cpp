@@ -1,0 +1,78 @@
+// The program's line driver and packets against the virtual TI-86 on LPT1 of the emulated PC.
+#include "cables/virtual_ti86.h"
+#include "parallel/calc.h"
+#include "shell/state.h"
+#include "tests/support/link_rig.h"
+#include "tests/support/program_talk.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+using cables::VirtualTi86;
+using testsupport::LinkRig;
+
+namespace {
+
+struct ProgramLink : ::testing::Test {
+    ProgramLink() {
+        auto ti86 = std::make_unique<VirtualTi86>(rig.clock, (dir.Path() / "ti86").string());
+        calc = ti86.get();
+        rig.machine.ports.Attach(1, LinkRig::Lpt1, std::move(ti86), "virtual TI-86");
+        Out = LinkRig::Lpt1;
+        In = LinkRig::Lpt1 + 1;
+    }
+
+    testsupport::TempDir dir;
+    LinkRig rig;
+    VirtualTi86 *calc = nullptr;
+};
+
+TEST_F(ProgramLink, ListsTheSeededCalculator) {
+    testsupport::Listing listing = testsupport::ListCalculator();
+    EXPECT_EQ(listing.free, calc->FreeMemory());
+    EXPECT_EQ(listing.variables, testsupport::AsListed(calc->Variables()));
+    EXPECT_EQ(TimedOut, 0);
+}
+
+TEST_F(ProgramLink, SendsAVariableAndGetsItBack) {
+    const ti86::Variable str{0x0C, "STR", {0x04, 0x00, 'T', 'E', 'S', 'T'}};
+    testsupport::SendVariable(str);
+    ASSERT_NE(calc->Find("STR"), nullptr);
+    EXPECT_EQ(calc->Find("STR")->data, str.data);
+    EXPECT_EQ(testsupport::GetVariable(str), str.data);
+    EXPECT_EQ(TimedOut, 0);
+}
+
+TEST_F(ProgramLink, CapturesTheScreen) {
+    EPacket(SCR);
+    PacketType();
+    PacketType();
+    for (size_t i = 0; i < ti86::LcdBytes; i++)
+        ASSERT_EQ(FromCalc(), calc->Lcd()[i]) << i;
+    WasteBytes(2);
+    EPacket(ACK);
+    EXPECT_EQ(TimedOut, 0);
+}
+
+// Waiting in vain for a byte the calculator never sends leaves it ready for the next packet at
+// once: the time-out must not look to it like the start of a bit.
+TEST_F(ProgramLink, AByteWaitedForInVainLeavesTheCalculatorReady) {
+    FromCalc();
+    ASSERT_EQ(TimedOut, 1);
+    TimedOut = 0;
+    EPacket(SCR);
+    EXPECT_EQ(PacketType(), ACK);
+    EXPECT_EQ(PacketType(), DATA);
+    EXPECT_EQ(TimedOut, 0);
+}
+
+TEST_F(ProgramLink, TimesOutOnAnAbsentCalculator) {
+    calc->SetFaults({.absent = true});
+    EPacket(SCR);
+    EXPECT_EQ(TimedOut, 1);
+}
+
+} // namespace

@@ -1,0 +1,171 @@
+#include "console/console.h"
+#include "pc/machine.h"
+#include "tests/support/harness.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr uint64_t Second = 1'000'000;
+
+struct TickCase {
+    uint64_t microsSinceMidnight;
+    uint16_t ticks;
+};
+
+class Ticks : public ::testing::TestWithParam<TickCase> {};
+
+// 18.2065 ticks a second; the low 16 bits wrap just before 3599.572 s.
+TEST_P(Ticks, CountFromMidnightInTheLowSixteenBits) {
+    testsupport::Session session;
+    session.machine().SetTimeOfDay(GetParam().microsSinceMidnight);
+    EXPECT_EQ(BiosTicks(), GetParam().ticks);
+    EXPECT_EQ(peek(0x40, 0x6C), GetParam().ticks);
+}
+
+INSTANTIATE_TEST_SUITE_P(Machine, Ticks,
+                         ::testing::Values(TickCase{0, 0}, TickCase{Second, 18},
+                                           TickCase{10 * Second, 182},
+                                           TickCase{3599'540'000, 65535}, TickCase{3599'600'000, 0},
+                                           TickCase{2 * 3600 * Second, 14}));
+
+TEST(Machine, TickCountRestartsAtMidnight) {
+    testsupport::Session session;
+    session.machine().SetTimeOfDay(pc::Machine::MicrosPerDay - Second);
+    uint16_t late = BiosTicks();
+    EXPECT_EQ(late, uint16_t(1573041 - 18));
+    session.clock().Advance(2 * Second);
+    EXPECT_EQ(BiosTicks(), 18);
+}
+
+TEST(Machine, DelayWaitsOnTheClock) {
+    testsupport::Session session;
+    uint64_t before = session.clock().Micros();
+    delay(250);
+    EXPECT_EQ(session.clock().Micros() - before, 250'000u);
+}
+
+// A window shows what was drawn before a pause when the pause begins, not after it, and is
+// offered frames all through it.
+TEST(Machine, DelayOffersFramesBeforeAndThroughoutThePause) {
+    struct Presenting : pc::Host {
+        explicit Presenting(pc::Clock &clock) : clock(clock) {}
+        void PumpEvents(bool) override {}
+        void Present() override { at.push_back(clock.Micros()); }
+        pc::Clock &clock;
+        std::vector<uint64_t> at;
+    };
+    pc::VirtualClock clock;
+    Presenting host(clock);
+    pc::Machine pc(clock, host);
+    uint64_t before = clock.Micros();
+    delay(500);
+    EXPECT_EQ(clock.Micros() - before, 500'000u);
+    ASSERT_FALSE(host.at.empty());
+    EXPECT_EQ(host.at.front(), before);
+    EXPECT_EQ(host.at.back(), before + 500'000);
+    for (size_t i = 1; i < host.at.size(); ++i)
+        EXPECT_LE(host.at[i] - host.at[i - 1], pc::Machine::DelaySliceMicros);
+}
+
+class FixedPort : public pc::ParallelPort {
+  public:
+    void WriteData(uint8_t value) override { data = value; }
+    uint8_t ReadStatus() override { return 0x5A; }
+    void WriteControl(uint8_t) override {}
+    uint8_t data = 0;
+};
+
+TEST(Machine, BiosTableHoldsThePortBasesAndRemembersTheChoice) {
+    testsupport::Session session;
+    pc::Machine &pc = session.machine();
+    auto port = std::make_unique<FixedPort>();
+    FixedPort &wired = *port;
+    pc.ports.Attach(2, 0x278, std::move(port), "test port");
+    EXPECT_EQ(pc.ChosenLpt(), 1);
+    EXPECT_EQ(peek(0x40, 0x08), 0);
+    EXPECT_EQ(peek(0x40, 0x0A), 0x278);
+    EXPECT_EQ(pc.ChosenLpt(), 2);
+    outportb(0x278, 0x03);
+    EXPECT_EQ(wired.data, 0x03);
+    EXPECT_EQ(peek(0x40, 0x0C), 0);
+    EXPECT_EQ(pc.ChosenLpt(), 3);
+}
+
+TEST(Machine, SpeakerReportsChangesOnly) {
+    struct Counting : pc::Host {
+        void PumpEvents(bool) override {}
+        void SpeakerChanged(int hz) override { heard.push_back(hz); }
+        std::vector<int> heard;
+    } host;
+    pc::VirtualClock clock;
+    pc::Machine pc(clock, host);
+    sound(300);
+    sound(300);
+    nosound();
+    nosound();
+    EXPECT_EQ(host.heard, (std::vector<int>{300, 0}));
+}
+
+// Notes, pump by pump, whether the host was let wait.
+struct IdleRecording : pc::Host {
+    void PumpEvents(bool idle) override { idles.push_back(idle); }
+    std::vector<bool> idles;
+};
+
+// The host may wait only once polls have kept finding nothing; any input ends the idling.
+TEST(Machine, PollsGoIdleAfterARunOfEmptyPolls) {
+    IdleRecording host;
+    pc::VirtualClock clock;
+    pc::Machine pc(clock, host);
+    for (unsigned i = 0; i < pc::Machine::IdlePolls + 5; ++i)
+        kbhit();
+    EXPECT_FALSE(host.idles[pc::Machine::IdlePolls - 1]);
+    EXPECT_TRUE(host.idles[pc::Machine::IdlePolls]);
+    pc.mouse.Move(1, 2);
+    kbhit(); // takes in the move
+    host.idles.clear();
+    kbhit();
+    EXPECT_EQ(host.idles, std::vector<bool>{false});
+}
+
+// While a button is held the program acts on the ticks (a held arrow scrolls a line at each),
+// and a pass of its main loop polls several times: the host may not wait then.
+TEST(Machine, PollsDoNotGoIdleWhileAButtonIsHeld) {
+    IdleRecording host;
+    pc::VirtualClock clock;
+    pc::Machine pc(clock, host);
+    pc.mouse.Button(0, true);
+    for (unsigned i = 0; i < pc::Machine::IdlePolls + 5; ++i)
+        kbhit();
+    EXPECT_EQ(std::count(host.idles.begin(), host.idles.end(), true), 0);
+    pc.mouse.Button(0, false);
+    host.idles.clear();
+    for (unsigned i = 0; i < pc::Machine::IdlePolls + 5; ++i)
+        kbhit();
+    EXPECT_TRUE(host.idles.back());
+}
+
+struct ScanCase {
+    char character;
+    uint8_t scancode;
+};
+
+class ScanCodes : public ::testing::TestWithParam<ScanCase> {};
+
+TEST_P(ScanCodes, FollowTheUsLayout) {
+    EXPECT_EQ(pc::scan::ForChar(GetParam().character), GetParam().scancode);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keyboard, ScanCodes,
+    ::testing::Values(ScanCase{'1', 0x02}, ScanCase{'!', 0x02}, ScanCase{'0', 0x0B},
+                      ScanCase{'q', 0x10}, ScanCase{'a', 0x1E}, ScanCase{'A', 0x1E},
+                      ScanCase{'S', 0x1F}, ScanCase{'z', 0x2C}, ScanCase{'/', 0x35},
+                      ScanCase{'\\', 0x2B}, ScanCase{' ', 0x39}, ScanCase{'\r', 0x1C},
+                      ScanCase{'\x1b', 0x01}, ScanCase{'\b', 0x0E}, ScanCase{'\0', 0}));
+
+} // namespace

@@ -1,0 +1,306 @@
+// The virtual TI-86's answers, byte for byte, to a PC driving the cable itself.
+#include "cables/virtual_ti86.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/wire_pc.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+using cables::VirtualTi86;
+using testsupport::Bytes;
+using testsupport::PcPacket;
+using testsupport::PcVarHeader;
+using ti86::Variable;
+
+namespace {
+
+// The calculator's ACK carries the data length of the packet it acknowledges.
+Bytes CalcAck(uint16_t length) {
+    return {0x86, 0x56, uint8_t(length), uint8_t(length >> 8)};
+}
+const Bytes NoDataAck = CalcAck(0);
+const Bytes PcAck{0x06, 0x56, 0x00, 0x00};
+const Bytes PcCts{0x06, 0x09, 0x00, 0x00};
+const Bytes PcEot{0x06, 0x92, 0x00, 0x00};
+const Bytes ListingRequest{0x06, 0xA2, 0x05, 0x00, 0x00, 0x00, 0x15, 0x00, 0x00, 0x15, 0x00};
+
+Bytes CalcPacket(uint8_t command, const Bytes &data) {
+    Bytes packet = PcPacket(command, data);
+    packet[0] = 0x86;
+    return packet;
+}
+
+// A folder the calculator takes as in use (it holds an LCD image), so it starts with no variables.
+std::string UsedFolder(const testsupport::TempDir &dir) {
+    std::filesystem::path folder = dir.Path() / "ti86";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "lcd.bin", std::ios::binary) << std::string(ti86::LcdBytes, '\0');
+    return folder.string();
+}
+
+const Variable Abc{0x12, "ABC", {0x01, 0x00, 0x41}};
+const Variable X{0x00, "X", {0x00, 0x00, 0xFC, 0x35, 0, 0, 0, 0, 0, 0}};
+
+class CalcConversation : public ::testing::Test {
+  protected:
+    testsupport::TempDir dir;
+    std::string folder = UsedFolder(dir);
+    pc::VirtualClock clock;
+    VirtualTi86 calc{clock, folder};
+    testsupport::WirePc pc{calc, clock};
+
+    void ExpectListingOf(const std::vector<Bytes> &entries, const Bytes &freeBytes) {
+        ASSERT_TRUE(pc.Send(ListingRequest));
+        EXPECT_EQ(pc.ReceivePacket(), CalcAck(5));
+        EXPECT_EQ(pc.ReceivePacket(), CalcPacket(0x15, freeBytes));
+        ASSERT_TRUE(pc.Send(PcAck));
+        for (const Bytes &entry : entries) {
+            EXPECT_EQ(pc.ReceivePacket(), CalcPacket(0x06, entry));
+            ASSERT_TRUE(pc.Send(PcAck));
+        }
+        EXPECT_EQ(pc.ReceivePacket(), (Bytes{0x86, 0x92, 0x00, 0x00}));
+        ASSERT_TRUE(pc.Send(PcAck));
+    }
+
+    void ExpectEmptyListing() { ExpectListingOf({}, {0x01, 0x00, 0x80}); } // 98304 bytes free
+};
+
+const Bytes AbcEntry{0x03, 0x00, 0x12, 0x03, 'A', 'B', 'C', ' ', ' ', ' ', ' ', ' '};
+const Bytes XEntry{0x0A, 0x00, 0x00, 0x01, 'X', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+const Bytes AbcHeader{0x03, 0x00, 0x12, 0x03, 'A', 'B', 'C'}; // as it answers a request
+
+TEST_F(CalcConversation, ListsFreeMemoryAndEveryVariable) {
+    calc.Put(Abc);
+    calc.Put(X);
+    // 98304 less 3 + 6 + 3 for ABC and 10 + 6 + 1 for X: 98275 = 0x017FE3.
+    ExpectListingOf({AbcEntry, XEntry}, {0x01, 0xE3, 0x7F});
+    EXPECT_EQ(calc.FreeMemory(), 98275u);
+    ExpectListingOf({AbcEntry, XEntry}, {0x01, 0xE3, 0x7F}); // and is ready for the next
+}
+
+TEST_F(CalcConversation, FreeMemoryGoesHighByteFirstThenLowWord) {
+    calc.SetFaults({.freeMemory = 71013});
+    ExpectListingOf({}, {0x01, 0x65, 0x15});
+}
+
+TEST_F(CalcConversation, SendsARequestedVariable) {
+    calc.Put(Abc);
+    ASSERT_TRUE(pc.Send(PcPacket(0xA2, PcVarHeader(3, 0x12, "ABC"))));
+    EXPECT_EQ(pc.ReceivePacket(), CalcAck(7));
+    EXPECT_EQ(pc.ReceivePacket(), CalcPacket(0x06, AbcHeader));
+    ASSERT_TRUE(pc.Send(PcAck));
+    ASSERT_TRUE(pc.Send(PcCts));
+    EXPECT_EQ(pc.ReceivePacket(), NoDataAck);
+    EXPECT_EQ(pc.ReceivePacket(), (Bytes{0x86, 0x15, 0x03, 0x00, 0x01, 0x00, 0x41, 0x42, 0x00}));
+    ASSERT_TRUE(pc.Send(PcAck));
+    ExpectListingOf({AbcEntry}, {0x01, 0xF4, 0x7F});
+}
+
+// As a real TI-86 answers, byte for byte: a requested variable's header comes unpadded, and
+// each ACK carries the data length of the packet it acknowledges.
+TEST_F(CalcConversation, AnswersARequestForTheRealNumberAAsTheRealOneDoes) {
+    calc.Put({0x00, "A", Bytes(10, 0)});
+    ASSERT_TRUE(pc.Send(PcPacket(0xA2, PcVarHeader(10, 0x00, "A"))));
+    EXPECT_EQ(pc.ReceivePacket(), CalcAck(5));
+    EXPECT_EQ(pc.ReceivePacket(),
+              (Bytes{0x86, 0x06, 0x05, 0x00, 0x0A, 0x00, 0x00, 0x01, 0x41, 0x4C, 0x00}));
+}
+
+TEST_F(CalcConversation, AcknowledgesWithTheLengthOfThePacketItTook) {
+    const std::string name8 = "ABCDEFGH";
+    calc.Put({0x12, name8, {1}});
+    ASSERT_TRUE(pc.Send(PcPacket(0xA2, PcVarHeader(1, 0x12, name8))));
+    EXPECT_EQ(pc.ReceivePacket(), CalcAck(12));
+    EXPECT_EQ(pc.ReceivePacket().size(), 4u + 12 + 2);
+    ASSERT_TRUE(pc.Send(PcAck));
+    ASSERT_TRUE(pc.Send(PcCts));
+    EXPECT_EQ(pc.ReceivePacket(), (Bytes{0x86, 0x56, 0x00, 0x00}));
+    EXPECT_EQ(pc.ReceivePacket().size(), 4u + 1 + 2);
+    ASSERT_TRUE(pc.Send(PcAck));
+
+    ASSERT_TRUE(pc.Send(PcPacket(0xC9, PcVarHeader(10, 0x00, name8))));
+    EXPECT_EQ(pc.ReceivePacket(), CalcAck(12));
+    EXPECT_EQ(pc.ReceivePacket(), (Bytes{0x86, 0x09, 0x00, 0x00}));
+    ASSERT_TRUE(pc.Send(PcAck));
+    ASSERT_TRUE(pc.Send(PcPacket(0x15, Bytes(10, 0))));
+    EXPECT_EQ(pc.ReceivePacket(), (Bytes{0x86, 0x56, 0x0A, 0x00}));
+    ASSERT_TRUE(pc.Send(PcEot));
+
+    ASSERT_TRUE(pc.Send(PcPacket(0x6D)));
+    EXPECT_EQ(pc.ReceivePacket(), (Bytes{0x86, 0x56, 0x00, 0x00}));
+}
+
+TEST_F(CalcConversation, AnswersARequestForAMissingVariableWithExit) {
+    calc.Put(Abc);
+    ASSERT_TRUE(pc.Send(PcPacket(0xA2, PcVarHeader(3, 0x12, "ABD"))));
+    EXPECT_EQ(pc.ReceivePacket(), CalcAck(7));
+    EXPECT_EQ(pc.ReceivePacket(), (Bytes{0x86, 0x36, 0x01, 0x00, 0x01, 0x01, 0x00}));
+    EXPECT_EQ(pc.ReceiveByte(), std::nullopt); // and says no more
+    ExpectListingOf({AbcEntry}, {0x01, 0xF4, 0x7F});
+}
+
+TEST_F(CalcConversation, TakesInASentVariableAndKeepsItInTheFolder) {
+    ASSERT_TRUE(pc.Send(PcPacket(0xC9, PcVarHeader(3, 0x12, "ABC"))));
+    EXPECT_EQ(pc.ReceivePacket(), CalcAck(7));
+    EXPECT_EQ(pc.ReceivePacket(), (Bytes{0x86, 0x09, 0x00, 0x00}));
+    ASSERT_TRUE(pc.Send(PcAck));
+    ASSERT_TRUE(pc.Send(PcPacket(0x15, {0x01, 0x00, 0x41})));
+    EXPECT_EQ(pc.ReceivePacket(), CalcAck(3));
+    ASSERT_TRUE(pc.Send(PcEot));
+    EXPECT_EQ(pc.ReceiveByte(), std::nullopt); // EOT is not acknowledged
+
+    ASSERT_NE(calc.Find("ABC"), nullptr);
+    EXPECT_EQ(calc.Find("ABC")->data, Abc.data);
+    VirtualTi86 again(clock, folder);
+    ASSERT_EQ(again.Variables().size(), 1u);
+    EXPECT_EQ(again.Variables()[0].name, "ABC");
+    EXPECT_EQ(again.Variables()[0].type, 0x12);
+    EXPECT_EQ(again.Variables()[0].data, Abc.data);
+}
+
+TEST_F(CalcConversation, ReplacesAVariableOfTheSameName) {
+    calc.Put(Abc);
+    calc.Put(X);
+    ASSERT_TRUE(pc.Send(PcPacket(0xC9, PcVarHeader(2, 0x0C, "ABC"))));
+    EXPECT_EQ(pc.ReceivePacket(), CalcAck(7));
+    EXPECT_EQ(pc.ReceivePacket(), (Bytes{0x86, 0x09, 0x00, 0x00}));
+    ASSERT_TRUE(pc.Send(PcAck));
+    ASSERT_TRUE(pc.Send(PcPacket(0x15, {0x00, 0x00})));
+    EXPECT_EQ(pc.ReceivePacket(), CalcAck(2));
+    ASSERT_TRUE(pc.Send(PcEot));
+
+    VirtualTi86 again(clock, folder);
+    ASSERT_EQ(again.Variables().size(), 2u);
+    ASSERT_NE(again.Find("ABC"), nullptr);
+    EXPECT_EQ(again.Find("ABC")->type, 0x0C);
+    EXPECT_EQ(again.Find("ABC")->data, (Bytes{0x00, 0x00}));
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(folder) / "ABC.86s"));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(folder) / "ABC.86p"));
+}
+
+TEST_F(CalcConversation, RefusesAVariableThatDoesNotFit) {
+    calc.SetFaults({.freeMemory = 11}); // ABC needs 3 + 6 + 3
+    ASSERT_TRUE(pc.Send(PcPacket(0xC9, PcVarHeader(3, 0x12, "ABC"))));
+    EXPECT_EQ(pc.ReceivePacket(), CalcAck(7));
+    EXPECT_EQ(pc.ReceivePacket(), (Bytes{0x86, 0x36, 0x01, 0x00, 0x03, 0x03, 0x00}));
+    EXPECT_EQ(pc.ReceiveByte(), std::nullopt);
+    EXPECT_EQ(calc.Find("ABC"), nullptr);
+
+    calc.SetFaults({.freeMemory = 12});
+    ASSERT_TRUE(pc.Send(PcPacket(0xC9, PcVarHeader(3, 0x12, "ABC"))));
+    EXPECT_EQ(pc.ReceivePacket(), CalcAck(7));
+    EXPECT_EQ(pc.ReceivePacket(), (Bytes{0x86, 0x09, 0x00, 0x00}));
+}
+
+// The program reads only the header of the refusal and sends its data all the same.
+TEST_F(CalcConversation, GetsBackInStepWithAPcThatIgnoresTheRefusal) {
+    calc.SetFaults({.freeMemory = 11});
+    ASSERT_TRUE(pc.Send(PcPacket(0xC9, PcVarHeader(3, 0x12, "ABC"))));
+    EXPECT_EQ(pc.Receive(8), (Bytes{0x86, 0x56, 0x07, 0x00, 0x86, 0x36, 0x01, 0x00}));
+    ASSERT_TRUE(pc.Send(PcAck)); // once the calculator has given up on the rest of its packet
+    ASSERT_TRUE(pc.Send(PcPacket(0x15, {0x01, 0x00, 0x41})));
+    EXPECT_EQ(pc.ReceiveByte(), std::nullopt);
+    EXPECT_EQ(calc.Find("ABC"), nullptr);
+
+    ASSERT_TRUE(pc.Send(PcPacket(0xC9, PcVarHeader(3, 0x12, "A")))); // 3 + 6 + 1 fits
+    EXPECT_EQ(pc.ReceivePacket(), CalcAck(5));
+    EXPECT_EQ(pc.ReceivePacket(), (Bytes{0x86, 0x09, 0x00, 0x00}));
+}
+
+TEST_F(CalcConversation, RefusesAHeaderWithANameItCannotHold) {
+    for (Bytes header : {Bytes{0x03, 0x00, 0x12, 0x00, 0x00}, PcVarHeader(3, 0x12, "ABCDEFGHI"),
+                         Bytes{0x03, 0x00, 0x12, 0x05, 'A', 'B'}}) {
+        SCOPED_TRACE(::testing::PrintToString(header));
+        ASSERT_TRUE(pc.Send(PcPacket(0xC9, header)));
+        EXPECT_EQ(pc.ReceivePacket(), CalcAck(uint16_t(header.size())));
+        EXPECT_EQ(pc.ReceivePacket(), (Bytes{0x86, 0x36, 0x01, 0x00, 0x01, 0x01, 0x00}));
+    }
+    EXPECT_TRUE(calc.Variables().empty());
+}
+
+TEST_F(CalcConversation, IgnoresDataWithABadChecksumAndStaysReady) {
+    ASSERT_TRUE(pc.Send(PcPacket(0xC9, PcVarHeader(3, 0x12, "ABC"))));
+    EXPECT_EQ(pc.ReceivePacket(), CalcAck(7));
+    EXPECT_EQ(pc.ReceivePacket(), (Bytes{0x86, 0x09, 0x00, 0x00}));
+    ASSERT_TRUE(pc.Send(PcAck));
+    Bytes damaged = PcPacket(0x15, {0x01, 0x00, 0x41});
+    damaged.back() ^= 1;
+    ASSERT_TRUE(pc.Send(damaged));
+    EXPECT_EQ(pc.ReceiveByte(), std::nullopt); // no ACK
+    EXPECT_EQ(calc.Find("ABC"), nullptr);
+    ExpectEmptyListing();
+}
+
+TEST_F(CalcConversation, IgnoresARequestWithABadChecksum) {
+    Bytes damaged = ListingRequest;
+    damaged[9] = 0x16;
+    ASSERT_TRUE(pc.Send(damaged));
+    EXPECT_EQ(pc.ReceiveByte(), std::nullopt);
+    ExpectEmptyListing();
+}
+
+TEST_F(CalcConversation, DumpsItsScreen) {
+    for (size_t i = 0; i < ti86::LcdBytes; i++)
+        calc.Lcd()[i] = uint8_t(i * 7);
+    ASSERT_TRUE(pc.Send(PcPacket(0x6D)));
+    EXPECT_EQ(pc.ReceivePacket(), NoDataAck);
+    EXPECT_EQ(pc.ReceivePacket(), CalcPacket(0x15, Bytes(calc.Lcd().begin(), calc.Lcd().end())));
+    ASSERT_TRUE(pc.Send(PcAck));
+    ExpectEmptyListing();
+}
+
+// Within an exchange it waits for the packet that goes on with it, as a real one does: the
+// start of another goes unanswered until it has given up on the first, 2 s on.
+TEST_F(CalcConversation, IgnoresANewRequestWhileTheScreenGoesUnacknowledged) {
+    ASSERT_TRUE(pc.Send(PcPacket(0x6D)));
+    EXPECT_EQ(pc.ReceivePacket().size(), 4u);
+    EXPECT_EQ(pc.ReceivePacket().size(), 4u + 1024 + 2);
+    ASSERT_TRUE(pc.Send(ListingRequest));
+    EXPECT_EQ(pc.ReceiveByte(), std::nullopt);
+    ExpectEmptyListing();
+}
+
+TEST_F(CalcConversation, RecoversFromAPcThatSkipsTheScreensChecksum) {
+    ASSERT_TRUE(pc.Send(PcPacket(0x6D)));
+    EXPECT_EQ(pc.Receive(4 + 4 + 1024).size(), 4u + 4 + 1024);
+    ExpectEmptyListing(); // once the calculator has given up on its checksum
+}
+
+TEST_F(CalcConversation, GivesUpOnAPacketLeftUnfinishedForTwoSeconds) {
+    ASSERT_TRUE(pc.Send(Bytes(ListingRequest.begin(), ListingRequest.begin() + 5)));
+    pc.Idle(2'100'000);
+    ExpectEmptyListing();
+}
+
+TEST_F(CalcConversation, WaitsOutAShorterPauseWithinAPacket) {
+    ASSERT_TRUE(pc.Send(Bytes(ListingRequest.begin(), ListingRequest.begin() + 5)));
+    pc.Idle(1'900'000);
+    ASSERT_TRUE(pc.Send(Bytes(ListingRequest.begin() + 5, ListingRequest.end())));
+    EXPECT_EQ(pc.ReceivePacket(), CalcAck(5));
+}
+
+TEST_F(CalcConversation, ReleasesItsLinesWhenThePcStopsAcknowledging) {
+    ASSERT_TRUE(pc.Send(PcPacket(0x6D)));
+    EXPECT_EQ(pc.Receive(10).size(), 10u);
+    pc.Idle(10'000);
+    EXPECT_NE(pc.Lines(), 0x30); // the next bit waits on the PC
+    pc.Idle(2'100'000);
+    EXPECT_EQ(pc.Lines(), 0x30);
+    ExpectEmptyListing();
+}
+
+TEST_F(CalcConversation, GivesUpWaitingForThePcsNextPacket) {
+    calc.Put(Abc);
+    ASSERT_TRUE(pc.Send(PcPacket(0xA2, PcVarHeader(3, 0x12, "ABC"))));
+    EXPECT_EQ(pc.ReceivePacket(), CalcAck(7));
+    EXPECT_EQ(pc.ReceivePacket(), CalcPacket(0x06, AbcHeader));
+    pc.Idle(2'100'000);
+    // A CTS now belongs to no conversation.
+    ASSERT_TRUE(pc.Send(PcAck));
+    ASSERT_TRUE(pc.Send(PcCts));
+    EXPECT_EQ(pc.ReceiveByte(), std::nullopt);
+}
+
+} // namespace
