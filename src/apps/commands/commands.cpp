@@ -159,6 +159,8 @@ std::string LinkFailure() {
         return "no such variable";
     case Notice::MemoryFull:
         return "memory full";
+    case Notice::Refused:
+        return "refused";
     case Notice::TimeOut:
         return "time-out";
     case Notice::None:

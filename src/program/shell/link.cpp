@@ -21,6 +21,8 @@ NoticeText TextOf(Notice notice) {
         return {{"no such", "variable"}};
     case Notice::MemoryFull:
         return {{"memory full", ""}};
+    case Notice::Refused:
+        return {{"refused", ""}};
     default:
         return {{"TIMEOUT", ""}};
     }

@@ -6,11 +6,8 @@
 #include "shell/link.h"
 #include "transfer/request.h"
 #include "transfer/transfer.h"
+#include "transfer/varfile.h"
 #include "ui/ui.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -120,16 +117,6 @@ bool HandleEntry() {
     return true;
 }
 
-// Never waits: a name that has become a FIFO or a device since the listing is not opened.
-FILE *OpenRegular(const char *name) {
-    int fd = open(name, O_RDONLY | O_NONBLOCK);
-    if (fd < 0) return nullptr;
-    struct stat info;
-    FILE *file = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? fdopen(fd, "rb") : nullptr;
-    if (!file) close(fd);
-    return file;
-}
-
 } // namespace
 
 bool SendFile(const char *name) {
@@ -157,7 +144,12 @@ void SendFiles() {
     HideMouse();
     DrawProgress("Sending...");
     for (int i = 0; i < NumLocal; i++)
-        if (IsVarFile(Local[i])) SendFile(Local[i].Name);
+        if (!IsVarFile(Local[i]))
+            continue;
+        else if (IsBackupFile(Local[i].Name))
+            RestoreFile(Local[i].Name);
+        else
+            SendFile(Local[i].Name);
     ReSearchLocal();
     CloseDialog();
     EndLink(150);

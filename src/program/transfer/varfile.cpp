@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 const uint8_t ESHeader[53] = {'*', '*', 'T', 'I', '8', '6', '*', '*', 0x1A, 0x0A, 0x00};
@@ -101,6 +103,15 @@ bool CreateFile(const char *name) {
     if (!MakeTempName(TargetName)) return false;
     Sup = fopen(TempName, "wb");
     return Sup != nullptr;
+}
+
+FILE *OpenRegular(const char *name) {
+    int fd = open(name, O_RDONLY | O_NONBLOCK);
+    if (fd < 0) return nullptr;
+    struct stat info;
+    FILE *file = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? fdopen(fd, "rb") : nullptr;
+    if (!file) close(fd);
+    return file;
 }
 
 bool KeepFile() {

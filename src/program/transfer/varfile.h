@@ -22,6 +22,9 @@ bool FileExists(const char *name);
 // of the edited name exists. False when no name stands (Esc).
 bool ConfirmName(char *typed, const char *ext, char *name, size_t size);
 
+// Opens name for reading; null when it cannot be opened or is no plain file. Never waits: a
+// name that has become a FIFO or a device since the listing is not opened.
+FILE *OpenRegular(const char *name);
 // Opens Sup on a temporary file beside name, a DOS path; false when name could not be written.
 bool CreateFile(const char *name);
 // Closes Sup, ends the file where the writing stands and puts it in place of name. False when
