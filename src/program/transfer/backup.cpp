@@ -17,8 +17,8 @@ const uint8_t *BackupSection[BackupSections];
 namespace {
 
 constexpr long DataStart = FileStartSize; // 0x37: the header length word
-constexpr long LargestBackup = FileStartSize + 2 + BackupHeadSize +
-                               BackupSections * (2 + 65535L) + 2;
+constexpr long LargestBackup =
+    FileStartSize + 2 + BackupHeadSize + BackupSections * (2 + 65535L) + 2;
 
 uint8_t *FileBytes; // the backup file last loaded
 long FileLength;

@@ -141,8 +141,7 @@ bool ReceiveData(uint16_t &sum) {
     return whole;
 }
 
-bool AskReplace(const char *base, const char *ext, const char *escText, char *name,
-                size_t size) {
+bool AskReplace(const char *base, const char *ext, const char *escText, char *name, size_t size) {
     char copy[13];
     snprintf(copy, sizeof copy, "%s", base);
     Blank();

@@ -40,5 +40,4 @@ bool ReceiveData(uint16_t &sum);
 // The question before an existing file is replaced: "File Exists" and the base name to edit;
 // Enter overwrites, and escText says what Esc does. True on Enter, with the (possibly edited)
 // base and ext in name.
-bool AskReplace(const char *base, const char *ext, const char *escText, char *name,
-                size_t size);
+bool AskReplace(const char *base, const char *ext, const char *escText, char *name, size_t size);
