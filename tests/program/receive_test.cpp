@@ -311,3 +311,72 @@ TEST_F(ReceiveTest, AFileThatCannotBeWrittenStopsTheCalculator) {
 }
 
 } // namespace
+
+// The window: the calculator begins to send while the main screen waits for the user.
+struct ReceiveWindowTest : ::testing::Test {
+    testsupport::TempDir dir;
+    testsupport::WorkIn cwd{dir.Path()};
+    Session s;
+    ScriptedPeer *peer = nullptr;
+    Sender sender{{Variable(X), Variable(Abc)}};
+
+    ReceiveWindowTest() {
+        auto scripted =
+            std::make_unique<ScriptedPeer>([this](const Packet &p) { return sender.Answer(p); });
+        peer = scripted.get();
+        s.machine().ports.Attach(1, 0x378, std::move(scripted), "scripted calculator");
+    }
+
+    // Beside the PC pane: the middle and the calculator pane, which a receive leaves as they were.
+    std::string Still() const {
+        std::string text;
+        for (int row = 3; row <= 22; row++)
+            text += s.Text(33, row, 47);
+        return text;
+    }
+};
+
+TEST_F(ReceiveWindowTest, WhatTheCalculatorSendsShowsInThePcPane) {
+    std::string before;
+    s.Wait(2)
+        .Then([&] {
+            before = Still();
+            EXPECT_EQ(s.Text().find("ABC.86p"), std::string::npos);
+            peer->Start(sender.First());
+        })
+        .Wait(20)
+        .Then([&] {
+            EXPECT_EQ(testsupport::ReadBytes(dir.Path() / "X.86n"), VarFile({X}));
+            EXPECT_EQ(testsupport::ReadBytes(dir.Path() / "ABC.86p"), VarFile({Abc}));
+            EXPECT_NE(s.Text().find("ABC.86p"), std::string::npos) << s.Text();
+            EXPECT_NE(s.Text().find("X.86n"), std::string::npos);
+            EXPECT_EQ(Still(), before);
+            EXPECT_EQ(s.NoticeText(), "");
+        });
+    s.Run(dir.Program());
+}
+
+// A name that exists asks the overwrite question; Esc skips that one, and the dialog goes.
+TEST_F(ReceiveWindowTest, AFileThatExistsIsAskedAbout) {
+    testsupport::WriteBytes(dir.Path() / "X.86n", {1, 2, 3});
+    std::string before;
+    s.Wait(2)
+        .Then([&] {
+            before = Still();
+            peer->Start(sender.First());
+        })
+        .Wait(5)
+        .Then([&] {
+            EXPECT_EQ(s.Text(34, 10, 11), "File Exists");
+            EXPECT_EQ(s.Text(27, 14, 13), "[Esc] to Skip");
+        })
+        .Esc()
+        .Wait(20)
+        .Then([&] {
+            EXPECT_EQ(testsupport::ReadBytes(dir.Path() / "X.86n"), (Bytes{1, 2, 3}));
+            EXPECT_EQ(testsupport::ReadBytes(dir.Path() / "ABC.86p"), VarFile({Abc}));
+            EXPECT_NE(s.Text().find("ABC.86p"), std::string::npos);
+            EXPECT_EQ(Still(), before);
+        });
+    s.Run(dir.Program());
+}
