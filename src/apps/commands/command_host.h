@@ -21,7 +21,7 @@ class CommandHost : public pc::Host {
     void PumpEvents(bool idle) override;
     void Present() override;
 
-    // Counts the bits on every port attached now.
+    // Counts the bits on every port, attached now or later.
     void CountBits(pc::Ports &ports);
     // The progress of what, from now.
     void Follow(const std::string &what);

@@ -8,8 +8,9 @@
 #include <iostream>
 
 int main(int argc, char **argv) {
-    std::string startPath = wiring::StartPath(wiring::ProgramPath(), wiring::ConfigHome());
-    if (argc > 1) return apps::RunCommand(argc, argv, startPath);
+    wiring::Settings settings = wiring::ReadSettings();
+    std::string startPath = wiring::StartPath(wiring::ProgramPath(), settings.configHome);
+    if (argc > 1) return apps::RunCommand(argc, argv, startPath, settings);
     std::string error;
     std::unique_ptr<apps::SdlHost> host = apps::SdlHost::Open(error);
     if (!host) {
@@ -18,7 +19,7 @@ int main(int argc, char **argv) {
     }
     pc::RealClock clock;
     pc::Machine machine(clock, *host);
-    wiring::WireLinks(machine, false);
+    wiring::WireLinks(machine, wiring::Pace::RealCalculator, settings);
     TarvikMain(startPath.c_str());
     return 0;
 }
