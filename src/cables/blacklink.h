@@ -40,6 +40,7 @@ class BlackLink : public pc::ParallelPort {
     void WriteData(uint8_t value) override;
     uint8_t ReadStatus() override; // a failed read is a cable with nothing on it: both released
     void WriteControl(uint8_t) override {}
+    bool ControlLinesSettle() const override { return true; } // real lines, as a printer port's
 
     // The mean time one change of the outputs takes, from a few changes made now.
     uint64_t ChangeMicros();

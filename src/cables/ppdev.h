@@ -32,6 +32,7 @@ class Ppdev : public pc::ParallelPort {
     void WriteData(uint8_t value) override;
     uint8_t ReadStatus() override; // a failed read is a port with nothing attached
     void WriteControl(uint8_t value) override;
+    bool ControlLinesSettle() const override { return true; }
 
   private:
     PpdevSystem &system_;

@@ -31,6 +31,9 @@ class Ports {
     void Idle(); // every attached port's
     uint8_t In(uint16_t addr);
     void Out(uint16_t addr, uint8_t value);
+    // The port the program is resetting: it has pulled the reset line of its control register
+    // and done nothing else with the port since. 0 when none.
+    int Resetting() const { return resetting_; }
 
   private:
     struct Slot {
@@ -41,6 +44,7 @@ class Ports {
     const Slot *Decode(uint16_t addr, uint16_t &reg) const;
 
     Slot slots_[Count];
+    int resetting_ = 0;
 };
 
 } // namespace pc

@@ -12,7 +12,12 @@
 #include <png.h>
 
 #include <algorithm>
+#include <csignal>
+#include <fcntl.h>
 #include <sstream>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -271,6 +276,43 @@ TEST_F(CommandsTest, CommandsInARowOverAGrayLink) {
         EXPECT_EQ(0, run.status);
         EXPECT_EQ("", run.err);
     }
+}
+
+// Stopped while it waits for a calculator that never answers, a command puts the tty of its
+// GrayLink back as it found it.
+TEST_F(CommandsTest, ASignalLeavesTheTtyAsItWasFound) {
+    int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    std::string link = "lpt1=gray:" + std::string(ptsname(master));
+    termios before{};
+    tcgetattr(master, &before);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        pid_t pid = fork();
+        if (pid == 0) {
+            setenv("TARVIK_LINK", link.c_str(), 1);
+            setenv("XDG_CONFIG_HOME", (dir.Path() / "config").c_str(), 1);
+            if (chdir(pc.c_str()) == 0) execl(TARVIK_EXE, "tarvik", "list", "--lpt", "1", nullptr);
+            _exit(127);
+        }
+        termios raw{};
+        for (int wait = 0; wait < 1000 && tcgetattr(master, &raw) == 0 && (raw.c_lflag & ICANON);
+             wait++)
+            usleep(5000);
+        ASSERT_EQ(raw.c_lflag & ICANON, 0u) << "the command made the tty raw";
+        kill(pid, signal);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        termios after{};
+        tcgetattr(master, &after);
+        EXPECT_EQ(after.c_lflag, before.c_lflag);
+        EXPECT_EQ(after.c_iflag, before.c_iflag);
+        EXPECT_EQ(after.c_oflag, before.c_oflag);
+    }
+    close(master);
 }
 
 TEST_F(CommandsTest, ProgressOnATerminalOnly) {

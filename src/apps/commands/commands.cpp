@@ -2,6 +2,7 @@
 
 #include "apps/commands/command_host.h"
 #include "apps/png/png.h"
+#include "cables/tty.h"
 #include "parallel/calc.h"
 #include "pc/machine.h"
 #include "shell/link.h"
@@ -12,6 +13,7 @@
 #include "ui/ui.h"
 #include "wiring/links.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -378,6 +380,22 @@ bool EnterFolder(const std::string &folder) {
     return !error && chdir(folder.c_str()) == 0;
 }
 
+// A command stopped by a signal leaves its cables' ttys as it found them, then ends as the
+// signal ends it.
+void EndBySignal(int signal) {
+    cables::RestoreOpenTtys();
+    std::raise(signal); // the default action again, once this handler returns
+}
+
+void CatchEndingSignals() {
+    struct sigaction action {};
+    action.sa_handler = EndBySignal;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(signal, &action, nullptr);
+}
+
 std::string NoCable(const std::string &description) {
     return description.empty() ? "no cable" : "no cable (" + description + ")";
 }
@@ -399,6 +417,7 @@ int RunCommand(int argc, char **argv, const std::string &startPath) {
         std::cerr << "tarvik: " << request.dir << ": cannot write\n";
         return 1;
     }
+    CatchEndingSignals();
     pc::RealClock clock;
     CommandHost host(clock, request.force ? CommandHost::Replace : CommandHost::Keep,
                      isatty(STDERR_FILENO));
