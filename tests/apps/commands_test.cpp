@@ -245,6 +245,7 @@ TEST_F(CommandsTest, ShotIsTheCalculatorsScreen) {
         ASSERT_EQ(0, run.status) << run.err;
         EXPECT_EQ(k.written + "\n", run.out);
         EXPECT_EQ(Pattern(), k.decode(pc / k.written));
+        fs::remove(pc / k.written); // screen.BMP would be screen.bmp
     }
 }
 

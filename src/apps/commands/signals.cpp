@@ -1,0 +1,37 @@
+#include "apps/commands/signals.h"
+
+#include "pc/dos.h"
+
+#include <csignal>
+
+namespace apps {
+
+namespace {
+
+// Each runs inside the signal handler, so each is safe there.
+void (*const Cleanups[])() = {
+    pc::RemoveUnfinishedFile, // no hidden half-written file is left behind
+    // The settings of the ttys the cables opened go back here too (cables::RestoreOpenTtys).
+};
+
+void EndAfterCleanups(int signal) {
+    for (void (*cleanup)() : Cleanups)
+        cleanup();
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+} // namespace
+
+void CleanUpOnSignals() {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction now {};
+        if (sigaction(signal, nullptr, &now) != 0 || now.sa_handler != SIG_DFL) continue;
+        struct sigaction action {};
+        action.sa_handler = EndAfterCleanups;
+        sigemptyset(&action.sa_mask);
+        sigaction(signal, &action, nullptr);
+    }
+}
+
+} // namespace apps
