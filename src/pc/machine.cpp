@@ -61,7 +61,7 @@ uint16_t Machine::Ticks() {
 // What was drawn just before a pause (a new port number, a lamp) shows at once, and the window
 // keeps answering through a pause of up to a second.
 void Machine::Delay(unsigned ms) {
-    uint64_t end = clock_.Micros() + uint64_t(ms) * 1000;
+    uint64_t end = clock_.Micros() + uint64_t(host_.Pause(ms)) * 1000;
     host_.Present();
     for (uint64_t now = clock_.Micros(); now < end; now = clock_.Micros()) {
         clock_.Wait(std::min(end - now, DelaySliceMicros));

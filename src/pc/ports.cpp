@@ -74,6 +74,7 @@ uint8_t Ports::In(uint16_t addr) {
     uint16_t reg;
     const Slot *slot = Decode(addr, reg);
     if (!slot || reg != Status) return NothingAttached;
+    resetting_ = 0;
     return slot->port->ReadStatus();
 }
 
@@ -81,10 +82,13 @@ void Ports::Out(uint16_t addr, uint8_t value) {
     uint16_t reg;
     const Slot *slot = Decode(addr, reg);
     if (!slot) return;
-    if (reg == Data)
+    if (reg == Data) {
+        resetting_ = 0;
         slot->port->WriteData(value);
-    else if (reg == Control)
+    } else if (reg == Control) {
+        if (!(value & line::ControlInit)) resetting_ = int(slot - slots_) + 1;
         slot->port->WriteControl(value);
+    }
 }
 
 } // namespace pc

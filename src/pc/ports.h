@@ -38,6 +38,9 @@ class Ports {
     void Idle(); // every attached port's
     uint8_t In(uint16_t addr);
     void Out(uint16_t addr, uint8_t value);
+    // The port the program is resetting: it has pulled the reset line of its control register
+    // and done nothing else with the port since. 0 when none.
+    int Resetting() const { return resetting_; }
 
   private:
     struct Slot {
@@ -49,6 +52,7 @@ class Ports {
 
     Slot slots_[Count];
     std::vector<Front> fronts_; // the first put nearest the port
+    int resetting_ = 0;
 };
 
 } // namespace pc

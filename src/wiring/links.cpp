@@ -18,11 +18,9 @@ namespace wiring {
 
 namespace {
 
-using cables::BlackLinkOpening;
 using cables::ByteCablePort;
 using cables::ByteTransport;
-using cables::OpenGrayLink;
-using cables::PpdevOpening;
+using cables::Opening;
 using cables::Problem;
 using Kind = Assignment::Kind;
 using Mode = LinkPlan::Mode;
@@ -112,7 +110,8 @@ void Wiring::Note(int lpt, const std::string &device, Problem problem) {
 
 void Wiring::WireParport(int lpt, int index) {
     std::string device = Device(setting_, index);
-    PpdevOpening opening = OpenPpdev(*setting_.system, device, Exists(ProcEntry(setting_, index)));
+    Opening<cables::Ppdev> opening =
+        OpenPpdev(*setting_.system, device, Exists(ProcEntry(setting_, index)));
     if (!opening.port) return Note(lpt, device, opening.problem);
     // A port at its own LPT keeps the kernel's address; one moved elsewhere takes that LPT's.
     std::optional<uint16_t> reported =
@@ -128,30 +127,26 @@ void Wiring::WireByteCable(int lpt, std::unique_ptr<ByteTransport> transport) {
 }
 
 void Wiring::WireGray(int lpt, const Assignment &cable) {
-    Problem problem;
-    std::unique_ptr<ByteTransport> gray =
-        OpenGrayLink(cable.path, cable.baud, problem.cause, problem.fix);
-    if (!gray) return Note(lpt, "GrayLink " + cable.path, problem);
-    WireByteCable(lpt, std::move(gray));
+    Opening<ByteTransport> opening = cables::OpenGrayLink(cable.path, cable.baud);
+    if (!opening.port) return Note(lpt, "GrayLink " + cable.path, opening.problem);
+    WireByteCable(lpt, std::move(opening.port));
 }
 
 void Wiring::WireBlack(int lpt, const Assignment &cable) {
     std::string device = "BlackLink " + cable.path;
-    BlackLinkOpening opening = OpenBlackLink(*setting_.modem, cable.path);
+    Opening<cables::BlackLink> opening = OpenBlackLink(*setting_.modem, cable.path);
     if (!opening.port) return Note(lpt, device, opening.problem);
-    if (!opening.slow.empty())
-        Tell("tarvik: LPT" + std::to_string(lpt) + " (" + device + "): " + opening.slow + ".");
+    if (!opening.note.empty())
+        Tell("tarvik: LPT" + std::to_string(lpt) + " (" + device + "): " + opening.note + ".");
     Attach(lpt, UsualBase[lpt - 1], std::move(opening.port), device);
 }
 
 void Wiring::WireSilver(int lpt, int which) {
-    Problem problem;
-    std::unique_ptr<ByteTransport> silver =
-        OpenSilverLink(*setting_.usb, which, problem.cause, problem.fix);
-    if (!silver)
+    Opening<ByteTransport> opening = OpenSilverLink(*setting_.usb, which);
+    if (!opening.port)
         return Note(lpt, which == 1 ? "SilverLink" : "SilverLink " + std::to_string(which),
-                    problem);
-    WireByteCable(lpt, std::move(silver));
+                    opening.problem);
+    WireByteCable(lpt, std::move(opening.port));
 }
 
 void Wiring::WireVirtual(int lpt) {

@@ -105,7 +105,7 @@ const std::string Compat = "SETMODE 256";
 TEST(Ppdev, ClaimsExclusivelyInCompatibilityModeAndReleasesAtTheEnd) {
     pc::VirtualClock clock;
     FakePpdev fake(clock);
-    cables::PpdevOpening opening = cables::OpenPpdev(fake, "/dev/parport0", true);
+    auto opening = cables::OpenPpdev(fake, "/dev/parport0", true);
     ASSERT_TRUE(opening.port);
     EXPECT_EQ(fake.calls, (Calls{"open /dev/parport0", "EXCL", "CLAIM", Compat}));
     fake.calls.clear();
@@ -117,7 +117,7 @@ TEST(Ppdev, SharedPortFallsBackToAPlainClaim) {
     pc::VirtualClock clock;
     FakePpdev fake(clock);
     fake.refuseExclusive = true;
-    cables::PpdevOpening opening = cables::OpenPpdev(fake, "/dev/parport1", true);
+    auto opening = cables::OpenPpdev(fake, "/dev/parport1", true);
     ASSERT_TRUE(opening.port);
     EXPECT_EQ(fake.calls, (Calls{"open /dev/parport1", "EXCL", "CLAIM", "close",
                                  "open /dev/parport1", "CLAIM", Compat}));
@@ -132,21 +132,21 @@ TEST(Ppdev, UnusableDeviceSaysWhyAndHowToFixIt) {
     };
     const Case cases[] = {
         {"open", EACCES, true, "permission denied", "sudo usermod -aG lp $USER"},
-        {"open", EBUSY, true, "printer driver lp", "sudo rmmod lp"},
+        {"open", EBUSY, true, "busy, held by another program", "close the other program"},
         {"CLAIM", EBUSY, true, "printer driver lp", "sudo rmmod lp"},
         {"CLAIM", ENXIO, true, "printer driver lp", "sudo rmmod lp"},
         {"CLAIM", EACCES, true, "permission denied", "sudo usermod -aG lp $USER"},
         {"open", ENOENT, true, "no ppdev", "sudo modprobe ppdev"},
         {"open", ENODEV, true, "no ppdev", "sudo modprobe ppdev"},
         {"open", ENOENT, false, "no such device", ""},
-        {"SETMODE", EINVAL, true, "Invalid argument", ""},
+        {"SETMODE", EINVAL, true, "invalid argument", ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.call) + " " + std::to_string(c.error));
         pc::VirtualClock clock;
         FakePpdev fake(clock);
         fake.failures[c.call] = c.error;
-        cables::PpdevOpening opening = cables::OpenPpdev(fake, "/dev/parport0", c.kernelHasPort);
+        auto opening = cables::OpenPpdev(fake, "/dev/parport0", c.kernelHasPort);
         EXPECT_FALSE(opening.port);
         EXPECT_NE(opening.problem.cause.find(c.cause), std::string::npos) << opening.problem.cause;
         EXPECT_NE(opening.problem.fix.find(c.fix), std::string::npos) << opening.problem.fix;
@@ -159,7 +159,7 @@ TEST(Ppdev, BitsOnTheRealPort) {
     pc::VirtualClock peerClock;
     FakePpdev fake(peerClock); // outlives the port, which the machine owns
     LinkRig rig;
-    cables::PpdevOpening opening = cables::OpenPpdev(fake, "/dev/parport0", true);
+    auto opening = cables::OpenPpdev(fake, "/dev/parport0", true);
     rig.machine.ports.Attach(1, LinkRig::Lpt1, std::move(opening.port), "/dev/parport0");
     Out = LinkRig::Lpt1;
     In = LinkRig::Lpt1 + 1;

@@ -1,7 +1,8 @@
 // The layers, read from the sources: each folder under src/ includes headers only from the
-// folders its line in the table names, and below the front ends no SDL, PNG or Linux device
-// header. A folder holding sources needs its line in the table. Only wiring's settings file and
-// the front ends read the environment.
+// folders its line in the table names, below the front ends no SDL, PNG or Linux device header,
+// and in the program outside its console no system header at all: files are opened through the
+// PC's DOS file services. A folder holding sources needs its line in the table. Only wiring's
+// settings file and the front ends read the environment.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -23,14 +24,15 @@ struct Layer {
 };
 
 const Names HostOnly = {"SDL", "png", "linux/"};
+const Names HostAndSystem = {"SDL", "png", "linux/", "unistd.h", "fcntl.h", "sys/"};
 
 const Layer Layers[] = {
     {"pc", {"pc"}, HostOnly},
     {"program/console", {"program", "pc"}, HostOnly},
-    {"program/parallel", {"program"}, HostOnly},
-    {"program/shell", {"program"}, HostOnly},
-    {"program/transfer", {"program"}, HostOnly},
-    {"program/ui", {"program"}, HostOnly},
+    {"program/parallel", {"program"}, HostAndSystem},
+    {"program/shell", {"program"}, HostAndSystem},
+    {"program/transfer", {"program"}, HostAndSystem},
+    {"program/ui", {"program"}, HostAndSystem},
     {"ti86", {"ti86"}, HostOnly},
     {"cables", {"cables", "ti86", "pc"}, {"SDL", "png"}},
     {"wiring", {"wiring", "cables", "pc"}, {"SDL", "png"}},
@@ -140,6 +142,10 @@ TEST(Breach, FindsWhatEachRuleForbids) {
         {"program/console", "ti86/calculator.h", true},
         {"program/ui", "SDL.h", true},
         {"program/transfer", "SDL2/SDL.h", true},
+        {"program/transfer", "unistd.h", true},
+        {"program/shell", "sys/stat.h", true},
+        {"program/ui", "fcntl.h", true},
+        {"program/console", "unistd.h", false},
         {"pc", "png.h", true},
         {"pc", "linux/ppdev.h", true},
         {"pc", "shell/state.h", true},

@@ -35,6 +35,14 @@ void CommandHost::PumpEvents(bool idle) {
         keyboard.Type(answer_, answer_ == Replace ? pc::scan::Enter : pc::scan::Esc);
 }
 
+// The window keeps the reset's pause whatever the cable; a command has no time to lose.
+unsigned CommandHost::Pause(unsigned ms) {
+    pc::Ports &ports = pc::Pc().ports;
+    int lpt = ports.Resetting();
+    pc::ParallelPort *port = lpt ? ports.Port(lpt) : nullptr;
+    return port && !port->ControlLinesSettle() ? 0 : ms;
+}
+
 void CommandHost::Present() {
     if (following_ && clock_.Micros() - shown_ >= ProgressMicros) Show();
 }

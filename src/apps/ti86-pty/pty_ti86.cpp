@@ -1,6 +1,6 @@
 #include "apps/ti86-pty/pty_ti86.h"
 
-#include "cables/calc_end.h"
+#include "cables/tty.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -15,34 +15,7 @@ namespace apps {
 
 namespace {
 
-constexpr uint64_t SerialBitsPerByte = 10; // start, 8 data, stop
-
-unsigned Baud(speed_t speed) {
-    switch (speed) {
-    case B1200:
-        return 1200;
-    case B2400:
-        return 2400;
-    case B4800:
-        return 4800;
-    case B19200:
-        return 19200;
-    case B38400:
-        return 38400;
-    case B57600:
-        return 57600;
-    case B115200:
-        return 115200;
-    case B230400:
-        return 230400;
-    case B460800:
-        return 460800;
-    case B921600:
-        return 921600;
-    default:
-        return 9600;
-    }
-}
+constexpr unsigned PtyBaud = 9600; // as a pty starts, and for a speed the table lacks
 
 } // namespace
 
@@ -67,11 +40,10 @@ PtyTi86::~PtyTi86() {
     if (master_ >= 0) close(master_);
 }
 
-// The line as the other side set it; the calculator's own eight bits when they take longer.
 uint64_t PtyTi86::ByteNanos() const {
     termios settings;
-    unsigned baud = tcgetattr(slave_, &settings) == 0 ? Baud(cfgetospeed(&settings)) : 9600;
-    uint64_t serial = SerialBitsPerByte * 1'000'000'000 / baud;
+    unsigned baud = tcgetattr(slave_, &settings) == 0 ? cables::BaudOf(cfgetospeed(&settings)) : 0;
+    uint64_t serial = cables::SerialBitsPerByte * 1'000'000'000ull / (baud ? baud : PtyBaud);
     return std::max<uint64_t>(serial, 8'000 * uint64_t(calc_.BitMicros()));
 }
 
@@ -138,7 +110,7 @@ void PtyTi86::Serve(uint64_t waitMicros) {
     Arrive();
     // A PC that went quiet in the middle of an exchange is not coming back to it.
     if (calc_.Engaged() && in_.empty() && out_.empty() &&
-        Now() - lastMoved_ > cables::CalcEnd::GiveUpMicros * 1000)
+        Now() - lastMoved_ > ti86::Calculator::GiveUpMicros * 1000)
         Drop();
     Answer();
     Transmit();
