@@ -1,6 +1,6 @@
 #include "apps/ti86-pty/pty_ti86.h"
 
-#include "cables/calc_end.h"
+#include "cables/tty.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -15,39 +15,12 @@ namespace apps {
 
 namespace {
 
-constexpr uint64_t SerialBitsPerByte = 10; // start, 8 data, stop
+constexpr unsigned PtyBaud = 9600; // as a pty starts, and for a speed the table lacks
 // The most a PC writes before it waits for an answer: an ACK and the largest packet.
 constexpr size_t MostHeld = 4 + 4 + 0xFFFF + 2;
 // The pause that ends an overrun: far longer than any writer takes between its writes, far
 // shorter than any PC waits before it tries again.
 constexpr uint64_t OverrunQuietNanos = 100'000'000;
-
-unsigned Baud(speed_t speed) {
-    switch (speed) {
-    case B1200:
-        return 1200;
-    case B2400:
-        return 2400;
-    case B4800:
-        return 4800;
-    case B19200:
-        return 19200;
-    case B38400:
-        return 38400;
-    case B57600:
-        return 57600;
-    case B115200:
-        return 115200;
-    case B230400:
-        return 230400;
-    case B460800:
-        return 460800;
-    case B921600:
-        return 921600;
-    default:
-        return 9600;
-    }
-}
 
 } // namespace
 
@@ -72,11 +45,10 @@ PtyTi86::~PtyTi86() {
     if (master_ >= 0) close(master_);
 }
 
-// The line as the other side set it; the calculator's own eight bits when they take longer.
 uint64_t PtyTi86::ByteNanos() const {
     termios settings;
-    unsigned baud = tcgetattr(slave_, &settings) == 0 ? Baud(cfgetospeed(&settings)) : 9600;
-    uint64_t serial = SerialBitsPerByte * 1'000'000'000 / baud;
+    unsigned baud = tcgetattr(slave_, &settings) == 0 ? cables::BaudOf(cfgetospeed(&settings)) : 0;
+    uint64_t serial = cables::SerialBitsPerByte * 1'000'000'000ull / (baud ? baud : PtyBaud);
     return std::max<uint64_t>(serial, 8'000 * uint64_t(calc_.BitMicros()));
 }
 
@@ -157,7 +129,7 @@ void PtyTi86::Serve(uint64_t waitMicros) {
     Arrive();
     // A PC that went quiet in the middle of an exchange is not coming back to it.
     if (calc_.Engaged() && in_.empty() && out_.empty() &&
-        Now() - lastMoved_ > cables::CalcEnd::GiveUpMicros * 1000)
+        Now() - lastMoved_ > ti86::Calculator::GiveUpMicros * 1000)
         Drop();
     Answer();
     Transmit();
