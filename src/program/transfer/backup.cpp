@@ -2,6 +2,7 @@
 // before a restore sends any of it.
 #include "transfer/backup.h"
 
+#include "console/dosfiles.h"
 #include "parallel/calc.h"
 #include "transfer/transfer.h"
 #include "transfer/varfile.h"
@@ -43,7 +44,7 @@ uint16_t DataLengthOf(const BackupHead &head) {
 // Reads the whole file into FileBytes; false when it cannot be read, or is larger than any
 // backup (it is then no backup, and need not be held).
 bool ReadWhole(const char *name) {
-    FILE *file = OpenRegular(name);
+    FILE *file = DosOpenRead(name);
     if (!file) return false;
     FileBytes = static_cast<uint8_t *>(malloc(LargestBackup + 1));
     bool read = FileBytes != nullptr;

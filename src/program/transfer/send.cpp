@@ -1,12 +1,12 @@
 // Sending the selected variable and group files to the calculator, entry by entry.
 #include "console/console.h"
+#include "console/dosfiles.h"
 #include "console/mouse.h"
 #include "parallel/calc.h"
 #include "shell/buttons.h"
 #include "shell/link.h"
 #include "transfer/request.h"
 #include "transfer/transfer.h"
-#include "transfer/varfile.h"
 #include "ui/ui.h"
 
 namespace {
@@ -121,7 +121,7 @@ bool HandleEntry() {
 
 bool SendFile(const char *name) {
     LastOne = 0;
-    Sup = OpenRegular(name);
+    Sup = DosOpenRead(name); // never waits on a FIFO or device that has taken the name
     if (!Sup) return false;
     fseek(Sup, 0, SEEK_END);
     FileSize = ftell(Sup);
