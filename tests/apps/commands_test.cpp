@@ -382,12 +382,41 @@ TEST_F(CommandsTest, AGetThatFailsKeepsTheOldFile) {
 }
 
 TEST_F(CommandsTest, FilesThatCannotBeSent) {
+    Empty(calc);
+    Bytes cut = VarFile({{0x12, "CUT", Bytes(11, 1)}});
+    cut.resize(70); // of its 79
+    std::string readme = "# Notes\n";
     WriteBytes(pc / "notes.txt", Bytes(100, 'x'));
-    ProgramRun run = Tarvik({"send", "missing.86p", "notes.txt"});
+    WriteBytes(pc / "cut.86p", cut);
+    WriteBytes(pc / "empty.86p", {});
+    WriteBytes(pc / "README.86p", Bytes(readme.begin(), readme.end()));
+    fs::create_directory(pc / "dir.86g");
+    ProgramRun run = Tarvik(
+        {"send", "missing.86p", "notes.txt", "cut.86p", "empty.86p", "README.86p", "dir.86g"});
     EXPECT_EQ(1, run.status);
     EXPECT_EQ("tarvik: missing.86p: no such file\n"
-              "tarvik: notes.txt: not a variable or group file\n",
+              "tarvik: notes.txt: not a variable or group file\n"
+              "tarvik: cut.86p: not a TI-86 variable file (shorter than its length says)\n"
+              "tarvik: empty.86p: not a TI-86 variable file (empty)\n"
+              "tarvik: README.86p: not a TI-86 variable file (no **TI86** signature)\n"
+              "tarvik: dir.86g: is a directory\n",
               run.err);
+    EXPECT_TRUE(Memory(calc).empty()) << "nothing of them reached the calculator";
+}
+
+// Other writers get the checksum wrong: said, and the file sent all the same.
+TEST_F(CommandsTest, AWrongChecksumIsOnlyAWarning) {
+    Empty(calc);
+    Bytes file = VarFile({{0x12, "SUM", {1, 2, 3}}});
+    file.back() ^= 0x40;
+    WriteBytes(pc / "SUM.86p", file);
+    ProgramRun run = Tarvik({"send", "SUM.86p"});
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ("tarvik: SUM.86p: its checksum does not match its data; sent all the same\n",
+              run.err);
+    std::vector<ti86::Variable> memory = Memory(calc);
+    ASSERT_EQ(1u, memory.size());
+    EXPECT_EQ((Bytes{1, 2, 3}), memory[0].data);
 }
 
 TEST_F(CommandsTest, SomethingInTheWayCannotBeWritten) {

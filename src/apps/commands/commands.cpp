@@ -79,7 +79,10 @@ std::string LinkFailure() {
         return "memory full";
     case Notice::TimeOut:
         return "time-out";
+    case Notice::NotVarFile:
+        return "not a TI-86 variable file";
     case Notice::None:
+    case Notice::ListingFull:
         break;
     }
     return "";
@@ -118,9 +121,14 @@ class Commands {
     bool Failed() const { return failed_; }
 
     void Fail(const std::string &what, const std::string &why) {
+        Warn(what, why);
+        failed_ = true;
+    }
+
+    // Said, but not a failure.
+    void Warn(const std::string &what, const std::string &why) {
         host_.Stop();
         std::cerr << "tarvik: " << what << ": " << why << '\n';
-        failed_ = true;
     }
 
   private:
@@ -259,17 +267,24 @@ class Commands {
 
     void SendOne(const std::string &path) {
         std::error_code error;
+        if (fs::is_directory(path, error)) return Fail(path, "is a directory");
         if (!fs::is_regular_file(path, error)) return Fail(path, "no such file");
         FileType entry{};
         snprintf(entry.Name, sizeof entry.Name, "%s", fs::path(path).filename().c_str());
         entry.Type = FileEntry;
         entry.Selected = 1;
         if (!IsVarFile(entry)) return Fail(path, "not a variable or group file");
+        VarFileCheck check = CheckVarFile(path.c_str());
+        if (!check.readable) return Fail(path, "cannot read");
+        if (check.fault)
+            return Fail(path, std::string("not a TI-86 variable file (") + check.fault + ")");
+        if (check.checksumWrong)
+            Warn(path, "its checksum does not match its data; sent all the same");
         Begin(entry.Name);
-        bool opened = SendFile(path.c_str());
+        bool sent = SendFile(path.c_str());
         host_.Stop();
         std::string failure = LinkFailure();
-        if (!opened)
+        if (!sent && failure.empty())
             Fail(path, "cannot read");
         else if (!failure.empty())
             Fail(path, failure);
