@@ -316,7 +316,7 @@ TEST_F(CommandsTest, ACaseBlindMatchMustBeUnique) {
     }
     ProgramRun run = Tarvik({"get", "ab"}, {}, twins);
     EXPECT_EQ(1, run.status);
-    EXPECT_EQ("tarvik: ab: no such variable\n", run.err);
+    EXPECT_EQ("tarvik: ab: ambiguous: AB or Ab\n", run.err);
     run = Tarvik({"get", "Ab"}, {}, twins);
     EXPECT_EQ(0, run.status) << run.err;
     EXPECT_EQ(VarFile({{0x12, "Ab", {1}}}), ReadBytes(pc / "Ab.86p"));
@@ -419,6 +419,19 @@ TEST_F(CommandsTest, AWrongChecksumIsOnlyAWarning) {
     EXPECT_EQ((Bytes{1, 2, 3}), memory[0].data);
 }
 
+TEST_F(CommandsTest, ANameTwiceIsGotOnce) {
+    ProgramRun run = Tarvik({"get", "A", "A", "a"});
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_EQ("A.86n\n", run.out);
+    run = Tarvik({"group", "g", "A", "A"});
+    EXPECT_EQ(0, run.status) << run.err;
+    uint32_t free = 0;
+    std::vector<ti86::Variable> memory = Memory(calc, &free);
+    auto a = std::find_if(memory.begin(), memory.end(), [](auto &v) { return v.name == "A"; });
+    ASSERT_NE(a, memory.end());
+    EXPECT_EQ(VarFile({{a->type, a->name, a->data}}), ReadBytes(pc / "g.86g"));
+}
+
 TEST_F(CommandsTest, SomethingInTheWayCannotBeWritten) {
     fs::create_directory(pc / "A.86n");
     ProgramRun run = Tarvik({"get", "A", "RATE"});
@@ -429,6 +442,9 @@ TEST_F(CommandsTest, SomethingInTheWayCannotBeWritten) {
     run = Tarvik({"get", "A", "-d", "plain/sub"});
     EXPECT_EQ(1, run.status);
     EXPECT_EQ("tarvik: plain/sub: cannot write\n", run.err);
+    run = Tarvik({"get", "A", "-d", "plain"});
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ("tarvik: plain: not a directory\n", run.err);
 }
 
 TEST_F(CommandsTest, FilesGoWhereTheirPathsSay) {
@@ -515,6 +531,10 @@ TEST_F(CommandsTest, UsageErrors) {
              {{"list", "--nope=3"}, "no option --nope"},
              {{"list", "-x"}, "no option -x"},
              {{"get", "A", "-d"}, "-d needs a value"},
+             {{"get", ""}, "get: '' is no name"},
+             {{"get", "A", ""}, "get: '' is no name"},
+             {{"group", "", "A"}, "group: '' is no file name"},
+             {{"group", "g", ""}, "group: '' is no name"},
          }) {
         SCOPED_TRACE(k.problem);
         ProgramRun run = RunRaw(k.args);
@@ -564,6 +584,63 @@ TEST_F(CommandsTest, NoCableOnThePort) {
     EXPECT_EQ("", run.out);
     EXPECT_EQ("tarvik: LPT2: no cable\n", run.err);
 }
+
+// A calculator holding A, B and C (10 bytes each) that goes wrong once: what is on disk and what
+// the command says agree, file by file, and a failure costs only its own variable. The places
+// count from the command's start: the listing moves 102 bytes, of which the calculator sends 71;
+// A's conversation then moves 58 more, the PC's last acknowledgement 4 of them.
+struct FaultCase {
+    const char *name;
+    std::vector<std::string> args;
+    const char *faults;
+    std::string out, err;
+    std::vector<std::string> files;
+};
+
+struct OneFault : CommandsTest, ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(OneFault, DiskAndWordsAgree) {
+    const FaultCase &k = GetParam();
+    Empty(calc);
+    {
+        pc::VirtualClock clock;
+        cables::VirtualTi86 ti86(clock, calc.string());
+        for (const char *name : {"A", "B", "C"})
+            ti86.Put({0x00, name, Bytes(10, uint8_t(name[0]))});
+    }
+    ProgramRun run = Tarvik(k.args, {{"TARVIK_CALC_FAULTS", k.faults}});
+    EXPECT_EQ(k.err.empty() ? 0 : 1, run.status);
+    EXPECT_EQ(k.out, run.out);
+    EXPECT_EQ(k.err, run.err);
+    std::vector<std::string> files;
+    for (const auto &entry : fs::directory_iterator(pc))
+        files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(k.files, files);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, OneFault,
+    ::testing::Values(
+        // A's length word damaged: A times out, and B and C are still asked for.
+        FaultCase{"GetAllPastATimeOut",
+                  {"get", "--all"},
+                  "corrupt=77",
+                  "B.86n\nC.86n\n",
+                  "tarvik: A: time-out\n",
+                  {"B.86n", "C.86n"}},
+        // Silent from the PC's last acknowledgement of A on: A came whole.
+        FaultCase{
+            "GetWholeBeforeTheLastAck", {"get", "A"}, "silent-after=157", "A.86n\n", "", {"A.86n"}},
+        FaultCase{"GetCutShort", {"get", "A"}, "silent-after=150", "", "tarvik: A: time-out\n", {}},
+        // A byte of B's data damaged: no group file at all.
+        FaultCase{"GroupDamaged",
+                  {"group", "g", "--all"},
+                  "corrupt=130",
+                  "",
+                  "tarvik: g.86g: time-out\n",
+                  {}}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // The calculator never answers: each command gives up on the link on its own, within the
 // program's time-out of 73 ticks (4 s) for a byte and the calculator's 2 s of giving up, and says
