@@ -28,25 +28,24 @@ std::string Filled(const std::filesystem::path &folder) {
     return folder.string();
 }
 
-// tarvik-ti86 behind its pseudo-terminal, and the byte-cable port over that, as one port.
-class CalcOnGrayLink : public pc::ParallelPort {
+// tarvik-ti86 behind its pseudo-terminal: made before the port over it, and gone after.
+struct FarEnd {
+    explicit FarEnd(const std::filesystem::path &folder)
+        : far(Filled(folder), "", cables::VirtualTi86::RealBitMicros) {}
+    testsupport::FarTi86 far;
+};
+
+std::unique_ptr<pc::ParallelPort> OverGrayLink(pc::Clock &clock, const std::string &path) {
+    std::unique_ptr<cables::ByteTransport> link = cables::OpenGrayLink(path, Baud).port;
+    if (!link) std::abort();
+    return std::make_unique<cables::ByteCablePort>(clock, std::move(link), false);
+}
+
+// The calculator across its GrayLink, and the byte-cable port over that, as one port.
+class CalcOnGrayLink : private FarEnd, public pc::ForwardingPort {
   public:
     CalcOnGrayLink(pc::Clock &clock, const std::filesystem::path &folder)
-        : far_(Filled(folder), "", cables::VirtualTi86::RealBitMicros) {
-        std::string error, fix;
-        std::unique_ptr<cables::ByteTransport> link =
-            cables::OpenGrayLink(far_.Path(), Baud, error, fix);
-        if (!link) std::abort();
-        port_ = std::make_unique<cables::ByteCablePort>(clock, std::move(link), false);
-    }
-
-    void WriteData(uint8_t value) override { port_->WriteData(value); }
-    uint8_t ReadStatus() override { return port_->ReadStatus(); }
-    void WriteControl(uint8_t value) override { port_->WriteControl(value); }
-
-  private:
-    testsupport::FarTi86 far_;
-    std::unique_ptr<cables::ByteCablePort> port_;
+        : FarEnd(folder), ForwardingPort(OverGrayLink(clock, far.Path())) {}
 };
 
 void BM_GroupOverGrayLink(benchmark::State &state) {

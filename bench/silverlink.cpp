@@ -18,29 +18,30 @@
 
 namespace {
 
+// The fake SilverLink on its bus: made before the port over it, and gone after.
+struct FarEnd {
+    FarEnd(pc::Clock &clock, const std::filesystem::path &folder, uint32_t frameMicros)
+        : fake(clock, folder, cables::VirtualTi86::RealBitMicros) {
+        fake.frameMicros = frameMicros;
+        for (const ti86::Variable &variable : bench::GroupVariables())
+            fake.memory().Store(variable);
+        usb.devices["1-4"] = &fake;
+    }
+    testsupport::FakeSilverLink fake;
+    testsupport::FakeUsb usb;
+};
+
+std::unique_ptr<pc::ParallelPort> OverSilverLink(pc::Clock &clock, cables::UsbSystem &usb) {
+    std::unique_ptr<cables::ByteTransport> link = cables::OpenSilverLink(usb, 1).port;
+    if (!link) std::abort();
+    return std::make_unique<cables::ByteCablePort>(clock, std::move(link), false);
+}
+
 // The calculator behind its SilverLink, and the byte-cable port over that, as one port.
-class CalcOnSilverLink : public pc::ParallelPort {
+class CalcOnSilverLink : private FarEnd, public pc::ForwardingPort {
   public:
     CalcOnSilverLink(pc::Clock &clock, const std::filesystem::path &folder, uint32_t frameMicros)
-        : fake_(clock, folder, cables::VirtualTi86::RealBitMicros) {
-        fake_.frameMicros = frameMicros;
-        for (const ti86::Variable &variable : bench::GroupVariables())
-            fake_.memory().Store(variable);
-        usb_.devices["1-4"] = &fake_;
-        std::string error, fix;
-        std::unique_ptr<cables::ByteTransport> link = cables::OpenSilverLink(usb_, 1, error, fix);
-        if (!link) std::abort();
-        port_ = std::make_unique<cables::ByteCablePort>(clock, std::move(link), false);
-    }
-
-    void WriteData(uint8_t value) override { port_->WriteData(value); }
-    uint8_t ReadStatus() override { return port_->ReadStatus(); }
-    void WriteControl(uint8_t value) override { port_->WriteControl(value); }
-
-  private:
-    testsupport::FakeSilverLink fake_;
-    testsupport::FakeUsb usb_;
-    std::unique_ptr<cables::ByteCablePort> port_;
+        : FarEnd(clock, folder, frameMicros), ForwardingPort(OverSilverLink(clock, usb)) {}
 };
 
 void BM_GroupOverSilverLink(benchmark::State &state) {

@@ -1,5 +1,6 @@
 // Sending the selected variable and group files to the calculator, entry by entry.
 #include "console/console.h"
+#include "console/dosfiles.h"
 #include "console/mouse.h"
 #include "parallel/calc.h"
 #include "shell/buttons.h"
@@ -10,9 +11,6 @@
 #include "ui/ui.h"
 
 #include <algorithm>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -116,16 +114,6 @@ bool HandleEntry() {
     return true;
 }
 
-// Never waits: a name that has become a FIFO or a device since the listing is not opened.
-FILE *OpenRegular(const char *name) {
-    int fd = open(name, O_RDONLY | O_NONBLOCK);
-    if (fd < 0) return nullptr;
-    struct stat info;
-    FILE *file = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? fdopen(fd, "rb") : nullptr;
-    if (!file) close(fd);
-    return file;
-}
-
 // The file's bytes, when it holds no more than a whole variable or group file can.
 bool ReadAll(FILE *file, std::vector<uint8_t> &bytes) {
     constexpr long Most = FileStartSize + 65535 + 2;
@@ -185,7 +173,7 @@ VarFileCheck Check(FILE *file) {
 } // namespace
 
 VarFileCheck CheckVarFile(const char *name) {
-    FILE *file = OpenRegular(name);
+    FILE *file = DosOpenRead(name);
     if (!file) return {};
     VarFileCheck check = Check(file);
     fclose(file);
@@ -193,7 +181,7 @@ VarFileCheck CheckVarFile(const char *name) {
 }
 
 bool SendFile(const char *name) {
-    Sup = OpenRegular(name);
+    Sup = DosOpenRead(name); // never waits on a FIFO or device that has taken the name
     if (!Sup) return false;
     VarFileCheck check = Check(Sup);
     bool whole = check.readable && !check.fault;
