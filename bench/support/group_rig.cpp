@@ -60,9 +60,12 @@ class GroupRig::Watched : public pc::ForwardingPort {
 
 GroupRig::GroupRig(const Wiring &wiring, const std::string &description) : dir_(MakeTempDir()) {
     fs::create_directories(dir_ / "calc");
-    auto watched = std::make_unique<Watched>(wiring(clock_, dir_ / "calc"));
-    port_ = watched.get();
-    machine_.ports.Attach(1, 0x378, std::move(watched), description);
+    machine_.ports.PutInFront([this](std::unique_ptr<pc::ParallelPort> port) {
+        auto watched = std::make_unique<Watched>(std::move(port));
+        port_ = watched.get();
+        return watched;
+    });
+    machine_.ports.Attach(1, 0x378, wiring(clock_, dir_ / "calc"), description);
     machine_.dos.ChDir(dir_.string());
     ResetState();
     SetVars();

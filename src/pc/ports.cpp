@@ -22,14 +22,19 @@ void Ports::Attach(int lpt, uint16_t base, std::unique_ptr<ParallelPort> port,
     slot.base = base;
     slot.port = std::move(port);
     slot.description = std::move(description);
+    if (slot.port)
+        for (const Front &front : fronts_)
+            slot.port = front(std::move(slot.port));
 }
 
 void Ports::Detach(int lpt) {
     if (ValidLpt(lpt)) slots_[lpt - 1] = Slot{};
 }
 
-std::unique_ptr<ParallelPort> Ports::Take(int lpt) {
-    return ValidLpt(lpt) ? std::move(slots_[lpt - 1].port) : nullptr;
+void Ports::PutInFront(Front front) {
+    for (Slot &slot : slots_)
+        if (slot.port) slot.port = front(std::move(slot.port));
+    fronts_.push_back(std::move(front));
 }
 
 void Ports::NoteUnusable(int lpt, std::string description) {

@@ -696,6 +696,29 @@ TEST_F(CommandsTest, NoCableOnThePort) {
     EXPECT_EQ("tarvik: LPT2: no cable\n", run.err);
 }
 
+// TARVIK_LINK=none is no cable anywhere; a cable that cannot be used is said once, with its cause
+// and its fix.
+TEST_F(CommandsTest, APortWithNoUsableCableIsOneLine) {
+    ProgramRun none = RunRaw({"list"}, {{"TARVIK_LINK", "none"}});
+    EXPECT_EQ(1, none.status);
+    EXPECT_EQ("tarvik: LPT1: no cable\n", none.err);
+    ProgramRun gray =
+        RunRaw({"list", "--lpt", "2"}, {{"TARVIK_LINK", "lpt2=gray:/nonexistent/tty"}});
+    EXPECT_EQ(1, gray.status);
+    EXPECT_EQ("", gray.out);
+    EXPECT_EQ(1, std::count(gray.err.begin(), gray.err.end(), '\n')) << gray.err;
+    EXPECT_TRUE(gray.err.starts_with("tarvik: LPT2 (GrayLink /nonexistent/tty) cannot be used: "))
+        << gray.err;
+    EXPECT_NE(gray.err.find(" To fix it, "), std::string::npos) << gray.err;
+}
+
+// A relative TARVIK_CALC_DIR is taken where tarvik was started, not in the folder -d names.
+TEST_F(CommandsTest, ARelativeCalculatorFolderIsWhereTheCommandStarted) {
+    Tarvik({"get", "A", "-d", "sub"}, {{"TARVIK_CALC_DIR", "relcalc"}});
+    EXPECT_TRUE(fs::is_directory(pc / "relcalc"));
+    EXPECT_FALSE(fs::exists(pc / "sub" / "relcalc"));
+}
+
 // The calculator never answers: each command gives up on the link on its own, within the
 // program's time-out of 73 ticks (4 s) for a byte and the calculator's 2 s of giving up, and says
 // so.

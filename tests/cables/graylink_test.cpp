@@ -256,7 +256,7 @@ TEST(GrayLinkWiring, TheTitleNamesTheCableOrWhyItCannotBeUsed) {
     setting.messages = &messages;
     setting.plan = wiring::ParseLinkPlan("lpt2=gray:" + pty.path + ",lpt3=gray:/nonexistent/tty",
                                          "TARVIK_LINK", messages);
-    wiring::WireLinks(rig.machine, true, setting);
+    wiring::WireLinks(rig.machine, wiring::Pace::Fast, setting);
     EXPECT_EQ(rig.machine.ports.Description(1), "");
     EXPECT_EQ(rig.machine.ports.Description(2), "GrayLink " + pty.path);
     EXPECT_EQ(rig.machine.ports.Base(2), 0x278);
@@ -275,10 +275,10 @@ TEST(GrayLinkWiring, WiringAgainSaysOnlyWhatIsNew) {
     wiring::LinkSetting setting;
     setting.messages = &messages;
     setting.plan = wiring::ParseLinkPlan("lpt3=gray:/nonexistent/tty", "TARVIK_LINK", messages);
-    wiring::WireLinks(rig.machine, true, setting);
+    wiring::WireLinks(rig.machine, wiring::Pace::Fast, setting);
     std::string told = messages.str();
-    EXPECT_EQ(PortAddr(3), 0);
-    EXPECT_EQ(PortAddr(2), 0);
+    rig.machine.ChoosePort(3);
+    rig.machine.ChoosePort(2);
     EXPECT_EQ(messages.str(), told);
     EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1);
 }
@@ -292,10 +292,11 @@ TEST(GrayLinkWiring, ChoosingAPortSetsItUpAgain) {
     wiring::LinkSetting setting;
     setting.messages = &messages;
     setting.plan = wiring::ParseLinkPlan("lpt2=gray:" + path, "TARVIK_LINK", messages);
-    wiring::WireLinks(rig.machine, true, setting);
+    wiring::WireLinks(rig.machine, wiring::Pace::Fast, setting);
     EXPECT_EQ(rig.machine.ports.Port(2), nullptr);
     Pty pty;
     fs::create_symlink(pty.path, path);
+    rig.machine.ChoosePort(2);
     EXPECT_EQ(PortAddr(2), 0x278);
     EXPECT_EQ(rig.machine.ports.Description(2), "GrayLink " + path);
 }
@@ -342,7 +343,8 @@ Outcome Play(Far far, const Scenario &scenario) {
         setting.messages = &errors;
         setting.plan =
             wiring::ParseLinkPlan("lpt1=gray:" + ti86->Path() + "@115200", "test", errors);
-        wiring::WireLinks(c.session().machine(), true, setting); // the built-in one is gone
+        wiring::WireLinks(c.session().machine(), wiring::Pace::Fast,
+                          setting); // the built-in one is gone
     }
     Outcome outcome;
     scenario.script(c);

@@ -48,11 +48,9 @@ void CommandHost::Present() {
 }
 
 void CommandHost::CountBits(pc::Ports &ports) {
-    for (int lpt = 1; lpt <= pc::Ports::Count; lpt++)
-        if (std::unique_ptr<pc::ParallelPort> port = ports.Take(lpt))
-            ports.Attach(lpt, ports.Base(lpt),
-                         std::make_unique<CountingPort>(std::move(port), bits_),
-                         ports.Description(lpt));
+    ports.PutInFront([this](std::unique_ptr<pc::ParallelPort> port) {
+        return std::make_unique<CountingPort>(std::move(port), bits_);
+    });
 }
 
 void CommandHost::Follow(const std::string &what) {

@@ -23,7 +23,7 @@ class CommandHost : public pc::Host {
     void Present() override;
     unsigned Pause(unsigned ms) override;
 
-    // Counts the bits on every port attached now.
+    // Counts the bits on every port, attached now or later.
     void CountBits(pc::Ports &ports);
     // The progress of what, from now.
     void Follow(const std::string &what);

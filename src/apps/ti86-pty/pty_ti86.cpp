@@ -16,6 +16,11 @@ namespace apps {
 namespace {
 
 constexpr unsigned PtyBaud = 9600; // as a pty starts, and for a speed the table lacks
+// The most a PC writes before it waits for an answer: an ACK and the largest packet.
+constexpr size_t MostHeld = 4 + 4 + 0xFFFF + 2;
+// The pause that ends an overrun: far longer than any writer takes between its writes, far
+// shorter than any PC waits before it tries again.
+constexpr uint64_t OverrunQuietNanos = 100'000'000;
 
 } // namespace
 
@@ -47,21 +52,33 @@ uint64_t PtyTi86::ByteNanos() const {
     return std::max<uint64_t>(serial, 8'000 * uint64_t(calc_.BitMicros()));
 }
 
+// The line carries what the other side writes at its own pace. A writer far faster than that
+// (the pty itself sets no pace) overruns it: what the line holds and whatever comes until the
+// writer pauses is lost, so fast junk leaves no backlog that keeps the calculator deaf.
 void PtyTi86::Arrive() {
     uint8_t bytes[256];
     ssize_t got;
+    if (overrun_ && Now() - lastHeard_ > OverrunQuietNanos) overrun_ = false;
     while ((got = read(master_, bytes, sizeof bytes)) > 0) {
+        lastHeard_ = Now();
         uint64_t byteNanos = ByteNanos();
-        for (ssize_t i = 0; i < got; i++) {
+        for (ssize_t i = 0; i < got && !overrun_; i++) {
+            if (in_.size() == MostHeld) {
+                overrun_ = true;
+                in_.clear();
+                lastArrival_ = 0;
+                break;
+            }
             lastArrival_ = std::max(lastArrival_, Now()) + byteNanos;
             in_.push_back({bytes[i], lastArrival_});
         }
     }
 }
 
+// The link carries one way at a time: what the PC sends waits while the calculator sends.
 void PtyTi86::Answer() {
     uint64_t now = Now();
-    while (!in_.empty() && in_.front().due <= now) {
+    while (!in_.empty() && in_.front().due <= now && out_.empty()) {
         std::vector<uint8_t> answer = calc_.Take(in_.front().byte);
         in_.pop_front();
         lastMoved_ = now;
@@ -95,8 +112,10 @@ void PtyTi86::Drop() {
 
 uint64_t PtyTi86::NextDue() const {
     uint64_t next = UINT64_MAX;
-    if (!in_.empty()) next = in_.front().due;
-    if (!out_.empty()) next = std::min(next, out_.front().due);
+    if (!out_.empty())
+        next = out_.front().due;
+    else if (!in_.empty())
+        next = in_.front().due;
     return next;
 }
 
