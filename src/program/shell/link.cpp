@@ -23,6 +23,10 @@ NoticeText TextOf(Notice notice) {
         return {{"memory full", ""}};
     case Notice::Refused:
         return {{"refused", ""}};
+    case Notice::NotVarFile:
+        return {{"not a TI-86", "variable file"}};
+    case Notice::ListingFull:
+        return {{"200 shown:", "calc has more"}};
     default:
         return {{"TIMEOUT", ""}};
     }

@@ -56,7 +56,7 @@ void GetSelected() {
             getch();
             return;
         }
-        if (!GetVariable(Remote[i])) return;
+        if (!GetVariable(Remote[i]) || !ReadyForNext()) return;
     }
 }
 

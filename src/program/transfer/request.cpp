@@ -12,6 +12,8 @@
 
 namespace {
 
+bool Answered; // the calculator answered the last request
+
 // The data and checksum of the packet whose header was just read; its first byte, or 0.
 uint8_t TakeRefusal() {
     uint8_t first = 0;
@@ -106,6 +108,7 @@ bool RequestVar(const VarType &var) {
     Tx(0);
     Rx(1);
     Expect(ACK);
+    Answered = !TimedOut;
     if (Refused(VAR, TransDelay)) return false;
     WasteBytes(int16_t(GenData));
     WasteBytes(2);
@@ -118,6 +121,14 @@ bool RequestVar(const VarType &var) {
     Expect(DATA);
     Rx(0);
     return !TimedOut;
+}
+
+bool ReadyForNext() {
+    if (!TimedOut) return true;
+    if (!Answered) return false;
+    AwaitCalcGiveUp();
+    TimedOut = 0;
+    return true;
 }
 
 bool TakeData(uint16_t &sum) {
