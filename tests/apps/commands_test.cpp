@@ -14,7 +14,11 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <sstream>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -274,6 +278,43 @@ TEST_F(CommandsTest, CommandsInARowOverAGrayLink) {
         EXPECT_EQ(0, run.status);
         EXPECT_EQ("", run.err);
     }
+}
+
+// Stopped while it waits for a calculator that never answers, a command puts the tty of its
+// GrayLink back as it found it.
+TEST_F(CommandsTest, ASignalLeavesTheTtyAsItWasFound) {
+    int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    std::string link = "lpt1=gray:" + std::string(ptsname(master));
+    termios before{};
+    tcgetattr(master, &before);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        pid_t pid = fork();
+        if (pid == 0) {
+            setenv("TARVIK_LINK", link.c_str(), 1);
+            setenv("XDG_CONFIG_HOME", (dir.Path() / "config").c_str(), 1);
+            if (chdir(pc.c_str()) == 0) execl(TARVIK_EXE, "tarvik", "list", "--lpt", "1", nullptr);
+            _exit(127);
+        }
+        termios raw{};
+        for (int wait = 0; wait < 1000 && tcgetattr(master, &raw) == 0 && (raw.c_lflag & ICANON);
+             wait++)
+            usleep(5000);
+        ASSERT_EQ(raw.c_lflag & ICANON, 0u) << "the command made the tty raw";
+        kill(pid, signal);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        termios after{};
+        tcgetattr(master, &after);
+        EXPECT_EQ(after.c_lflag, before.c_lflag);
+        EXPECT_EQ(after.c_iflag, before.c_iflag);
+        EXPECT_EQ(after.c_oflag, before.c_oflag);
+    }
+    close(master);
 }
 
 TEST_F(CommandsTest, ProgressOnATerminalOnly) {
@@ -657,6 +698,29 @@ TEST_F(CommandsTest, NoCableOnThePort) {
     EXPECT_EQ(1, run.status);
     EXPECT_EQ("", run.out);
     EXPECT_EQ("tarvik: LPT2: no cable\n", run.err);
+}
+
+// TARVIK_LINK=none is no cable anywhere; a cable that cannot be used is said once, with its cause
+// and its fix.
+TEST_F(CommandsTest, APortWithNoUsableCableIsOneLine) {
+    ProgramRun none = RunRaw({"list"}, {{"TARVIK_LINK", "none"}});
+    EXPECT_EQ(1, none.status);
+    EXPECT_EQ("tarvik: LPT1: no cable\n", none.err);
+    ProgramRun gray =
+        RunRaw({"list", "--lpt", "2"}, {{"TARVIK_LINK", "lpt2=gray:/nonexistent/tty"}});
+    EXPECT_EQ(1, gray.status);
+    EXPECT_EQ("", gray.out);
+    EXPECT_EQ(1, std::count(gray.err.begin(), gray.err.end(), '\n')) << gray.err;
+    EXPECT_TRUE(gray.err.starts_with("tarvik: LPT2 (GrayLink /nonexistent/tty) cannot be used: "))
+        << gray.err;
+    EXPECT_NE(gray.err.find(" To fix it, "), std::string::npos) << gray.err;
+}
+
+// A relative TARVIK_CALC_DIR is taken where tarvik was started, not in the folder -d names.
+TEST_F(CommandsTest, ARelativeCalculatorFolderIsWhereTheCommandStarted) {
+    Tarvik({"get", "A", "-d", "sub"}, {{"TARVIK_CALC_DIR", "relcalc"}});
+    EXPECT_TRUE(fs::is_directory(pc / "relcalc"));
+    EXPECT_FALSE(fs::exists(pc / "sub" / "relcalc"));
 }
 
 // The calculator never answers: each command gives up on the link on its own, within the

@@ -345,13 +345,10 @@ bool EnterFolder(const std::string &folder) {
     return !error && chdir(folder.c_str()) == 0;
 }
 
-std::string NoCable(const std::string &description) {
-    return description.empty() ? "no cable" : "no cable (" + description + ")";
-}
-
 } // namespace
 
-int RunCommand(int argc, char **argv, const std::string &startPath) {
+int RunCommand(int argc, char **argv, const std::string &startPath,
+               const wiring::Settings &settings) {
     Request request;
     std::string problem = Parse(argc, argv, Table, request);
     if (request.help) return std::cout << UsageText(Table), 0;
@@ -368,22 +365,23 @@ int RunCommand(int argc, char **argv, const std::string &startPath) {
     CommandHost host(clock, request.force ? CommandHost::Replace : CommandHost::Keep,
                      isatty(STDERR_FILENO));
     pc::Machine machine(clock, host);
+    host.CountBits(machine.ports);
     // Nobody watches the lamps, so the virtual TI-86 need not keep a real one's pace.
-    wiring::WireLinks(machine, true);
+    wiring::WireLinks(machine, wiring::Pace::Fast, settings);
     StartUp(startPath.c_str());
     if (request.lpt != 0 && request.lpt != LptPort) {
         LptPort = int8_t(request.lpt);
         PortInit();
     }
-    // Once the port is chosen: choosing one wires the ports again.
-    host.CountBits(machine.ports);
     Commands commands(request, host);
+    // A port noted unusable has been told of by the wiring, with the cause and the fix.
+    bool unusable = !machine.ports.Port(LptPort) && !machine.ports.Description(LptPort).empty();
     if (machine.ports.Port(LptPort))
         request.command->run(commands);
-    else
-        commands.Fail("LPT" + std::to_string(LptPort), NoCable(machine.ports.Description(LptPort)));
+    else if (!unusable)
+        commands.Fail("LPT" + std::to_string(LptPort), "no cable");
     LoseVars();
-    return commands.Failed() ? 1 : 0;
+    return commands.Failed() || unusable ? 1 : 0;
 }
 
 } // namespace apps

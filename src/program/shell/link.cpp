@@ -35,6 +35,7 @@ void ShowLamp(int col, int attr) {
 } // namespace
 
 void PortInit() {
+    ChoosePrinterPort(LptPort);
     Out = PortAddr(LptPort);
     In = int16_t(Out + 1);
     InitPort(Out);
