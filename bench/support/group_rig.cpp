@@ -1,12 +1,12 @@
 #include "bench/support/group_rig.h"
 
+#include "bench/support/line_need.h"
 #include "shell/link.h"
 #include "shell/main.h"
 #include "transfer/transfer.h"
 
 #include <chrono>
 #include <cstdlib>
-#include <ctime>
 #include <string>
 
 namespace bench {
@@ -17,13 +17,6 @@ namespace fs = std::filesystem;
 
 constexpr int Variables = 6;
 constexpr size_t VariableBytes = 10240;
-
-// The CPU the whole process has used: the program, and the cable's side in the same process.
-double CpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
 
 fs::path MakeTempDir() {
     std::string pattern = (fs::temp_directory_path() / "tarvik-bench-XXXXXX").string();

@@ -79,18 +79,14 @@ uint64_t BlackLink::ChangeMicros() {
 Opening<BlackLink> OpenBlackLink(ModemSystem &system, const std::string &path) {
     int fd = system.Open(path);
     if (fd < 0) return Opening<BlackLink>::Refused(Explain(errno, TtyFixes()));
-    int lines = 0;
-    if (system.Ioctl(fd, TIOCEXCL, nullptr) != 0) {
-        Problem problem = Explain(errno, TtyFixes());
-        system.Close(fd);
-        return Opening<BlackLink>::Refused(problem);
-    }
-    if (system.Ioctl(fd, TIOCMGET, &lines) != 0) {
-        Problem problem = ExplainLines(errno);
+    auto refuse = [&system, fd](Problem problem) {
         system.Ioctl(fd, TIOCNXCL, nullptr);
         system.Close(fd);
-        return Opening<BlackLink>::Refused(problem);
-    }
+        return Opening<BlackLink>::Refused(std::move(problem));
+    };
+    if (system.Ioctl(fd, TIOCEXCL, nullptr) != 0) return refuse(Explain(errno, TtyFixes()));
+    int lines = 0;
+    if (system.Ioctl(fd, TIOCMGET, &lines) != 0) return refuse(ExplainLines(errno));
     auto port = std::make_unique<BlackLink>(system, fd, lines & ~Inputs);
     uint64_t change = port->ChangeMicros();
     std::string slow;

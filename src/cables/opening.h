@@ -3,6 +3,7 @@
 // and what the user can type about it.
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace cables {
 

@@ -52,18 +52,26 @@ bool Replaced(const FileState &before, const FileState &after) {
                             after.modified.tv_nsec != before.modified.tv_nsec);
 }
 
-// The listing's index of name: the variable of that name, or else the one whose name matches
-// ignoring case; -1 when there is none.
-int FindVariable(const std::string &name) {
-    int blind = -1, blindCount = 0;
+// The listing's indexes of name: the variable of that name, or else every one whose name
+// matches ignoring case.
+std::vector<int> FindVariable(const std::string &name) {
+    std::vector<int> blind;
     for (int i = 0; i < NumRemote; i++) {
-        if (name == Remote[i].Name) return i;
-        if (strcasecmp(name.c_str(), Remote[i].Name) == 0) {
-            blind = i;
-            blindCount++;
-        }
+        if (name == Remote[i].Name) return {i};
+        if (strcasecmp(name.c_str(), Remote[i].Name) == 0) blind.push_back(i);
     }
-    return blindCount == 1 ? blind : -1;
+    return blind;
+}
+
+// "Ab or AB", "a, A or A_".
+std::string Alternatives(const std::vector<int> &found) {
+    std::string text;
+    for (size_t k = 0; k < found.size(); k++)
+        text += (k == 0                  ? ""
+                 : k + 1 == found.size() ? " or "
+                                         : ", ") +
+                std::string(Remote[found[k]].Name);
+    return text;
 }
 
 std::string Trimmed(std::string text) {
@@ -80,7 +88,10 @@ std::string LinkFailure() {
         return "memory full";
     case Notice::TimeOut:
         return "time-out";
+    case Notice::NotVarFile:
+        return "not a TI-86 variable file";
     case Notice::None:
+    case Notice::ListingFull:
         break;
     }
     return "";
@@ -131,9 +142,14 @@ class Commands {
     bool Failed() const { return failed_; }
 
     void Fail(const std::string &what, const std::string &why) {
+        Warn(what, why);
+        failed_ = true;
+    }
+
+    // Said, but not a failure.
+    void Warn(const std::string &what, const std::string &why) {
         host_.Stop();
         std::cerr << "tarvik: " << what << ": " << why << '\n';
-        failed_ = true;
     }
 
   private:
@@ -156,19 +172,26 @@ class Commands {
     }
 
     // Hands each variable asked for from words[first] on, or every one, to take (its index in
-    // the listing), in the order asked; a name that is not there is reported in its turn.
+    // the listing), in the order asked and once each; a name that is not there, or that matches
+    // more than one ignoring case, is reported in its turn.
     void ForChosen(size_t first, const std::function<void(int)> &take) {
         if (request_.all) {
             for (int i = 0; i < NumRemote; i++)
                 take(i);
             return;
         }
+        std::vector<bool> taken(static_cast<size_t>(NumRemote));
         for (size_t w = first; w < request_.words.size(); w++) {
-            int i = FindVariable(request_.words[w]);
-            if (i < 0)
-                Fail(request_.words[w], "no such variable");
-            else
-                take(i);
+            const std::string &name = request_.words[w];
+            std::vector<int> found = FindVariable(name);
+            if (found.empty()) {
+                Fail(name, "no such variable");
+            } else if (found.size() > 1) {
+                Fail(name, "ambiguous: " + Alternatives(found));
+            } else if (!taken[size_t(found[0])]) {
+                taken[size_t(found[0])] = true;
+                take(found[0]);
+            }
         }
     }
 
@@ -177,15 +200,17 @@ class Commands {
         return request_.dir.empty() ? file : (fs::path(request_.dir) / file).string();
     }
 
-    // What became of a conversation that was to write file.
+    // What became of a conversation that was to write file. The program keeps a file only when
+    // all of it came, so a file in place was got whole, even when the link failed after it (on
+    // the last acknowledgement).
     void Check(const std::string &what, const std::string &file, const FileState &before) {
         std::string failure = LinkFailure();
-        if (!failure.empty())
-            Fail(what, failure);
-        else if (!Replaced(before, StateOf(file)))
-            Fail(Shown(file), "cannot write");
-        else
+        if (Replaced(before, StateOf(file)))
             std::cout << Shown(file) << '\n';
+        else if (!failure.empty())
+            Fail(what, failure);
+        else
+            Fail(Shown(file), "cannot write");
     }
 
   public:
@@ -200,7 +225,13 @@ class Commands {
 
     void Get() {
         if (!ListCalculator()) return;
-        ForChosen(0, [&](int i) { GetOne(Remote[i]); });
+        bool answering = true;
+        ForChosen(0, [&](int i) {
+            if (!answering)
+                return Fail(Remote[i].Name, "not asked: the calculator stopped answering");
+            GetOne(Remote[i]);
+            answering = ReadyForNext();
+        });
         EndLink(150);
     }
 
@@ -276,18 +307,26 @@ class Commands {
     }
 
     void SendOne(const std::string &path) {
+        if (ReadsAsPath(path)) return Fail(path, NotForDos);
         std::error_code error;
+        if (fs::is_directory(path, error)) return Fail(path, "is a directory");
         if (!fs::is_regular_file(path, error)) return Fail(path, "no such file");
         FileType entry{};
         snprintf(entry.Name, sizeof entry.Name, "%s", fs::path(path).filename().c_str());
         entry.Type = FileEntry;
         entry.Selected = 1;
         if (!IsVarFile(entry)) return Fail(path, "not a variable or group file");
+        VarFileCheck check = CheckVarFile(path.c_str());
+        if (!check.readable) return Fail(path, "cannot read");
+        if (check.fault)
+            return Fail(path, std::string("not a TI-86 variable file (") + check.fault + ")");
+        if (check.checksumWrong)
+            Warn(path, "its checksum does not match its data; sent all the same");
         Begin(entry.Name);
-        bool opened = SendFile(path.c_str());
+        bool sent = SendFile(path.c_str());
         host_.Stop();
         std::string failure = LinkFailure();
-        if (!opened)
+        if (!sent && failure.empty())
             Fail(path, "cannot read");
         else if (!failure.empty())
             Fail(path, failure);
@@ -300,10 +339,15 @@ class Commands {
 
 namespace {
 
-// What is wrong with how the variables are chosen: by names or by --all, one way.
-std::string Choice(const std::string &verb, size_t names, bool all) {
-    if (names == 0 && !all) return verb + " needs names or --all";
-    if (names > 0 && all) return verb + " takes names or --all, not both";
+// What is wrong with how the variables are chosen: by names from words[first] on, or by --all,
+// one way.
+std::string Choice(const Request &r, size_t first) {
+    std::string verb = r.command->verb;
+    size_t names = r.words.size() - first;
+    if (names == 0 && !r.all) return verb + " needs names or --all";
+    if (names > 0 && r.all) return verb + " takes names or --all, not both";
+    for (size_t w = first; w < r.words.size(); w++)
+        if (r.words[w].empty()) return verb + ": '' is no name";
     return "";
 }
 
@@ -314,12 +358,12 @@ constexpr Command Table[] = {
      [](const Request &r) -> std::string { return r.words.empty() ? "" : "list takes no names"; },
      [](Commands &c) { c.List(); }},
     {"get", "NAME... | --all [-d DIR]", "each variable into its own variable file\n", All | Dir,
-     [](const Request &r) { return Choice("get", r.words.size(), r.all); },
-     [](Commands &c) { c.Get(); }},
+     [](const Request &r) { return Choice(r, 0); }, [](Commands &c) { c.Get(); }},
     {"group", "FILE NAME... | --all",
      "the variables into one group file (.86g added\nwhen FILE has no extension)\n", All,
      [](const Request &r) {
-         return r.words.empty() ? "group needs a FILE" : Choice("group", r.words.size() - 1, r.all);
+         if (r.words.empty()) return std::string("group needs a FILE");
+         return r.words[0].empty() ? "group: '' is no file name" : Choice(r, 1);
      },
      [](Commands &c) { c.Group(); }},
     {"send", "FILE...", "variable and group files to the calculator\n", 0,
@@ -337,11 +381,13 @@ constexpr Command Table[] = {
      [](Commands &c) { c.Shot(); }},
 };
 
-// The folder get writes into, made when missing; the PC's DOS starts there.
-bool EnterFolder(const std::string &folder) {
+// The folder get writes into, made when missing; the PC's DOS starts there. What is wrong with
+// it, or empty.
+std::string EnterFolder(const std::string &folder) {
     std::error_code error;
+    if (fs::exists(folder, error) && !fs::is_directory(folder, error)) return "not a directory";
     fs::create_directories(folder, error);
-    return !error && chdir(folder.c_str()) == 0;
+    return !error && chdir(folder.c_str()) == 0 ? "" : "cannot write";
 }
 
 } // namespace
@@ -356,8 +402,8 @@ int RunCommand(int argc, char **argv, const std::string &startPath,
         std::cerr << "tarvik: " << problem << "\nTry 'tarvik --help'.\n";
         return 2;
     }
-    if (!request.dir.empty() && !EnterFolder(request.dir)) {
-        std::cerr << "tarvik: " << request.dir << ": cannot write\n";
+    if (std::string why = request.dir.empty() ? "" : EnterFolder(request.dir); !why.empty()) {
+        std::cerr << "tarvik: " << request.dir << ": " << why << '\n';
         return 1;
     }
     pc::RealClock clock;

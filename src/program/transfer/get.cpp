@@ -74,7 +74,7 @@ void GetSelected() {
             getch();
             return;
         }
-        if (!GetVariable(Remote[i])) return;
+        if (!GetVariable(Remote[i]) || !ReadyForNext()) return;
     }
 }
 

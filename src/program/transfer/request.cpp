@@ -9,6 +9,8 @@
 
 namespace {
 
+bool Answered; // the calculator answered the last request
+
 // A negative pause read from the configuration waits nothing.
 void Acknowledge(int16_t pauseMs) {
     if (pauseMs > 0) delay(unsigned(pauseMs));
@@ -97,6 +99,7 @@ bool RequestVar(const VarType &var) {
     Tx(0);
     Rx(1);
     Expect(ACK);
+    Answered = !TimedOut;
     if (Refused(VAR, TransDelay)) return false;
     WasteBytes(int16_t(GenData));
     WasteBytes(2);
@@ -109,6 +112,14 @@ bool RequestVar(const VarType &var) {
     Expect(DATA);
     Rx(0);
     return !TimedOut;
+}
+
+bool ReadyForNext() {
+    if (!TimedOut) return true;
+    if (!Answered) return false;
+    AwaitCalcGiveUp();
+    TimedOut = 0;
+    return true;
 }
 
 bool ReceiveData(uint16_t &sum) {

@@ -24,6 +24,10 @@ void ShowGetting(const char *name); // the name in the progress bar
 // calculator refused it (that refusal is named, taken in and acknowledged, so the link stays in
 // step).
 bool RequestVar(const VarType &var);
+// After a variable, before the next: once a calculator that timed out has given up on the
+// conversation, the next variable is one of its own. False when the calculator did not answer
+// the last request at all: it is not there, and the link is left as the time-out left it.
+bool ReadyForNext();
 // Receives the data announced by GenData into Sup, adding each byte to sum, and acknowledges
 // the packet. False when the data did not arrive whole: a time-out, or a checksum that does not
 // match the bytes.

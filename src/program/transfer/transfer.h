@@ -27,7 +27,15 @@ bool GetVariable(const VarType &var);
 bool GroupFits();
 // Gets the selected variables into the group file name; false when it cannot be created.
 bool GetGroupFile(const char *name);
-// Sends every entry of the variable or group file name; false when it cannot be opened.
+// What a sender can tell of a variable or group file before anything of it is sent.
+struct VarFileCheck {
+    bool readable = false;
+    const char *fault = nullptr; // why it is not a whole variable or group file
+    bool checksumWrong = false;  // whole but for its checksum, which other writers get wrong
+};
+VarFileCheck CheckVarFile(const char *name);
+// Sends every entry of the variable or group file name once it is seen whole; false when it
+// cannot be read or is not whole (the notice says so), and nothing of it is sent.
 bool SendFile(const char *name);
 
 // Screen capture.
