@@ -407,6 +407,7 @@ class Commands {
     }
 
     void SendOne(const std::string &path) {
+        if (ReadsAsPath(path)) return Fail(path, NotForDos);
         std::error_code error;
         if (fs::is_directory(path, error)) return Fail(path, "is a directory");
         if (!fs::is_regular_file(path, error)) return Fail(path, "no such file");
