@@ -14,6 +14,10 @@ constexpr uint8_t VAR = 0x06, CTS = 0x09, DATA = 0x15, ACK = 0x56, SCR = 0x6D, E
 // The calculator's refusal (no such variable, memory full): one data byte gives the reason.
 constexpr uint8_t EXIT = 0x36, ExitMemoryFull = 0x03;
 
+// A printer port's registers lie at its base address: data (written), then status (read), then
+// control (written).
+constexpr int16_t StatusOffset = 1, ControlOffset = 2;
+
 extern int16_t Out;        // data-register address
 extern int16_t In;         // status-register address
 extern uint16_t StartTime; // tick count when the current byte began

@@ -36,7 +36,7 @@ void ShowLamp(int col, int attr) {
 
 void PortInit() {
     Out = PortAddr(LptPort);
-    In = int16_t(Out + 1);
+    In = int16_t(Out + StatusOffset);
     InitPort(Out);
 }
 
