@@ -54,6 +54,18 @@ TEST_F(InstallTest, TheMenuEntryStartsTheWindowWithItsIcon) {
     EXPECT_NE(std::string::npos, entry.find("\nExec=tarvik\n"));
     EXPECT_NE(std::string::npos, entry.find("\nIcon=tarvik\n"));
     EXPECT_NE(std::string::npos, entry.find("\nTerminal=false\n"));
+    // The freedesktop menu's main categories: an entry belongs in one.
+    const std::vector<std::string> main{
+        "AudioVideo", "Audio",  "Video",   "Development", "Education", "Game",   "Graphics",
+        "Network",    "Office", "Science", "Settings",    "System",    "Utility"};
+    size_t start = entry.find("\nCategories=");
+    ASSERT_NE(std::string::npos, start);
+    std::istringstream categories(
+        entry.substr(start + 12, entry.find('\n', start + 1) - start - 12));
+    int mains = 0;
+    for (std::string category; std::getline(categories, category, ';');)
+        mains += std::count(main.begin(), main.end(), category);
+    EXPECT_EQ(1, mains) << entry;
 }
 
 TEST_F(InstallTest, TheManualPageCarriesTheVersion) {
@@ -65,6 +77,13 @@ TEST_F(InstallTest, TheManualPageCarriesTheVersion) {
     EXPECT_EQ(0, version.status);
     EXPECT_NE(std::string::npos,
               page.find("\"" + version.out.substr(0, version.out.size() - 1) + "\""));
+}
+
+// As the README says, and as the wiring does it.
+TEST_F(InstallTest, TheManualPagePutsVirtualOnTheFirstPortLeft) {
+    std::string page = Text(prefix / "share/man/man1/tarvik.1");
+    EXPECT_NE(std::string::npos,
+              page.find("\n.B virtual\n(the virtual TI-86 on the first port left),\n"));
 }
 
 } // namespace
