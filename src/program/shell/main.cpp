@@ -7,6 +7,7 @@
 #include "shell/link.h"
 #include "ui/ui.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -54,14 +55,8 @@ void MainLoop() {
     }
 }
 
-} // namespace
-
-void StartUp(const char *argv0) {
-    SplitProgramPath(argv0);
-    strcpy(CurPath, DriveStr);
-    strcat(CurPath, DirStr);
-    strcat(CurPath, ConfigName);
-    strcpy(DirStr, CurPath);
+// Start-up from the reading of tarvik.ini on, its path in DirStr.
+void StartWithConfig() {
     ReadConfig();
     InitMouse();
     textmode(16);
@@ -77,6 +72,24 @@ void StartUp(const char *argv0) {
     gotoxy(73, 10);
     textcolor(8);
     cprintf("%c%c", 219, 219);
+}
+
+void RunToExit() {
+    MainLoop();
+    textmode(3);
+    LoseVars();
+    WriteConfig();
+}
+
+} // namespace
+
+void StartUp(const char *argv0) {
+    SplitProgramPath(argv0);
+    strcpy(CurPath, DriveStr);
+    strcat(CurPath, DirStr);
+    strcat(CurPath, ConfigName);
+    strcpy(DirStr, CurPath);
+    StartWithConfig();
 }
 
 void SetVars() {
@@ -98,8 +111,11 @@ void LoseVars() {
 
 void TarvikMain(const char *argv0) {
     StartUp(argv0);
-    MainLoop();
-    textmode(3);
-    LoseVars();
-    WriteConfig();
+    RunToExit();
+}
+
+void TarvikMainConfig(const char *configPath) {
+    snprintf(DirStr, sizeof DirStr, "%s", configPath);
+    StartWithConfig();
+    RunToExit();
 }
