@@ -481,6 +481,11 @@ TEST_F(CommandsTest, UsageErrors) {
              {{"list", "--nope"}, "no option --nope"},
              {{"send", "-d", "x", "a.86p"}, "-d is for get only"},
              {{"list", "--all"}, "--all is for get and group"},
+             {{"list", "--all=1"}, "--all takes no value"},
+             {{"list", "--lpt=9"}, "--lpt takes 1, 2 or 3"},
+             {{"list", "--nope=3"}, "no option --nope"},
+             {{"list", "-x"}, "no option -x"},
+             {{"get", "A", "-d"}, "-d needs a value"},
          }) {
         SCOPED_TRACE(k.problem);
         ProgramRun run = RunRaw(k.args);
@@ -490,11 +495,35 @@ TEST_F(CommandsTest, UsageErrors) {
     }
 }
 
+// Options as other commands take them: a value after = or joined, anywhere among the words,
+// and -- before words that begin with -.
+TEST_F(CommandsTest, OptionsTakeTheUsualForms) {
+    ProgramRun joined = RunRaw({"get", "--lpt=1", "A", "-dsub"});
+    EXPECT_EQ(0, joined.status) << joined.err;
+    EXPECT_EQ("sub/A.86n\n", joined.out);
+    EXPECT_TRUE(fs::exists(pc / "sub" / "A.86n"));
+
+    Empty(calc);
+    WriteBytes(pc / "-A.86n", VarFile({{0x00, "Z", Bytes(10, 4)}}));
+    ProgramRun dashed = RunRaw({"send", "--lpt", "1", "--", "-A.86n"});
+    EXPECT_EQ(0, dashed.status) << dashed.err;
+    std::vector<ti86::Variable> memory = Memory(calc);
+    ASSERT_EQ(1u, memory.size());
+    EXPECT_EQ("Z", memory[0].name);
+    ProgramRun after = RunRaw({"send", "--", "--help"});
+    EXPECT_EQ(1, after.status) << "--help after -- is a file's name";
+    EXPECT_EQ("", after.out);
+}
+
 TEST_F(CommandsTest, HelpAndVersionGoToStandardOutput) {
     ProgramRun help = RunRaw({"--help"});
     EXPECT_EQ(0, help.status);
     EXPECT_EQ("usage: tarvik", help.out.substr(0, 13));
     EXPECT_EQ("", help.err);
+    for (const char *command : {"list", "get", "group", "send", "shot"})
+        EXPECT_NE(std::string::npos, help.out.find(std::string("  tarvik ") + command + ' '))
+            << command;
+    EXPECT_EQ(help.out, RunRaw({"bogus", "--nope", "--help"}).out) << "help before any check";
     ProgramRun version = RunRaw({"list", "--version"});
     EXPECT_EQ(0, version.status);
     EXPECT_EQ("tarvik ", version.out.substr(0, 7));

@@ -1,5 +1,6 @@
 #include "apps/commands/commands.h"
 
+#include "apps/commands/arguments.h"
 #include "apps/commands/command_host.h"
 #include "apps/png/png.h"
 #include "parallel/calc.h"
@@ -28,90 +29,7 @@ namespace apps {
 
 namespace {
 
-constexpr const char *Usage =
-    R"(usage: tarvik [COMMAND [OPTION]...]
-Without a command, the program in its window. The commands:
-  tarvik list                          the calculator's variables, one a line:
-                                       NAME<TAB>TYPE<TAB>SIZE, then free<TAB>BYTES
-  tarvik get NAME... | --all [-d DIR]  each variable into its own variable file
-  tarvik group FILE NAME... | --all    the variables into one group file (.86g added
-                                       when FILE has no extension)
-  tarvik send FILE...                  variable and group files to the calculator
-  tarvik shot FILE                     the calculator's screen: a PNG when FILE ends in
-                                       .png, otherwise a BMP (.bmp added when FILE has
-                                       no extension)
-Options:
-  --lpt N    the printer port of the cable, 1 to 3 (default: the one in tarvik.ini)
-  --force    replace existing files; without it they are left alone and reported
-  -d DIR     the folder get writes into, made when missing (default: the current one)
-  --all      every variable on the calculator
-  --help     this text
-  --version  the version
-Exit status: 0 when all was done, 1 when something failed (each said on standard error),
-2 for a usage error.
-)";
-
 constexpr const char *Exists = "file exists (--force replaces it)";
-
-struct Request {
-    std::string verb;
-    std::vector<std::string> words;
-    bool all = false, force = false;
-    int lpt = 0; // 0: the one in tarvik.ini
-    std::string dir;
-};
-
-// What is wrong with how the variables are chosen: by names or by --all, one way.
-std::string Choice(const std::string &verb, size_t names, bool all) {
-    if (names == 0 && !all) return verb + " needs names or --all";
-    if (names > 0 && all) return verb + " takes names or --all, not both";
-    return "";
-}
-
-// What is wrong with the words of the request; empty when nothing is.
-std::string CheckWords(const Request &request) {
-    const std::string &verb = request.verb;
-    size_t count = request.words.size();
-    if (!request.dir.empty() && verb != "get") return "-d is for get only";
-    if (request.all && verb != "get" && verb != "group") return "--all is for get and group";
-    if (verb == "list") return count == 0 ? "" : "list takes no names";
-    if (verb == "get") return Choice("get", count, request.all);
-    if (verb == "group")
-        return count == 0 ? "group needs a FILE" : Choice("group", count - 1, request.all);
-    if (verb == "send") return count > 0 ? "" : "send needs at least one FILE";
-    if (verb == "shot") return count == 1 ? "" : "shot takes one FILE";
-    return "no command '" + verb + "'";
-}
-
-// Fills request from the arguments; what is wrong with them, or empty.
-std::string Parse(int argc, char **argv, Request &request) {
-    bool options = true;
-    for (int i = 1; i < argc; i++) {
-        std::string arg = argv[i];
-        bool takesValue = arg == "--lpt" || arg == "-d";
-        if (options && takesValue && i + 1 == argc) return arg + " needs a value";
-        if (options && arg == "--") {
-            options = false;
-        } else if (options && arg == "--all") {
-            request.all = true;
-        } else if (options && arg == "--force") {
-            request.force = true;
-        } else if (options && arg == "--lpt") {
-            std::string value = argv[++i];
-            if (value != "1" && value != "2" && value != "3") return "--lpt takes 1, 2 or 3";
-            request.lpt = value[0] - '0';
-        } else if (options && arg == "-d") {
-            request.dir = argv[++i];
-        } else if (options && arg.size() > 1 && arg[0] == '-') {
-            return "no option " + arg;
-        } else if (request.verb.empty()) {
-            request.verb = arg;
-        } else {
-            request.words.push_back(arg);
-        }
-    }
-    return request.verb.empty() ? "no command" : CheckWords(request);
-}
 
 // A plain file as it stood: a file written in place of another is a new one (the program
 // renames the finished file into place). Anything else in the way is no file to keep.
@@ -190,6 +108,8 @@ bool WriteShotPng(const fs::path &target) {
     return false;
 }
 
+} // namespace
+
 // The commands, on a machine whose program has started.
 class Commands {
   public:
@@ -201,20 +121,6 @@ class Commands {
         host_.Stop();
         std::cerr << "tarvik: " << what << ": " << why << '\n';
         failed_ = true;
-    }
-
-    void Run() {
-        const std::string &verb = request_.verb;
-        if (verb == "list")
-            List();
-        else if (verb == "get")
-            Get();
-        else if (verb == "group")
-            Group();
-        else if (verb == "send")
-            Send();
-        else
-            Shot();
     }
 
   private:
@@ -269,6 +175,8 @@ class Commands {
             std::cout << Shown(file) << '\n';
     }
 
+  public:
+    // The commands of the table.
     void List() {
         if (!ListCalculator()) return;
         for (int i = 0; i < NumRemote; i++)
@@ -281,17 +189,6 @@ class Commands {
         if (!ListCalculator()) return;
         ForChosen(0, [&](int i) { GetOne(Remote[i]); });
         EndLink(150);
-    }
-
-    void GetOne(const VarType &var) {
-        char file[PathMax];
-        VarFileName(var, file, sizeof file);
-        FileState before = StateOf(file);
-        if (before.exists && !request_.force) return Fail(Shown(file), Exists);
-        Begin(var.Name);
-        GetVariable(var);
-        host_.Stop();
-        Check(var.Name, file, before);
     }
 
     void Group() {
@@ -326,24 +223,6 @@ class Commands {
         Rx(0);
     }
 
-    void SendOne(const std::string &path) {
-        std::error_code error;
-        if (!fs::is_regular_file(path, error)) return Fail(path, "no such file");
-        FileType entry{};
-        snprintf(entry.Name, sizeof entry.Name, "%s", fs::path(path).filename().c_str());
-        entry.Type = FileEntry;
-        entry.Selected = 1;
-        if (!IsVarFile(entry)) return Fail(path, "not a variable or group file");
-        Begin(entry.Name);
-        bool opened = SendFile(path.c_str());
-        host_.Stop();
-        std::string failure = LinkFailure();
-        if (!opened)
-            Fail(path, "cannot read");
-        else if (!failure.empty())
-            Fail(path, failure);
-    }
-
     void Shot() {
         fs::path file = request_.words[0];
         bool png = strcasecmp(file.extension().c_str(), ".png") == 0;
@@ -366,9 +245,78 @@ class Commands {
         EndLink(0);
     }
 
+  private:
+    void GetOne(const VarType &var) {
+        char file[PathMax];
+        VarFileName(var, file, sizeof file);
+        FileState before = StateOf(file);
+        if (before.exists && !request_.force) return Fail(Shown(file), Exists);
+        Begin(var.Name);
+        GetVariable(var);
+        host_.Stop();
+        Check(var.Name, file, before);
+    }
+
+    void SendOne(const std::string &path) {
+        std::error_code error;
+        if (!fs::is_regular_file(path, error)) return Fail(path, "no such file");
+        FileType entry{};
+        snprintf(entry.Name, sizeof entry.Name, "%s", fs::path(path).filename().c_str());
+        entry.Type = FileEntry;
+        entry.Selected = 1;
+        if (!IsVarFile(entry)) return Fail(path, "not a variable or group file");
+        Begin(entry.Name);
+        bool opened = SendFile(path.c_str());
+        host_.Stop();
+        std::string failure = LinkFailure();
+        if (!opened)
+            Fail(path, "cannot read");
+        else if (!failure.empty())
+            Fail(path, failure);
+    }
+
     const Request &request_;
     CommandHost &host_;
     bool failed_ = false;
+};
+
+namespace {
+
+// What is wrong with how the variables are chosen: by names or by --all, one way.
+std::string Choice(const std::string &verb, size_t names, bool all) {
+    if (names == 0 && !all) return verb + " needs names or --all";
+    if (names > 0 && all) return verb + " takes names or --all, not both";
+    return "";
+}
+
+// One row a command; the help text lists them in this order.
+constexpr Command Table[] = {
+    {"list", "",
+     "the calculator's variables, one a line:\nNAME<TAB>TYPE<TAB>SIZE, then free<TAB>BYTES\n", 0,
+     [](const Request &r) -> std::string { return r.words.empty() ? "" : "list takes no names"; },
+     [](Commands &c) { c.List(); }},
+    {"get", "NAME... | --all [-d DIR]", "each variable into its own variable file\n", All | Dir,
+     [](const Request &r) { return Choice("get", r.words.size(), r.all); },
+     [](Commands &c) { c.Get(); }},
+    {"group", "FILE NAME... | --all",
+     "the variables into one group file (.86g added\nwhen FILE has no extension)\n", All,
+     [](const Request &r) {
+         return r.words.empty() ? "group needs a FILE" : Choice("group", r.words.size() - 1, r.all);
+     },
+     [](Commands &c) { c.Group(); }},
+    {"send", "FILE...", "variable and group files to the calculator\n", 0,
+     [](const Request &r) -> std::string {
+         return r.words.empty() ? "send needs at least one FILE" : "";
+     },
+     [](Commands &c) { c.Send(); }},
+    {"shot", "FILE",
+     "the calculator's screen: a PNG when FILE ends in\n.png, otherwise a BMP (.bmp added when "
+     "FILE has\nno extension)\n",
+     0,
+     [](const Request &r) -> std::string {
+         return r.words.size() == 1 ? "" : "shot takes one FILE";
+     },
+     [](Commands &c) { c.Shot(); }},
 };
 
 // The folder get writes into, made when missing; the PC's DOS starts there.
@@ -385,12 +333,10 @@ std::string NoCable(const std::string &description) {
 } // namespace
 
 int RunCommand(int argc, char **argv, const std::string &startPath) {
-    for (int i = 1; i < argc; i++) {
-        if (strcmp(argv[i], "--help") == 0) return std::cout << Usage, 0;
-        if (strcmp(argv[i], "--version") == 0) return std::cout << "tarvik " TARVIK_VERSION "\n", 0;
-    }
     Request request;
-    std::string problem = Parse(argc, argv, request);
+    std::string problem = Parse(argc, argv, Table, request);
+    if (request.help) return std::cout << UsageText(Table), 0;
+    if (request.version) return std::cout << "tarvik " TARVIK_VERSION "\n", 0;
     if (!problem.empty()) {
         std::cerr << "tarvik: " << problem << "\nTry 'tarvik --help'.\n";
         return 2;
@@ -414,7 +360,7 @@ int RunCommand(int argc, char **argv, const std::string &startPath) {
     host.CountBits(machine.ports);
     Commands commands(request, host);
     if (machine.ports.Port(LptPort))
-        commands.Run();
+        request.command->run(commands);
     else
         commands.Fail("LPT" + std::to_string(LptPort), NoCable(machine.ports.Description(LptPort)));
     LoseVars();
