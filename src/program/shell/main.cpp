@@ -28,6 +28,7 @@ void SplitProgramPath(const char *argv0) {
 }
 
 void RightPress() {
+    EraseNotice();
     key = int8_t(WhichButton(MouseX(), MouseY()));
     if (key == LocalList)
         InvertLocal();
@@ -41,11 +42,14 @@ void RightPress() {
 // than two (the hourly wrap of its low 16 bits, or midnight) must not block clicks.
 void MainLoop() {
     while (key != Esc) {
+        // A notice stays until the user does something.
         if (kbhit()) {
             key = int8_t(getch());
+            EraseNotice();
             if (key == DeleteCode) DeleteHit();
         }
         if (LeftPressed() && BiosTicks() > DoTime) {
+            EraseNotice();
             DoCheck(MouseX(), MouseY());
             DoTime = BiosTicks();
         }

@@ -110,7 +110,6 @@ void ReceiveGroup() {
     WaitRelease();
     if (!GroupFits()) {
         Click();
-        EraseNotice();
         return;
     }
     GetGroup();
