@@ -308,7 +308,7 @@ TEST_F(SendTest, ATimeOutEndsTheSendAndIsCleared) {
     VirtualTi86 &calc = AttachCalculator();
     calc.SetFaults({.stopAfterBytes = 20});
     s.RightClick(button::LocalList).Click(button::Send).Wait(100).Then([&] { // past the time-out
-        EXPECT_EQ(s.Text(36, 6, 7), "TIMEOUT"); // it stays to be read
+        EXPECT_EQ(s.Text(36, 6, 7), "TIMEOUT");                              // it stays to be read
         EXPECT_EQ(calc.Find("XA"), nullptr);
         EXPECT_EQ(calc.Find("ZC"), nullptr);
         calc.SetFaults({});

@@ -8,7 +8,7 @@ void PortInit();
 // until the user's next click or key (the main loop erases it) or the next conversation (its
 // first lamp does).
 void ShowNotice(Notice notice);
-void TimeOut(); // the notice "TIMEOUT"
+void TimeOut();     // the notice "TIMEOUT"
 void EraseNotice(); // the notice area blank again, if a notice is there
 void Tx(int8_t value);
 void Rx(int8_t value);
