@@ -56,7 +56,8 @@ void CalcEnd::Progress(Phase next) {
 
 void CalcEnd::Step() {
     if (!Attend()) return;
-    if ((Busy() || Engaged()) && !Delaying() && clock_.Micros() - lastProgress_ > GiveUpMicros) {
+    if ((Busy() || Engaged()) && !Delaying() &&
+        clock_.Micros() - lastProgress_ > ti86::Calculator::GiveUpMicros) {
         ++timesGivenUp_;
         GiveUp();
     }

@@ -59,8 +59,4 @@ class VirtualTi86 : public cables::CalcEnd {
     Calculator calc_;
 };
 
-// TARVIK_CALC_DIR, or tarvik/ti86 under the user's data directory (the home directory from the
-// user database when HOME is unset); always an absolute path.
-std::string DefaultFolder();
-
 } // namespace cables

@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -88,6 +89,63 @@ std::string UnescapeMountPoint(const std::string &field) {
     return out;
 }
 
+std::string Folded(std::string_view name) {
+    std::string folded(name);
+    std::transform(folded.begin(), folded.end(), folded.begin(), Fold);
+    return folded;
+}
+
+std::string Child(const std::string &dir, const std::string &name) {
+    return dir + (dir.back() == '/' ? "" : "/") + name;
+}
+
+// The entries of a Linux directory but "." and "..", in byte order; false when it cannot be read.
+bool ReadNames(const std::string &dir, std::vector<std::string> &names) {
+    DIR *entries = opendir(dir.c_str());
+    if (!entries) return false;
+    while (dirent *entry = readdir(entries)) {
+        std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(entries);
+    std::sort(names.begin(), names.end());
+    return true;
+}
+
+// A name DOS would read as a path: deleting a\b or c:b by that name would reach another file.
+bool ReadsAsPath(const std::string &name) {
+    return name.find_first_of("\\:") != std::string::npos;
+}
+
+struct Named {
+    std::string dosName, name;
+};
+
+// Each of a directory's names (in byte order) with the name DOS knows it by: itself, or for a
+// name that reads as a path "_" for its backslashes and colons, and "~N" before the extension
+// where another entry already has that form in any case.
+std::vector<Named> DosForms(const std::vector<std::string> &names) {
+    std::set<std::string> taken;
+    for (const std::string &name : names)
+        if (!ReadsAsPath(name)) taken.insert(Folded(name));
+    std::vector<Named> forms;
+    for (const std::string &name : names) {
+        std::string form = name;
+        if (ReadsAsPath(name)) {
+            std::replace_if(
+                form.begin(), form.end(), [](char c) { return c == '\\' || c == ':'; }, '_');
+            size_t dot = form.rfind('.');
+            if (dot == 0 || dot == std::string::npos) dot = form.size();
+            const std::string stem = form.substr(0, dot), extension = form.substr(dot);
+            for (int n = 1; taken.count(Folded(form)); ++n)
+                form = stem + "~" + std::to_string(n) + extension;
+            taken.insert(Folded(form));
+        }
+        forms.push_back({form, name});
+    }
+    return forms;
+}
+
 // DOS finds hidden, system and directory entries only for a mask with those bits.
 bool SearchFinds(uint8_t attrib, uint8_t mask) {
     constexpr uint8_t special = attr::Hidden | attr::System | attr::Directory;
@@ -139,6 +197,18 @@ void Dos::Mount(int drive, const std::string &root) {
     if (drive > DriveC && drive < 26) drives_[drive] = Drive{root, ""};
 }
 
+std::string Dos::LinuxLeaf(const std::string &dir, const std::string &leaf) {
+    struct stat st;
+    if (leaf.empty() || leaf == "." || leaf == ".." || lstat(Child(dir, leaf).c_str(), &st) == 0)
+        return leaf;
+    const std::string folded = Folded(leaf);
+    std::vector<std::string> names;
+    ReadNames(dir, names);
+    for (const Named &entry : DosForms(names))
+        if (Folded(entry.dosName) == folded) return entry.name;
+    return leaf;
+}
+
 bool Dos::Exists(int drive) const {
     return drive >= 0 && drive < 26 && !drives_[drive].root.empty();
 }
@@ -183,6 +253,11 @@ Dos::Target Dos::Resolve(const std::string &path) const {
     size_t slash = rest.rfind('/');
     target.leaf = slash == std::string::npos ? rest : rest.substr(slash + 1);
     Walk(dir, Split(slash == std::string::npos ? "" : rest.substr(0, slash)));
+    std::string at = drives_[target.drive].root;
+    for (std::string &part : dir) {
+        part = LinuxLeaf(at, part);
+        at = Child(at, part);
+    }
     target.dir = Join(dir);
     return target;
 }
@@ -195,7 +270,7 @@ std::string Dos::LinuxPath(int drive, const std::string &dir) const {
 
 std::string Dos::LinuxPath(const Target &target) const {
     std::string dir = LinuxPath(target.drive, target.dir);
-    return dir + (dir.back() == '/' ? "" : "/") + target.leaf;
+    return Child(dir, LinuxLeaf(dir, target.leaf));
 }
 
 void Dos::FollowCurrent() const {
@@ -208,7 +283,7 @@ int Dos::ChDir(const std::string &path) {
     Target target = Resolve(path);
     if (target.drive < 0) return -1;
     std::vector<std::string> dir = Split(target.dir);
-    Walk(dir, {target.leaf});
+    Walk(dir, {LinuxLeaf(LinuxPath(target.drive, target.dir), target.leaf)});
     std::string joined = Join(dir);
     if (!IsSearchableDir(LinuxPath(target.drive, joined))) return -1;
     drives_[target.drive].dir = joined;
@@ -249,8 +324,8 @@ int Dos::FindFirst(const std::string &pattern, uint8_t attrib, FindData &found) 
     Target target = Resolve(pattern);
     if (target.drive < 0 || target.leaf.empty()) return -1;
     std::string where = LinuxPath(target.drive, target.dir);
-    DIR *dir = opendir(where.c_str());
-    if (!dir) return -1;
+    std::vector<std::string> names;
+    if (!ReadNames(where, names)) return -1;
     auto offer = [&](const std::string &name, uint8_t a, uint32_t size) {
         if (SearchFinds(a, attrib) && WildcardMatch(target.leaf, name))
             hits_.push_back(FindData{name, size, a});
@@ -260,23 +335,16 @@ int Dos::FindFirst(const std::string &pattern, uint8_t attrib, FindData &found) 
         offer("..", attr::Directory, 0);
     }
     size_t special = hits_.size();
-    int fd = dirfd(dir);
-    while (dirent *entry = readdir(dir)) {
-        std::string name = entry->d_name;
+    for (const Named &entry : DosForms(names)) {
+        std::string file = Child(where, entry.name);
         struct stat st;
-        // Dangling links are not there for DOS, nor names it would read as a path: deleting
-        // a\b or c:b by name would reach another file.
-        if (name == "." || name == ".." || name.find_first_of("\\:") != std::string::npos ||
-            fstatat(fd, name.c_str(), &st, 0) != 0)
-            continue;
-        bool writable = faccessat(fd, name.c_str(), W_OK, 0) == 0;
-        uint8_t a = Attributes(name, st.st_mode, writable);
+        if (stat(file.c_str(), &st) != 0) continue; // a dangling link is not there for DOS
+        uint8_t a = Attributes(entry.dosName, st.st_mode, access(file.c_str(), W_OK) == 0);
         uint32_t size = S_ISREG(st.st_mode)
                             ? static_cast<uint32_t>(std::min<off_t>(st.st_size, UINT32_MAX))
                             : 0;
-        offer(name, a, size);
+        offer(entry.dosName, a, size);
     }
-    closedir(dir);
     // Linux lists a directory in no useful order; by name, the cut of a long listing falls at
     // its end rather than on names picked at random, and every search finds the same order.
     std::sort(hits_.begin() + special, hits_.end(),

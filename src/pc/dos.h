@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -28,11 +29,21 @@ bool WildcardMatch(std::string_view pattern, std::string_view name);
 // (devices, pipes, sockets) the system bit, and dot-names other than "." and ".." are hidden.
 uint8_t Attributes(std::string_view name, mode_t mode, bool writable);
 
+// Removes the file being written whole, if one is; safe inside a signal handler, so that a
+// program ended by a signal leaves no hidden half-written file behind.
+void RemoveUnfinishedFile();
+
 // The DOS file services over the Linux file system: drive letters (C: is the root, further
 // letters for media mounted under /media and /mnt), a current directory per drive, search
-// first/next with attribute masks, mkdir, rmdir, unlink. The process's working directory
-// follows the current drive's directory, so relative file names open where DOS would open
-// them. Paths take either kind of slash and an optional drive prefix.
+// first/next with attribute masks, mkdir, rmdir, unlink, opening files to read and writing
+// them whole. The process's working directory follows the current drive's directory, so
+// relative file names open where DOS would open them. Paths take either kind of slash and an
+// optional drive prefix.
+//
+// As on DOS, a directory holds one file of a name whatever its case: a name that differs only
+// in case from an existing one names that file. A Linux name holding a backslash or a colon,
+// which DOS would read as a path, goes by a DOS form with "_" for them (and "~N" before the
+// extension where that form is taken); searches report it and every service takes it.
 class Dos {
   public:
     Dos();                   // C: current, at the process's working directory
@@ -53,6 +64,27 @@ class Dos {
     int FindFirst(const std::string &pattern, uint8_t attrib, FindData &found);
     int FindNext(FindData &found);
 
+    // Whether a file of that name is there, the name taken as it is (no wildcards: a calculator
+    // variable may be called "*"): anything but a directory, whatever its attributes, a link
+    // that leads nowhere too, as writing the name would go through it.
+    bool FileExists(const std::string &path) const;
+    // Opens a regular file to read without ever waiting: a FIFO or a device that has taken the
+    // name is not opened. nullptr when it cannot be.
+    std::FILE *OpenRegular(const std::string &path) const;
+
+    // Writing a file whole, one at a time. CreateWhole opens a fresh hidden file beside where
+    // path leads (".NAME.part"; an older one of that name goes first, and whatever stands there
+    // is never followed). nullptr when path cannot be written: a directory of the name, a file
+    // that may not be written, no such directory.
+    std::FILE *CreateWhole(const std::string &path);
+    // Closes the file, ends it where the writing stands and puts it in place of path's file,
+    // which keeps what the user had: its mode and owner, a symbolic link stays a link and its
+    // target gets the content, a file with further hard links is rewritten in place. False when
+    // the file was not written whole or cannot be put in place; the old file then stays.
+    bool KeepWhole(std::FILE *file);
+    // Closes the file and removes it; the old file stays.
+    void DropWhole(std::FILE *file);
+
     // Maps a further drive letter to a Linux directory (the mounts found at start-up use it).
     void Mount(int drive, const std::string &root);
 
@@ -68,6 +100,9 @@ class Dos {
     };
 
     bool Exists(int drive) const;
+    // The Linux name of the entry leaf names in the Linux directory dir: the entry of that
+    // name, else the one it matches ignoring case or as a DOS form; leaf itself for a new one.
+    static std::string LinuxLeaf(const std::string &dir, const std::string &leaf);
     Target Resolve(const std::string &path) const;
     std::string LinuxPath(int drive, const std::string &dir) const;
     std::string LinuxPath(const Target &target) const;
@@ -78,6 +113,7 @@ class Dos {
     int current_ = 2;
     std::vector<FindData> hits_;
     size_t next_ = 0;
+    std::string target_, part_; // of the file being written whole
 };
 
 } // namespace pc

@@ -34,6 +34,9 @@ class Calculator {
   public:
     // About what a 6 MHz TI-86 spends on a bit: with the PC's part, some 2 KB/s.
     static constexpr uint32_t RealBitMicros = 60;
+    // A bit, or the next byte of an exchange in progress, not coming for this long makes it
+    // give up the exchange, so the next packet starts afresh.
+    static constexpr uint64_t GiveUpMicros = 2'000'000;
 
     // Loads the memory kept in folder, seeding the folder with sample variables when it is new.
     explicit Calculator(std::string folder);

@@ -54,10 +54,12 @@ Packet Carrying(uint8_t command, std::vector<uint8_t> data) {
 } // namespace
 
 std::vector<Packet> Conversation::Answer(const Packet &packet) {
-    if (stage_ == Stage::Idle) return Begin(packet);
-    // Within an exchange it waits for the one packet that goes on with it and ignores the rest.
-    if (packet.command == Awaited(stage_)) return Continue(packet);
-    return {};
+    if (stage_ != Stage::Idle && packet.command == Awaited(stage_)) return Continue(packet);
+    // Any other packet ends the exchange it interrupts, as on a real TI-86: PC software relies on
+    // it (an EOT for the last ACK of a listing, a screen left unacknowledged). One that begins an
+    // exchange begins its own at once.
+    stage_ = Stage::Idle;
+    return Begin(packet);
 }
 
 uint8_t Conversation::Awaited(Stage stage) {

@@ -12,7 +12,13 @@
 #include <png.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <sstream>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -245,6 +251,7 @@ TEST_F(CommandsTest, ShotIsTheCalculatorsScreen) {
         ASSERT_EQ(0, run.status) << run.err;
         EXPECT_EQ(k.written + "\n", run.out);
         EXPECT_EQ(Pattern(), k.decode(pc / k.written));
+        fs::remove(pc / k.written); // screen.BMP would be screen.bmp
     }
 }
 
@@ -271,6 +278,43 @@ TEST_F(CommandsTest, CommandsInARowOverAGrayLink) {
         EXPECT_EQ(0, run.status);
         EXPECT_EQ("", run.err);
     }
+}
+
+// Stopped while it waits for a calculator that never answers, a command puts the tty of its
+// GrayLink back as it found it.
+TEST_F(CommandsTest, ASignalLeavesTheTtyAsItWasFound) {
+    int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    std::string link = "lpt1=gray:" + std::string(ptsname(master));
+    termios before{};
+    tcgetattr(master, &before);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        pid_t pid = fork();
+        if (pid == 0) {
+            setenv("TARVIK_LINK", link.c_str(), 1);
+            setenv("XDG_CONFIG_HOME", (dir.Path() / "config").c_str(), 1);
+            if (chdir(pc.c_str()) == 0) execl(TARVIK_EXE, "tarvik", "list", "--lpt", "1", nullptr);
+            _exit(127);
+        }
+        termios raw{};
+        for (int wait = 0; wait < 1000 && tcgetattr(master, &raw) == 0 && (raw.c_lflag & ICANON);
+             wait++)
+            usleep(5000);
+        ASSERT_EQ(raw.c_lflag & ICANON, 0u) << "the command made the tty raw";
+        kill(pid, signal);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        termios after{};
+        tcgetattr(master, &after);
+        EXPECT_EQ(after.c_lflag, before.c_lflag);
+        EXPECT_EQ(after.c_iflag, before.c_iflag);
+        EXPECT_EQ(after.c_oflag, before.c_oflag);
+    }
+    close(master);
 }
 
 TEST_F(CommandsTest, ProgressOnATerminalOnly) {
@@ -458,6 +502,122 @@ TEST_F(CommandsTest, ExistingFilesAreReplacedOnlyWithForce) {
     }
 }
 
+// corrupt=1000 falls in the group's data: the group fails, and the one it would replace stays.
+TEST_F(CommandsTest, AFailedGroupKeepsTheOldGroup) {
+    const Bytes old = VarFile({{0x00, "X1", {1}}, {0x00, "A", {2}}});
+    WriteBytes(pc / "g.86g", old);
+    ProgramRun run =
+        Tarvik({"group", "--force", "g.86g", "--all"}, {{"TARVIK_CALC_FAULTS", "corrupt=1000"}});
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ("", run.out);
+    EXPECT_EQ(old, ReadBytes(pc / "g.86g"));
+    EXPECT_EQ(std::vector<std::string>{"g.86g"}, [&] {
+        std::vector<std::string> names;
+        for (const auto &[name, bytes] : Files(pc))
+            names.push_back(name);
+        return names;
+    }());
+}
+
+// The PC's DOS sees one file of a name in any case: the existing one is asked about, replaced
+// and shown, and no second file is written beside it.
+TEST_F(CommandsTest, AFileNamedInAnotherCaseIsThatFile) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string existing;
+    };
+    const Bytes old{'x', '\n'};
+    for (const Case &k : {Case{{"get", "MAZE"}, "maze.86p"}, Case{{"group", "G", "A"}, "g.86G"},
+                          Case{{"shot", "S.PNG"}, "s.png"}, Case{{"shot", "S"}, "s.BMP"}}) {
+        SCOPED_TRACE(k.existing);
+        WriteBytes(pc / k.existing, old);
+        ProgramRun kept = Tarvik(k.args);
+        EXPECT_EQ(1, kept.status);
+        EXPECT_EQ("tarvik: " + k.existing + ": file exists (--force replaces it)\n", kept.err);
+        std::vector<std::string> forced = k.args;
+        forced.push_back("--force");
+        ProgramRun replaced = Tarvik(forced);
+        EXPECT_EQ(0, replaced.status) << replaced.err;
+        EXPECT_EQ(k.existing + "\n", replaced.out);
+        std::map<std::string, Bytes> files = Files(pc);
+        ASSERT_EQ(1u, files.size()) << files.begin()->first;
+        EXPECT_GT(files[k.existing].size(), old.size());
+        fs::remove(pc / k.existing);
+    }
+}
+
+// A variable's name is no pattern: "*" is not taken for every .86p file there.
+TEST_F(CommandsTest, VariablesNamedLikePatternsAreGot) {
+    {
+        pc::VirtualClock clock;
+        cables::VirtualTi86 ti86(clock, calc.string());
+        ti86.Put({0x12, "*", {1}});
+        ti86.Put({0x12, "?", {2}});
+    }
+    WriteBytes(pc / "other.86p", {'o'});
+    ProgramRun run = Tarvik({"get", "*", "?"});
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_EQ("*.86p\n?.86p\n", run.out);
+    EXPECT_EQ(VarFile({{0x12, "*", {1}}}), ReadBytes(pc / "*.86p"));
+    EXPECT_EQ(VarFile({{0x12, "?", {2}}}), ReadBytes(pc / "?.86p"));
+    EXPECT_EQ((Bytes{'o'}), ReadBytes(pc / "other.86p"));
+}
+
+// The PC's DOS would read these names as other paths: nothing is written, and that is said.
+TEST_F(CommandsTest, NamesThePcReadsAsPathsAreRefused) {
+    fs::create_directories(pc / "q");
+    for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{
+             {"group", "q\\r.86g", "A"}, {"shot", "q\\s.png"}, {"shot", "c:s.bmp"}}) {
+        SCOPED_TRACE(args[1]);
+        ProgramRun run = Tarvik(args);
+        EXPECT_EQ(1, run.status);
+        EXPECT_EQ("", run.out);
+        EXPECT_EQ("tarvik: " + args[1] + ": the PC reads \\ and a drive (X:) in a name as a path\n",
+                  run.err);
+    }
+    EXPECT_TRUE(fs::is_empty(pc / "q"));
+    EXPECT_EQ(1, std::distance(fs::directory_iterator(pc), {})) << "q alone";
+}
+
+// Someone plants a link where the hidden file that stands in for the new one goes: what it
+// points to stays as it was.
+TEST_F(CommandsTest, ALinkPlantedForTheHiddenFileIsNotFollowed) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string file;
+    };
+    const Bytes precious{'k', 'e', 'e', 'p'};
+    WriteBytes(dir.Path() / "victim", precious);
+    for (const Case &k : {Case{{"get", "MAZE"}, "MAZE.86p"}, Case{{"group", "gg", "A"}, "gg.86g"},
+                          Case{{"shot", "s.png"}, "s.png"}, Case{{"shot", "s"}, "s.bmp"}}) {
+        SCOPED_TRACE(k.file);
+        fs::create_symlink("../victim", pc / ("." + k.file + ".part"));
+        ProgramRun run = Tarvik(k.args);
+        EXPECT_EQ(0, run.status) << run.err;
+        EXPECT_EQ(precious, ReadBytes(dir.Path() / "victim"));
+        EXPECT_FALSE(fs::is_symlink(pc / k.file));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(pc / ("." + k.file + ".part"))));
+    }
+}
+
+// Ended by a signal halfway through (the calculator has gone silent): no hidden file stays.
+TEST_F(CommandsTest, ASignalLeavesNoHiddenFile) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string part;
+    };
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        for (const Case &k : {Case{{"get", "MAZE"}, ".MAZE.86p.part"},
+                              Case{{"group", "gg", "--all"}, ".gg.86g.part"}}) {
+            SCOPED_TRACE(k.part + " " + strsignal(signal));
+            options.signal = signal;
+            options.signalWhen = [&] { return fs::exists(pc / k.part); };
+            ProgramRun run = Tarvik(k.args, {{"TARVIK_CALC_FAULTS", "silent-after=900"}});
+            EXPECT_EQ(signal, run.signal) << run.err;
+            EXPECT_EQ(0u, Files(pc).size()) << Files(pc).begin()->first;
+        }
+}
+
 TEST_F(CommandsTest, UsageErrors) {
     struct Case {
         std::vector<std::string> args;
@@ -534,6 +694,29 @@ TEST_F(CommandsTest, NoCableOnThePort) {
     EXPECT_EQ(1, run.status);
     EXPECT_EQ("", run.out);
     EXPECT_EQ("tarvik: LPT2: no cable\n", run.err);
+}
+
+// TARVIK_LINK=none is no cable anywhere; a cable that cannot be used is said once, with its cause
+// and its fix.
+TEST_F(CommandsTest, APortWithNoUsableCableIsOneLine) {
+    ProgramRun none = RunRaw({"list"}, {{"TARVIK_LINK", "none"}});
+    EXPECT_EQ(1, none.status);
+    EXPECT_EQ("tarvik: LPT1: no cable\n", none.err);
+    ProgramRun gray =
+        RunRaw({"list", "--lpt", "2"}, {{"TARVIK_LINK", "lpt2=gray:/nonexistent/tty"}});
+    EXPECT_EQ(1, gray.status);
+    EXPECT_EQ("", gray.out);
+    EXPECT_EQ(1, std::count(gray.err.begin(), gray.err.end(), '\n')) << gray.err;
+    EXPECT_TRUE(gray.err.starts_with("tarvik: LPT2 (GrayLink /nonexistent/tty) cannot be used: "))
+        << gray.err;
+    EXPECT_NE(gray.err.find(" To fix it, "), std::string::npos) << gray.err;
+}
+
+// A relative TARVIK_CALC_DIR is taken where tarvik was started, not in the folder -d names.
+TEST_F(CommandsTest, ARelativeCalculatorFolderIsWhereTheCommandStarted) {
+    Tarvik({"get", "A", "-d", "sub"}, {{"TARVIK_CALC_DIR", "relcalc"}});
+    EXPECT_TRUE(fs::is_directory(pc / "relcalc"));
+    EXPECT_FALSE(fs::exists(pc / "sub" / "relcalc"));
 }
 
 // The calculator never answers: each command gives up on the link on its own, within the

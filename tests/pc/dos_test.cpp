@@ -2,7 +2,9 @@
 #include "tests/support/temp_dir.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -272,10 +274,55 @@ TEST_F(DosTest, TrueNameIsWhereAPathLeads) {
         EXPECT_EQ(dos.TrueName(k.path), k.name.string()) << k.path;
 }
 
-TEST_F(DosTest, NamesThatReadAsPathsAreNotFound) {
-    tmp.File("sub\\inside.86s"); // deleting it by name would delete sub/inside.86s
-    tmp.File("c:inside.86s");
-    EXPECT_EQ(Sorted(Find(dos, "*.*", 0)), (std::vector<std::string>{"README", "prgm.86p"}));
+// A name DOS would read as a path is listed by a form it reads as that one file; deleting or
+// opening it by that form reaches that file and no other.
+TEST_F(DosTest, NamesThatReadAsPathsGoByADosForm) {
+    tmp.File("sub\\inside.86s", 1); // "sub\inside.86s" would be sub/inside.86s
+    tmp.File("c:inside.86s", 2);
+    tmp.File("x_y.86p", 3); // a real name holds the plain form...
+    tmp.File("X:y.86p", 4); // ...so these two get further ones, in byte order
+    tmp.File("x\\y.86p", 5);
+    EXPECT_EQ(Sorted(Find(dos, "*.*", 0)),
+              (std::vector<std::string>{"README", "X_y~1.86p", "c_inside.86s", "prgm.86p",
+                                        "sub_inside.86s", "x_y.86p", "x_y~2.86p"}));
+    const struct {
+        const char *dosName, *file;
+    } cases[] = {{"sub_inside.86s", "sub\\inside.86s"},
+                 {"C_INSIDE.86S", "c:inside.86s"},
+                 {"x_y~2.86p", "x\\y.86p"},
+                 {"x_y~1.86P", "X:y.86p"},
+                 {"x_y.86p", "x_y.86p"}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.dosName);
+        EXPECT_EQ(dos.TrueName(k.dosName), (tmp.Path() / k.file).string());
+        std::FILE *file = dos.OpenRegular(k.dosName);
+        ASSERT_NE(file, nullptr);
+        std::fclose(file);
+    }
+    EXPECT_EQ(dos.Unlink("sub_inside.86s"), 0);
+    EXPECT_FALSE(tmp.Exists("sub\\inside.86s"));
+    EXPECT_TRUE(tmp.Exists("sub/inside.86s"));
+    EXPECT_EQ(dos.Unlink("x_y~2.86p"), 0);
+    EXPECT_FALSE(tmp.Exists("x\\y.86p"));
+    EXPECT_TRUE(tmp.Exists("x_y.86p"));
+    EXPECT_TRUE(tmp.Exists("X:y.86p"));
+}
+
+// One file of a name whatever its case, as on DOS; the name is never a pattern.
+TEST_F(DosTest, AFileIsFoundByItsNameInAnyCase) {
+    tmp.File("Deep/Upper.86p");
+    EXPECT_TRUE(dos.FileExists("PRGM.86P"));
+    EXPECT_EQ(dos.TrueName("PRGM.86P"), (tmp.Path() / "prgm.86p").string());
+    EXPECT_EQ(dos.TrueName("deep\\upper.86p"), (tmp.Path() / "Deep/Upper.86p").string());
+    EXPECT_EQ(dos.TrueName("new.86p"), (tmp.Path() / "new.86p").string());
+    EXPECT_TRUE(dos.FileExists(".HIDDEN"));
+    EXPECT_FALSE(dos.FileExists("*.86p"));
+    EXPECT_FALSE(dos.FileExists("prgm.86?"));
+    EXPECT_FALSE(dos.FileExists("DEEP")) << "a directory";
+    EXPECT_EQ(dos.Unlink("Prgm.86P"), 0);
+    EXPECT_FALSE(tmp.Exists("prgm.86p"));
+    tmp.File("*.86p");
+    EXPECT_TRUE(dos.FileExists("*.86P"));
 }
 
 TEST_F(DosTest, LongNamesAreKeptWhole) {
@@ -283,6 +330,128 @@ TEST_F(DosTest, LongNamesAreKeptWhole) {
     tmp.File(name);
     EXPECT_EQ(Sorted(Find(dos, "*.86p", 0)), (std::vector<std::string>{name, "prgm.86p"}));
     EXPECT_EQ(dos.Unlink(name), 0);
+}
+
+// Writing a file whole: the new content replaces the old one only when kept.
+class WholeFileTest : public DosTest {
+  protected:
+    std::string Read(const std::string &relative) const {
+        std::ifstream in(tmp.Path() / relative, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    void Put(const std::string &relative, const std::string &text) const {
+        std::ofstream(tmp.Path() / relative, std::ios::binary) << text;
+    }
+    // Writes text whole to the DOS path name; whether it was kept.
+    bool Write(const std::string &name, const std::string &text) {
+        std::FILE *file = dos.CreateWhole(name);
+        if (!file) return false;
+        std::fputs(text.c_str(), file);
+        return dos.KeepWhole(file);
+    }
+    std::vector<std::string> Hidden() const {
+        std::vector<std::string> names;
+        for (const auto &entry : fs::directory_iterator(tmp.Path()))
+            if (entry.path().filename().string().ends_with(".part"))
+                names.push_back(entry.path().filename().string());
+        return names;
+    }
+};
+
+TEST_F(WholeFileTest, TheOldFileKeepsItsModeAndTheNewOneGetsTheUsual) {
+    Put("secret.86p", "old");
+    ASSERT_EQ(chmod((tmp.Path() / "secret.86p").c_str(), 0600), 0);
+    ASSERT_TRUE(Write("secret.86p", "new"));
+    EXPECT_EQ(Read("secret.86p"), "new");
+    EXPECT_EQ(fs::status(tmp.Path() / "secret.86p").permissions() & fs::perms::mask,
+              fs::perms::owner_read | fs::perms::owner_write);
+    mode_t mask = umask(022);
+    umask(mask);
+    ASSERT_TRUE(Write("fresh.86p", "new"));
+    struct stat st;
+    ASSERT_EQ(stat((tmp.Path() / "fresh.86p").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+}
+
+// A link stays a link and what it leads to gets the content; a hard link is not split.
+TEST_F(WholeFileTest, LinksStayAsTheyWere) {
+    Put("sub/target.86p", "old");
+    fs::create_symlink("sub/target.86p", tmp.Path() / "relative.86p");
+    fs::create_symlink(tmp.Path() / "relative.86p", tmp.Path() / "chain.86p");
+    fs::create_symlink("sub/new.86p", tmp.Path() / "dangling.86p");
+    Put("hard.86p", "old");
+    fs::create_hard_link(tmp.Path() / "hard.86p", tmp.Path() / "sub/other.86p");
+
+    ASSERT_TRUE(Write("relative.86p", "one"));
+    EXPECT_TRUE(fs::is_symlink(tmp.Path() / "relative.86p"));
+    EXPECT_EQ(Read("sub/target.86p"), "one");
+    ASSERT_TRUE(Write("CHAIN.86P", "two"));
+    EXPECT_TRUE(fs::is_symlink(tmp.Path() / "chain.86p"));
+    EXPECT_EQ(Read("sub/target.86p"), "two");
+    ASSERT_TRUE(Write("dangling.86p", "three"));
+    EXPECT_TRUE(fs::is_symlink(tmp.Path() / "dangling.86p"));
+    EXPECT_EQ(Read("sub/new.86p"), "three");
+    ASSERT_TRUE(Write("hard.86p", "a longer text"));
+    EXPECT_EQ(fs::hard_link_count(tmp.Path() / "hard.86p"), 2u);
+    EXPECT_EQ(Read("sub/other.86p"), "a longer text");
+    ASSERT_TRUE(Write("hard.86p", "x"));
+    EXPECT_EQ(Read("sub/other.86p"), "x");
+    EXPECT_EQ(Hidden(), std::vector<std::string>{});
+}
+
+// The hidden file beside the target is made fresh: nothing planted in its place is followed.
+TEST_F(WholeFileTest, WhatStandsInThePlaceOfTheHiddenFileIsNotFollowed) {
+    Put("victim", "keep");
+    fs::create_symlink("victim", tmp.Path() / ".MAZE.86p.part");
+    Put(".OLD.86p.part", "an older one of ours");
+    ASSERT_TRUE(Write("MAZE.86p", "maze"));
+    EXPECT_EQ(Read("victim"), "keep");
+    EXPECT_EQ(Read("MAZE.86p"), "maze");
+    ASSERT_TRUE(Write("OLD.86p", "old"));
+    EXPECT_EQ(Hidden(), std::vector<std::string>{});
+}
+
+TEST_F(WholeFileTest, ADroppedFileLeavesTheOldOneAndNothingBeside) {
+    Put("x.86n", "old");
+    std::FILE *file = dos.CreateWhole("x.86n");
+    ASSERT_NE(file, nullptr);
+    std::fputs("new", file);
+    EXPECT_EQ(Hidden(), std::vector<std::string>{".x.86n.part"});
+    dos.DropWhole(file);
+    EXPECT_EQ(Read("x.86n"), "old");
+    EXPECT_EQ(Hidden(), std::vector<std::string>{});
+}
+
+// A signal handler's removal of the file being written, and nothing else.
+TEST_F(WholeFileTest, TheUnfinishedFileCanBeRemovedAtAnyMoment) {
+    Put("x.86n", "old");
+    std::FILE *file = dos.CreateWhole("x.86n");
+    ASSERT_NE(file, nullptr);
+    pc::RemoveUnfinishedFile();
+    EXPECT_EQ(Hidden(), std::vector<std::string>{});
+    EXPECT_FALSE(dos.KeepWhole(file)) << "its file is gone";
+    EXPECT_EQ(Read("x.86n"), "old");
+    Put(".x.86n.part", "not ours any more");
+    pc::RemoveUnfinishedFile();
+    EXPECT_EQ(Hidden(), std::vector<std::string>{".x.86n.part"});
+}
+
+TEST_F(WholeFileTest, WhatCannotBeWrittenIsNotOpened) {
+    EXPECT_EQ(dos.CreateWhole("sub"), nullptr) << "a directory";
+    EXPECT_EQ(dos.CreateWhole("none\\x.86p"), nullptr) << "no such directory";
+    fs::create_symlink("loop", tmp.Path() / "loop");
+    EXPECT_EQ(dos.CreateWhole("loop"), nullptr);
+    EXPECT_EQ(Hidden(), std::vector<std::string>{});
+}
+
+TEST_F(WholeFileTest, OnlyARegularFileIsOpenedToRead) {
+    ASSERT_EQ(mkfifo((tmp.Path() / "fifo.86p").c_str(), 0600), 0);
+    EXPECT_EQ(dos.OpenRegular("fifo.86p"), nullptr) << "without waiting for a writer";
+    EXPECT_EQ(dos.OpenRegular("sub"), nullptr);
+    EXPECT_EQ(dos.OpenRegular("missing.86p"), nullptr);
+    std::FILE *file = dos.OpenRegular("PRGM.86P");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "cables/virtual_ti86.h"
 #include "parallel/calc.h"
 #include "tests/support/bitmap_reader.h"
+#include "tests/support/disk_full.h"
 #include "tests/support/harness.h"
 #include "tests/support/scripted_peer.h"
 #include "tests/support/test_files.h"
@@ -197,12 +198,14 @@ TEST_F(CaptureTest, AFileThatCannotBeMadeIsReported) {
 
 // The disk fills up while the bitmap is written: said, and neither file nor part of it stays.
 TEST_F(CaptureTest, AFileThatCannotBeWrittenIsReported) {
-    std::filesystem::create_symlink("/dev/full", dir.Path() / ".SHOT.bmp.part");
     SaveAs("SHOT").Then([&] { EXPECT_EQ(s.Text(24, 14, 21), "Unable to create file"); });
     s.Key('x');
-    s.Run(dir.Program());
+    {
+        testsupport::DiskFull full;
+        s.Run(dir.Program());
+    }
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "SHOT.bmp"));
-    EXPECT_FALSE(std::filesystem::is_symlink(dir.Path() / ".SHOT.bmp.part"));
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / ".SHOT.bmp.part"));
 }
 
 TEST_F(CaptureTest, AKeyClosesWithoutSavingAndAStrayPressDoesNothing) {

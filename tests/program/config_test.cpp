@@ -1,5 +1,6 @@
 #include "shell/config.h"
 #include "shell/state.h"
+#include "tests/support/harness.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +31,7 @@ class ConfigTest : public ::testing::Test {
         return text.str();
     }
 
+    testsupport::Session s; // the file is opened by the PC's DOS
     testsupport::TempDir dir;
 };
 
@@ -69,6 +71,15 @@ TEST_F(ConfigTest, AnEmptyPatternLineIsWrittenBackAsOneThatReadsTheSame) {
     ReadConfig();
     WriteConfig();
     EXPECT_EQ(Written(), "[Timeout Delay]\n30\n[Search Pattern]\n*.*\n[Lpt#]\n2\n[Trans Delay]\n5");
+}
+
+// A blank line an editor left before the pattern loses none of the settings at exit.
+TEST_F(ConfigTest, ABlankLineBeforeThePatternIsWrittenBackWithoutIt) {
+    Put("[Timeout Delay]\n30\n[Search Pattern]\n\n*.86?\n[Lpt#]\n2\n[Trans Delay]\n5");
+    ReadConfig();
+    WriteConfig();
+    EXPECT_EQ(Written(),
+              "[Timeout Delay]\n30\n[Search Pattern]\n*.86?\n[Lpt#]\n2\n[Trans Delay]\n5");
 }
 
 TEST_F(ConfigTest, NumbersAreWrittenSignedAndReadBackToTheSameBits) {
@@ -122,6 +133,15 @@ const ReadCase ReadCases[] = {
      2, -7},
     {"EndsAfterThePattern", "[Timeout Delay]\n30\n[Search Pattern]\n*.86p\n", 30, "*.86p", 1, 0},
     {"EndsBeforeThePattern", "[Timeout Delay]\n30\n[Search Pattern]\n", 30, "*.*", 1, 0},
+    {"BlankLineBeforeThePattern",
+     "[Timeout Delay]\n30\n[Search Pattern]\n\n*.86?\n[Lpt#]\n2\n[Trans Delay]\n5", 30, "*.86?", 2,
+     5},
+    {"BlankLinesWithCrLfBeforeThePattern",
+     "[Timeout Delay]\r\n30\r\n[Search Pattern]\r\n \r\n\r\n*.86?\r\n[Lpt#]\r\n2\r\n[Trans "
+     "Delay]\r\n5",
+     30, "*.86?", 2, 5},
+    {"LabelRightAfterTheEmptyPattern",
+     "[Timeout Delay]\n30\n[Search Pattern] [Lpt#]2\n[Trans Delay]\n5", 30, "*.*", 2, 5},
     {"EmptyPatternLineSearchesEverything",
      "[Timeout Delay]\n30\n[Search Pattern]\n\n[Lpt#]\n2\n[Trans Delay]\n5", 30, "*.*", 2, 5},
     {"EmptyPatternLineWithCrLf",

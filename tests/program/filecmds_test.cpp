@@ -69,6 +69,20 @@ TEST_F(FileCmdsTest, DeletesAFileAndAnEmptyDirectoryWithoutNotice) {
         EXPECT_EQ(Local[i].Selected, 0);
 }
 
+// The pane shows a\b.86p as a_b~1.86p, a_b.86p being taken: deleting it reaches that file alone.
+TEST_F(FileCmdsTest, ANameShownInItsDosFormDeletesThatFile) {
+    rig.tmp.File("a\\b.86p");
+    rig.tmp.File("a_b.86p");
+    rig.tmp.File("a/b.86p");
+    ReSearchLocal();
+    Select("a_b~1.86p");
+    rig.host.Key(13);
+    DeleteHit();
+    EXPECT_FALSE(rig.tmp.Exists("a\\b.86p"));
+    EXPECT_TRUE(rig.tmp.Exists("a_b.86p"));
+    EXPECT_TRUE(rig.tmp.Exists("a/b.86p"));
+}
+
 TEST_F(FileCmdsTest, ANonEmptyDirectoryIsCountedAndReported) {
     Select("full");
     Select("a_name_longer_than_twelve.86p");

@@ -2,6 +2,7 @@
 #include "console/console.h"
 #include "parallel/calc.h"
 #include "shell/main.h"
+#include "tests/support/disk_full.h"
 #include "tests/support/scripted_peer.h"
 #include "tests/support/ti86_session.h"
 #include "transfer/transfer.h"
@@ -237,14 +238,16 @@ TEST(Get, AFileThatCannotBeWrittenIsSaidAndEndsTheGetting) {
     const Bytes old = VarFile({{0x00, "X", {9}}});
     CalcSession c({X, Abc});
     c.Write("X.86n", old);
-    std::filesystem::create_symlink("/dev/full", c.PcDir() / ".X.86n.part");
     c.Update();
     c.SelectAll();
     c.Get().Then([&] { EXPECT_EQ("File Exists", c.Text(34, 10, 11)); });
     c.session().Enter().Then([&] { EXPECT_EQ("Unable to create file", c.Text(24, 14, 21)); });
     c.session().Key('x');
     c.Settle([] {});
-    c.Run();
+    {
+        testsupport::DiskFull full;
+        c.Run();
+    }
     EXPECT_EQ((Names{"X.86n"}), c.PcFiles());
     EXPECT_EQ(old, c.Read("X.86n"));
 }

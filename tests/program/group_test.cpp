@@ -1,4 +1,5 @@
 // Getting variables into one group file, end to end against the virtual TI-86.
+#include "tests/support/disk_full.h"
 #include "tests/support/ti86_session.h"
 
 #include <gtest/gtest.h>
@@ -166,12 +167,12 @@ TEST(Group, FaultsKeepWholeEntries) {
 // The disk fills up while the group is written: said, and neither file nor part of it stays.
 TEST(Group, AFileThatCannotBeWrittenIsSaid) {
     CalcSession c({X, Abc});
-    std::filesystem::create_symlink("/dev/full", c.PcDir() / ".GRP.86g.part");
     c.Update();
     c.SelectAll();
     GroupNamed(c, "GRP");
     c.Settle([&] { EXPECT_EQ("Unable to create file", c.Text(24, 14, 21)); });
     c.session().Key('x');
+    testsupport::DiskFull full;
     c.Run();
     EXPECT_EQ(Names{}, c.PcFiles());
 }

@@ -89,6 +89,14 @@ TEST_F(LocalPaneTest, OnlyFilesWithArchiveOrReadOnlyAreListed) {
     EXPECT_EQ(Listed(), (Names{"prgm.86p"}));
 }
 
+// A name DOS would read as a path shows by a form it reads as that file, never as another's.
+TEST_F(LocalPaneTest, NamesHoldingABackslashOrColonAreShownByTheirDosForm) {
+    rig.tmp.File("a\\b.86p");
+    rig.tmp.File("a_b.86p");
+    rig.tmp.File("c:d.86p");
+    EXPECT_EQ(Listed(), (Names{"a_b.86p", "a_b~1.86p", "c_d.86p"}));
+}
+
 TEST_F(LocalPaneTest, HoldsAt300Entries) {
     Files(310);
     ReSearchLocal();

@@ -290,6 +290,15 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// Listed by its DOS form, a file whose name holds a backslash is sent from that file.
+TEST_F(SendTest, AFileShownByItsDosFormIsSentFromThatFile) {
+    Write("x\\y.86p", VarFile({Abc}));
+    VirtualTi86 &calc = AttachCalculator();
+    SendAll();
+    ASSERT_NE(calc.Find("ABC"), nullptr);
+    EXPECT_EQ(calc.Find("ABC")->data, Abc.data);
+}
+
 TEST_F(SendTest, MemoryFullRefusesOneAndTheNextStillGoes) {
     Write("TWO.86g", VarFile({{0x12, "BIG", Bytes(3000, 1)}, X}));
     VirtualTi86 &calc = AttachCalculator();

@@ -84,7 +84,12 @@ ProgramRun RunProgram(const std::string &program, const std::vector<std::string>
     ProgramRun run;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.limitSeconds);
     int status = 0;
+    bool signalled = false;
     while (child > 0 && waitpid(child, &status, WNOHANG) == 0) {
+        if (options.signalWhen && !signalled && options.signalWhen()) {
+            kill(child, options.signal);
+            signalled = true;
+        }
         if (std::chrono::steady_clock::now() > deadline) {
             kill(child, SIGKILL);
             waitpid(child, &status, 0);
@@ -94,6 +99,7 @@ ProgramRun RunProgram(const std::string &program, const std::vector<std::string>
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     if (child > 0 && status != -1 && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+    if (child > 0 && status != -1 && WIFSIGNALED(status)) run.signal = WTERMSIG(status);
     run.out = Slurp(out);
     if (terminal >= 0) {
         run.err = Drain(terminal);

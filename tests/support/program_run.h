@@ -1,6 +1,7 @@
 #pragma once
 // A built program run as a shell runs it, for tests of the executables themselves.
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -9,12 +10,16 @@ namespace testsupport {
 
 struct ProgramRun {
     int status = -1; // the exit status; -1 when it did not end in time (it is killed)
+    int signal = 0;  // the signal that ended it, if one did
     std::string out, err;
 };
 
 struct RunOptions {
     int limitSeconds = 60;      // a program still running then is killed
     bool errOnTerminal = false; // standard error a terminal, as in a shell's window
+    // When set, the program is sent signal once signalWhen() holds (asked every 10 ms).
+    std::function<bool()> signalWhen;
+    int signal = 0;
 };
 
 // Runs program with args in folder, the environment changed by env (an empty value removes the

@@ -50,6 +50,8 @@ class CalcConversation : public ::testing::Test {
     pc::VirtualClock clock;
     VirtualTi86 calc{clock, folder};
     testsupport::WirePc pc{calc, clock};
+    // The same PC, waiting far less than the calculator's give-up time for what may not come.
+    testsupport::WirePc quick{calc, clock, 50'000};
 
     void ExpectListingOf(const std::vector<Bytes> &entries, const Bytes &freeBytes) {
         ASSERT_TRUE(pc.Send(ListingRequest));
@@ -251,15 +253,60 @@ TEST_F(CalcConversation, DumpsItsScreen) {
     ExpectEmptyListing();
 }
 
-// Within an exchange it waits for the packet that goes on with it, as a real one does: the
-// start of another goes unanswered until it has given up on the first, 2 s on.
-TEST_F(CalcConversation, IgnoresANewRequestWhileTheScreenGoesUnacknowledged) {
+// A packet other than the awaited one ends the exchange it interrupts; a request begins its own
+// at once. (It used to wait out its 2 s give-up first, which locks out PC software that leaves an
+// exchange early and keeps trying.)
+TEST_F(CalcConversation, TakesANewRequestWhenTheScreenGoesUnacknowledged) {
     ASSERT_TRUE(pc.Send(PcPacket(0x6D)));
     EXPECT_EQ(pc.ReceivePacket().size(), 4u);
     EXPECT_EQ(pc.ReceivePacket().size(), 4u + 1024 + 2);
-    ASSERT_TRUE(pc.Send(ListingRequest));
-    EXPECT_EQ(pc.ReceiveByte(), std::nullopt);
     ExpectEmptyListing();
+}
+
+TEST_F(CalcConversation, AnEotForTheLastAckOfAListingEndsIt) {
+    ASSERT_TRUE(pc.Send(ListingRequest));
+    EXPECT_EQ(pc.ReceivePacket(), CalcAck(5));
+    EXPECT_EQ(pc.ReceivePacket().size(), 4u + 3 + 2);
+    ASSERT_TRUE(pc.Send(PcEot));
+    EXPECT_EQ(quick.ReceiveByte(), std::nullopt); // not acknowledged: the listing is over
+    ExpectEmptyListing();
+}
+
+// Each stage of each exchange, left for a new request: the request is answered at once.
+TEST_F(CalcConversation, ANewRequestEndsAnyExchangeItInterrupts) {
+    calc.Put(Abc);
+    const Bytes request = PcPacket(0xA2, PcVarHeader(3, 0x12, "ABC"));
+    const Bytes offer = PcPacket(0xC9, PcVarHeader(3, 0x12, "NEW"));
+    struct Case {
+        const char *what;
+        std::vector<Bytes> sent; // by the PC, each answer read before the next
+    } cases[] = {
+        {"listing, before its first ACK", {ListingRequest}},
+        {"listing, half-way", {ListingRequest, PcAck}},
+        {"request, before the ACK of its header", {request}},
+        {"request, before its CTS", {request, PcAck}},
+        {"request, before the ACK of its data", {request, PcAck, PcCts}},
+        {"send, before the ACK of the CTS", {offer}},
+        {"send, before its data", {offer, PcAck}},
+        {"send, before its EOT", {offer, PcAck, PcPacket(0x15, {1, 2, 3})}},
+        {"screen", {PcPacket(0x6D)}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const Bytes &packet : c.sent) {
+            ASSERT_TRUE(pc.Send(packet));
+            while (quick.ReceivePacket().size() >= 4) {
+            }
+        }
+        ASSERT_TRUE(pc.Send(request));
+        EXPECT_EQ(pc.ReceivePacket(), CalcAck(7));
+        EXPECT_EQ(pc.ReceivePacket(), CalcPacket(0x06, AbcHeader));
+        ASSERT_TRUE(pc.Send(PcAck));
+        ASSERT_TRUE(pc.Send(PcCts));
+        EXPECT_EQ(pc.ReceivePacket(), NoDataAck);
+        EXPECT_EQ(pc.ReceivePacket(), CalcPacket(0x15, Abc.data));
+        ASSERT_TRUE(pc.Send(PcAck));
+    }
 }
 
 TEST_F(CalcConversation, RecoversFromAPcThatSkipsTheScreensChecksum) {

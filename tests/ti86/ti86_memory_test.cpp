@@ -1,6 +1,5 @@
 // The virtual TI-86's memory: its folder of variable files, the samples it starts with, and the
 // free memory it reports.
-#include "cables/virtual_ti86.h"
 #include "tests/support/temp_dir.h"
 #include "ti86/memory.h"
 #include "ti86/samples.h"
@@ -9,14 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <pwd.h>
 #include <set>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 using ti86::Memory;
@@ -242,34 +238,6 @@ TEST_F(CalcMemory, AFolderThatCannotBeMadeOrWrittenIsNamedWithTheReason) {
     EXPECT_EQ(Memory(dir.Path() / "plain").Problem(),
               "cannot write " + (dir.Path() / "plain" / "lcd.bin").string() + ": Not a directory");
     EXPECT_EQ(Memory(folder).Problem(), "");
-}
-
-TEST(CalcFolder, FollowsTheEnvironment) {
-    const std::string here = fs::current_path().string();
-    const passwd *user = getpwuid(getuid());
-    ASSERT_NE(user, nullptr);
-    struct Case {
-        const char *calcDir, *dataHome, *home;
-        std::string folder;
-    } cases[] = {
-        {"/x/calc", "/x/data", "/x/home", "/x/calc"},
-        {"rel/calc", "/x/data", "/x/home", here + "/rel/calc"},
-        {nullptr, "/x/data", "/x/home", "/x/data/tarvik/ti86"},
-        {"", "", "/x/home", "/x/home/.local/share/tarvik/ti86"},
-        {nullptr, nullptr, nullptr, user->pw_dir + std::string("/.local/share/tarvik/ti86")},
-    };
-    auto set = [](const char *name, const char *value) {
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    };
-    for (const Case &c : cases) {
-        set("TARVIK_CALC_DIR", c.calcDir);
-        set("XDG_DATA_HOME", c.dataHome);
-        set("HOME", c.home);
-        EXPECT_EQ(cables::DefaultFolder(), c.folder);
-    }
 }
 
 } // namespace

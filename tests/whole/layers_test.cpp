@@ -1,6 +1,8 @@
 // The layers, read from the sources: each folder under src/ includes headers only from the
-// folders its line in the table names, and below the front ends no SDL, PNG or Linux device
-// header. A folder holding sources needs its line in the table.
+// folders its line in the table names, below the front ends no SDL, PNG or Linux device header,
+// and in the program outside its console no system header at all: files are opened through the
+// PC's DOS file services. A folder holding sources needs its line in the table. Only wiring's
+// settings file and the front ends read the environment.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -22,14 +24,15 @@ struct Layer {
 };
 
 const Names HostOnly = {"SDL", "png", "linux/"};
+const Names HostAndSystem = {"SDL", "png", "linux/", "unistd.h", "fcntl.h", "sys/"};
 
 const Layer Layers[] = {
     {"pc", {"pc"}, HostOnly},
     {"program/console", {"program", "pc"}, HostOnly},
-    {"program/parallel", {"program"}, HostOnly},
-    {"program/shell", {"program"}, HostOnly},
-    {"program/transfer", {"program"}, HostOnly},
-    {"program/ui", {"program"}, HostOnly},
+    {"program/parallel", {"program"}, HostAndSystem},
+    {"program/shell", {"program"}, HostAndSystem},
+    {"program/transfer", {"program"}, HostAndSystem},
+    {"program/ui", {"program"}, HostAndSystem},
     {"ti86", {"ti86"}, HostOnly},
     {"cables", {"cables", "ti86", "pc"}, {"SDL", "png"}},
     {"wiring", {"wiring", "cables", "pc"}, {"SDL", "png"}},
@@ -39,6 +42,10 @@ const Layer Layers[] = {
     {"apps/ti86-pty", {"apps", "wiring", "cables", "ti86", "program", "pc"}, {}},
     {"apps/window", {"apps", "wiring", "cables", "ti86", "program", "pc"}, {}},
 };
+
+// The sources that may read the environment: wiring's settings file, and the front ends. A
+// folder names everything inside it.
+const Names MayReadTheEnvironment = {"wiring/settings.cpp", "apps"};
 
 // The name an #include line names, without its quotes or brackets; empty for other lines.
 std::string IncludedName(const std::string &line) {
@@ -90,6 +97,11 @@ std::string Breach(const Layer &layer, const std::string &name) {
     return StartsWithAny(name, layer.forbidden) ? layer.folder + " may not see " + name : "";
 }
 
+// A line that calls getenv, outside a comment.
+bool ReadsTheEnvironment(const std::string &line) {
+    return line.substr(0, line.find("//")).find("getenv") != std::string::npos;
+}
+
 std::vector<std::string> BreachesIn(const Layer &layer, const fs::path &source,
                                     const std::string &shown) {
     std::vector<std::string> breaches;
@@ -111,6 +123,13 @@ TEST(IncludedName, TakesEitherFormAndNothingElse) {
     EXPECT_EQ(IncludedName("#pragma once"), "");
 }
 
+TEST(ReadsTheEnvironment, FindsACallOutsideComments) {
+    EXPECT_TRUE(ReadsTheEnvironment("    const char *home = std::getenv(\"HOME\");"));
+    EXPECT_TRUE(ReadsTheEnvironment("if (secure_getenv(name)) // why"));
+    EXPECT_FALSE(ReadsTheEnvironment("// getenv stays in the settings file"));
+    EXPECT_FALSE(ReadsTheEnvironment("int home = 0;"));
+}
+
 TEST(Breach, FindsWhatEachRuleForbids) {
     struct Case {
         const char *folder, *name;
@@ -123,6 +142,10 @@ TEST(Breach, FindsWhatEachRuleForbids) {
         {"program/console", "ti86/calculator.h", true},
         {"program/ui", "SDL.h", true},
         {"program/transfer", "SDL2/SDL.h", true},
+        {"program/transfer", "unistd.h", true},
+        {"program/shell", "sys/stat.h", true},
+        {"program/ui", "fcntl.h", true},
+        {"program/console", "unistd.h", false},
         {"pc", "png.h", true},
         {"pc", "linux/ppdev.h", true},
         {"pc", "shell/state.h", true},
@@ -167,6 +190,25 @@ TEST(Layers, EachIncludesOnlyWhatItMaySee) {
             ADD_FAILURE() << breach;
     }
     EXPECT_GT(sources, 0) << "no sources under " << TARVIK_SOURCE_DIR;
+}
+
+// getenv in a source the table does not name.
+TEST(Layers, OnlyTheSettingsAndTheFrontEndsReadTheEnvironment) {
+    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(TARVIK_SOURCE_DIR)) {
+        if (entry.is_directory()) continue;
+        std::string relative = fs::relative(entry.path(), TARVIK_SOURCE_DIR).string();
+        bool allowed = false;
+        for (const std::string &source : MayReadTheEnvironment)
+            allowed = allowed || Inside(relative, source);
+        if (allowed) continue;
+        std::ifstream in(entry.path());
+        std::string line;
+        for (int number = 1; std::getline(in, line); ++number)
+            if (ReadsTheEnvironment(line))
+                ADD_FAILURE() << relative << ":" << number
+                              << ": reads the environment; only wiring/settings.cpp and the "
+                                 "front ends may";
+    }
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "ui/ui.h"
 #include "wiring/links.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -94,19 +95,31 @@ std::vector<uint8_t> ImageRows() {
     return rows;
 }
 
-// Written beside the target and put in its place when whole, as the program writes its files;
-// an existing target must take writing.
+// Written whole by the PC's DOS, as the program writes its files.
 bool WriteShotPng(const fs::path &target) {
-    std::error_code error;
-    if (fs::exists(target, error) && access(target.c_str(), W_OK) != 0) return false;
-    fs::path temp = target.parent_path() / ("." + target.filename().string() + ".part");
-    if (WriteBitsPng(ImageRows(), 128, 64, temp.string())) {
-        fs::rename(temp, target, error);
-        if (!error) return true;
-    }
-    fs::remove(temp, error);
+    pc::Dos &dos = pc::Pc().dos;
+    std::FILE *file = dos.CreateWhole(target);
+    if (!file) return false;
+    if (WriteBitsPng(ImageRows(), 128, 64, file)) return dos.KeepWhole(file);
+    dos.DropWhole(file);
     return false;
 }
+
+// The file a name means to the PC's DOS: an existing file whose name differs only in case is
+// that file, and goes by its own name.
+std::string AsFound(const std::string &file) {
+    std::string found = pc::Pc().dos.TrueName(file);
+    if (found.empty()) return file;
+    return (fs::path(file).parent_path() / fs::path(found).filename()).string();
+}
+
+// DOS reads a backslash or a drive in a name as a path: the file would land elsewhere.
+bool ReadsAsPath(const std::string &file) {
+    bool drive = file.size() >= 2 && file[1] == ':' && std::isalpha(uint8_t(file[0]));
+    return drive || file.find('\\') != std::string::npos;
+}
+
+constexpr const char *NotForDos = "the PC reads \\ and a drive (X:) in a name as a path";
 
 } // namespace
 
@@ -194,6 +207,8 @@ class Commands {
     void Group() {
         std::string file = request_.words[0];
         if (!fs::path(file).has_extension()) file += ".86g";
+        if (ReadsAsPath(file)) return Fail(file, NotForDos);
+        file = AsFound(file);
         FileState before = StateOf(file);
         if (before.exists && !request_.force) return Fail(file, Exists);
         if (!ListCalculator()) return;
@@ -227,6 +242,8 @@ class Commands {
         fs::path file = request_.words[0];
         bool png = strcasecmp(file.extension().c_str(), ".png") == 0;
         if (!file.has_extension()) file += ".bmp";
+        if (ReadsAsPath(file)) return Fail(file, NotForDos);
+        file = AsFound(file);
         FileState before = StateOf(file);
         if (before.exists && !request_.force) return Fail(file, Exists);
         Begin("screen");
@@ -247,8 +264,9 @@ class Commands {
 
   private:
     void GetOne(const VarType &var) {
-        char file[PathMax];
-        VarFileName(var, file, sizeof file);
+        char name[PathMax];
+        VarFileName(var, name, sizeof name);
+        std::string file = AsFound(name);
         FileState before = StateOf(file);
         if (before.exists && !request_.force) return Fail(Shown(file), Exists);
         Begin(var.Name);
@@ -326,13 +344,10 @@ bool EnterFolder(const std::string &folder) {
     return !error && chdir(folder.c_str()) == 0;
 }
 
-std::string NoCable(const std::string &description) {
-    return description.empty() ? "no cable" : "no cable (" + description + ")";
-}
-
 } // namespace
 
-int RunCommand(int argc, char **argv, const std::string &startPath) {
+int RunCommand(int argc, char **argv, const std::string &startPath,
+               const wiring::Settings &settings) {
     Request request;
     std::string problem = Parse(argc, argv, Table, request);
     if (request.help) return std::cout << UsageText(Table), 0;
@@ -349,22 +364,23 @@ int RunCommand(int argc, char **argv, const std::string &startPath) {
     CommandHost host(clock, request.force ? CommandHost::Replace : CommandHost::Keep,
                      isatty(STDERR_FILENO));
     pc::Machine machine(clock, host);
+    host.CountBits(machine.ports);
     // Nobody watches the lamps, so the virtual TI-86 need not keep a real one's pace.
-    wiring::WireLinks(machine, true);
+    wiring::WireLinks(machine, wiring::Pace::Fast, settings);
     StartUp(startPath.c_str());
     if (request.lpt != 0 && request.lpt != LptPort) {
         LptPort = int8_t(request.lpt);
         PortInit();
     }
-    // Once the port is chosen: choosing one wires the ports again.
-    host.CountBits(machine.ports);
     Commands commands(request, host);
+    // A port noted unusable has been told of by the wiring, with the cause and the fix.
+    bool unusable = !machine.ports.Port(LptPort) && !machine.ports.Description(LptPort).empty();
     if (machine.ports.Port(LptPort))
         request.command->run(commands);
-    else
-        commands.Fail("LPT" + std::to_string(LptPort), NoCable(machine.ports.Description(LptPort)));
+    else if (!unusable)
+        commands.Fail("LPT" + std::to_string(LptPort), "no cable");
     LoseVars();
-    return commands.Failed() ? 1 : 0;
+    return commands.Failed() || unusable ? 1 : 0;
 }
 
 } // namespace apps

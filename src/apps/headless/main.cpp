@@ -231,7 +231,7 @@ int main(int argc, char **argv) {
         return 2;
     }
     pc::Machine machine(clock, host);
-    wiring::WireLinks(machine, true);
+    wiring::WireLinks(machine, wiring::Pace::Fast, wiring::ReadSettings());
     TarvikMainConfig(ini.c_str());
     return dumps.AllWritten() ? 0 : 1;
 }

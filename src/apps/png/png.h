@@ -3,6 +3,7 @@
 #include "pc/screen.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,7 @@ namespace apps {
 // The 640x350 frame in the palette's colours; false when the file cannot be written.
 bool WritePng(const pc::Screen &screen, const std::string &path);
 // A monochrome picture, rows top to bottom, width / 8 bytes a row, the most significant bit
-// leftmost, 1 dark; false when the file cannot be written.
-bool WriteBitsPng(const std::vector<uint8_t> &bits, int width, int height, const std::string &path);
+// leftmost, 1 dark, into a file open for writing; false when it cannot be written.
+bool WriteBitsPng(const std::vector<uint8_t> &bits, int width, int height, std::FILE *file);
 
 } // namespace apps

@@ -2,10 +2,10 @@
 // far end of a GrayLink. It opens a pseudo-terminal, prints its path and answers there until
 // SIGINT or SIGTERM; the other side may close and open it again as often as it likes.
 #include "apps/ti86-pty/pty_ti86.h"
-#include "cables/virtual_ti86.h"
 #include "pc/clock.h"
 #include "ti86/calculator.h"
 #include "wiring/calc_faults.h"
+#include "wiring/settings.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -32,8 +32,10 @@ void CatchStops() {
 
 // As the built-in calculator's: TARVIK_CALC_DIR and TARVIK_CALC_FAULTS unless named.
 struct Options {
-    std::string folder = cables::DefaultFolder();
-    std::string faults = std::getenv("TARVIK_CALC_FAULTS") ? std::getenv("TARVIK_CALC_FAULTS") : "";
+    explicit Options(const wiring::Settings &settings)
+        : folder(settings.calcFolder), faults(settings.calcFaults) {}
+
+    std::string folder, faults;
     uint32_t bitMicros = ti86::Calculator::RealBitMicros;
 };
 
@@ -59,7 +61,7 @@ bool Parse(int argc, char **argv, Options &options) {
 } // namespace
 
 int main(int argc, char **argv) {
-    Options options;
+    Options options(wiring::ReadSettings());
     if (!Parse(argc, argv, options)) {
         std::cerr << "usage: tarvik-ti86 [--folder DIR] [--faults LIST] [--bit-us N]\n";
         return 2;

@@ -64,3 +64,23 @@ int DosFindNext(DosFindType *found) {
     pc::FindData hit;
     return Deliver(pc::Pc().dos.FindNext(hit), hit, found);
 }
+
+bool DosFileExists(const char *path) {
+    return pc::Pc().dos.FileExists(path);
+}
+
+FILE *DosOpenRead(const char *path) {
+    return pc::Pc().dos.OpenRegular(path);
+}
+
+FILE *DosCreate(const char *path) {
+    return pc::Pc().dos.CreateWhole(path);
+}
+
+bool DosKeep(FILE *file) {
+    return pc::Pc().dos.KeepWhole(file);
+}
+
+void DosDrop(FILE *file) {
+    pc::Pc().dos.DropWhole(file);
+}

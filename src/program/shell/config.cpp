@@ -4,11 +4,11 @@
 // that does not match ends the read with the values before it taken.
 #include "shell/config.h"
 
+#include "console/dosfiles.h"
+
 #include <cctype>
 #include <cstring>
 #include <initializer_list>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -49,18 +49,6 @@ bool ReadNumber(uint32_t &value) {
     return true;
 }
 
-void SkipBlanks() {
-    while (Peek() == ' ' || Peek() == '\t')
-        fgetc(Sup);
-}
-
-// The blanks before the line end and the line end, so that an empty line stays one.
-void SkipLineEnd() {
-    SkipBlanks();
-    if (Peek() == '\r') fgetc(Sup);
-    if (Peek() == '\n') fgetc(Sup);
-}
-
 // Editors may begin a file with a UTF-8 byte-order mark.
 void SkipByteOrderMark() {
     for (uint8_t byte : {0xEF, 0xBB, 0xBF}) {
@@ -69,16 +57,24 @@ void SkipByteOrderMark() {
     }
 }
 
-// The pattern is the one word on its line; what does not fit is skipped. A line left empty
-// searches everything, as a missing file does.
+// Whether the text ahead is the label of the next line, which is left to be matched.
+bool AtLptLabel() {
+    long start = ftell(Sup);
+    bool label = MatchText("[Lpt#]");
+    fseek(Sup, start, SEEK_SET);
+    return label;
+}
+
+// The pattern is the next word, past any blank lines; what does not fit is skipped. No word
+// before the next label searches everything, as a missing file does.
 void ReadPattern() {
-    SkipLineEnd();
-    SkipBlanks();
+    SkipSpace();
     size_t length = 0;
-    while (Peek() != EOF && !isspace(Peek())) {
-        int c = fgetc(Sup);
-        if (length + 1 < sizeof SearchPattern) SearchPattern[length++] = char(c);
-    }
+    if (!AtLptLabel())
+        while (Peek() != EOF && !isspace(Peek())) {
+            int c = fgetc(Sup);
+            if (length + 1 < sizeof SearchPattern) SearchPattern[length++] = char(c);
+        }
     SearchPattern[length] = '\0';
     if (length == 0) strcpy(SearchPattern, "*.*");
 }
@@ -96,12 +92,19 @@ void ReadValues() {
     TransDelay = int16_t(value);
 }
 
+// DirStr as the DOS path of the same file: an absolute Linux path is one on drive C:, whose
+// root is the Linux root, whichever drive is current.
+const char *ConfigFile() {
+    static char file[PathMax + 2];
+    snprintf(file, sizeof file, "%s%s", DirStr[0] == '/' ? "C:" : "", DirStr);
+    return file;
+}
+
 } // namespace
 
 void ReadConfig() {
     // Something there that is not a file we may read counts as no file.
-    struct stat info;
-    if (stat(DirStr, &info) != 0 || !S_ISREG(info.st_mode) || !(Sup = fopen(DirStr, "r"))) {
+    if (!(Sup = DosOpenRead(ConfigFile()))) {
         strcpy(SearchPattern, "*.*");
         return;
     }
@@ -110,16 +113,15 @@ void ReadConfig() {
     Sup = nullptr;
 }
 
+// Written whole, as every file of the program: one that may not be written stays as it is.
 void WriteConfig() {
-    // Opening for writing empties the file, so one that may not be written is not opened.
-    if (access(DirStr, F_OK) == 0 && access(DirStr, W_OK) != 0) return;
-    Sup = fopen(DirStr, "w");
+    Sup = DosCreate(ConfigFile());
     if (!Sup) return;
     // An empty pattern line would be read back as the next line's text, hiding every file from
     // then on: the file gets the pattern a missing file gives.
     const char *pattern = SearchPattern[0] ? SearchPattern : "*.*";
     fprintf(Sup, "[Timeout Delay]\n%d\n[Search Pattern]\n%s\n[Lpt#]\n%d\n[Trans Delay]\n%d",
             int16_t(TimeDelay), pattern, LptPort, TransDelay);
-    fclose(Sup);
+    DosKeep(Sup);
     Sup = nullptr;
 }

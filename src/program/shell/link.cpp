@@ -45,6 +45,7 @@ void ShowLamp(int col, bool on, int onAttr) {
 } // namespace
 
 void PortInit() {
+    ChoosePrinterPort(LptPort);
     Out = PortAddr(LptPort);
     In = int16_t(Out + StatusOffset);
     InitPort(Out);

@@ -15,7 +15,6 @@ namespace {
 
 uint32_t DataSum; // the data section the selection announces
 char DirS[13];    // the typed name, without ".86g"
-char FileName[PathMax];
 uint16_t sum;
 uint32_t Held; // bytes of the entries the file holds
 bool Failed;   // an entry did not arrive whole
@@ -60,7 +59,7 @@ void ReceiveEntries() {
 // The length word tells what the file holds, however the transfer ended; a group that
 // received nothing leaves no file, and one that failed leaves the file it would replace as it was.
 void FinishFile() {
-    if (Held == 0 || (Failed && FileExists(FileName))) {
+    if (Held == 0 || (Failed && ReplacingFile())) {
         DropFile();
         return;
     }
@@ -84,9 +83,10 @@ void ReceiveGroupFile() {
 
 void GetGroup() {
     if (FileNameDialog("(Exclude '.86G')", DirS) != 1) return;
-    bool named = ConfirmName(DirS, ".86g", FileName, sizeof FileName);
+    char name[PathMax];
+    bool named = ConfirmName(DirS, ".86g", name, sizeof name);
     DrawProgress("Getting...");
-    if (named) GetGroupFile(FileName);
+    if (named) GetGroupFile(name);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Sending the selected variable and group files to the calculator, entry by entry.
 #include "console/console.h"
+#include "console/dosfiles.h"
 #include "console/mouse.h"
 #include "parallel/calc.h"
 #include "shell/buttons.h"
@@ -7,10 +8,6 @@
 #include "transfer/request.h"
 #include "transfer/transfer.h"
 #include "ui/ui.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -120,21 +117,11 @@ bool HandleEntry() {
     return true;
 }
 
-// Never waits: a name that has become a FIFO or a device since the listing is not opened.
-FILE *OpenRegular(const char *name) {
-    int fd = open(name, O_RDONLY | O_NONBLOCK);
-    if (fd < 0) return nullptr;
-    struct stat info;
-    FILE *file = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? fdopen(fd, "rb") : nullptr;
-    if (!file) close(fd);
-    return file;
-}
-
 } // namespace
 
 bool SendFile(const char *name) {
     LastOne = 0;
-    Sup = OpenRegular(name);
+    Sup = DosOpenRead(name); // never waits on a FIFO or device that has taken the name
     if (!Sup) return false;
     fseek(Sup, 0, SEEK_END);
     FileSize = ftell(Sup);

@@ -6,27 +6,14 @@
 #include "transfer/transfer.h"
 #include "ui/ui.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 
 const uint8_t ESHeader[53] = {'*', '*', 'T', 'I', '8', '6', '*', '*', 0x1A, 0x0A, 0x00};
 
 namespace {
 
-char TargetName[PathMax]; // the file being written...
-char TempName[PathMax];   // ...and where it is written until complete
-
-// A hidden name beside the target, so the half-written file neither shows in the listing nor
-// lands in another directory. False when the name leaves no room for it.
-bool MakeTempName(const char *name) {
-    const char *slash = strrchr(name, '/');
-    int dirLength = slash ? int(slash - name + 1) : 0;
-    int length =
-        snprintf(TempName, sizeof TempName, "%.*s.%s.part", dirLength, name, name + dirLength);
-    return length < int(sizeof TempName);
-}
+bool Replacing; // the file being written takes the place of one that is there
 
 // A name buffer holds at most 8 characters, whatever length the calculator announced.
 uint8_t EntryNameLength(const VarType &var) {
@@ -74,11 +61,9 @@ void VarFileName(const VarType &var, char *name, size_t size) {
     snprintf(name, size, "%s%s", base, Extension(var.Type));
 }
 
-// Hidden (dot) names and devices are searched too: the write would replace them as well.
+// Hidden (dot) names and devices count too: the write would replace them as well.
 bool FileExists(const char *name) {
-    constexpr int HiddenOrSystem = 0x02 | 0x04;
-    DosFindType found;
-    return DosFindFirst(name, &found, HiddenOrSystem) == 0;
+    return DosFileExists(name);
 }
 
 bool ConfirmName(char *typed, const char *ext, char *name, size_t size) {
@@ -89,34 +74,25 @@ bool ConfirmName(char *typed, const char *ext, char *name, size_t size) {
     return true;
 }
 
-// An existing target must take writing, as it would have to be opened over: a read-only file
-// or a directory of that name stops the file here.
 bool CreateFile(const char *name) {
-    if (DosTrueName(name, TargetName, sizeof TargetName) != 0) return false;
-    FILE *old = fopen(TargetName, "r+b");
-    if (old)
-        fclose(old);
-    else if (errno != ENOENT)
-        return false;
-    if (!MakeTempName(TargetName)) return false;
-    Sup = fopen(TempName, "wb");
+    Replacing = DosFileExists(name);
+    Sup = DosCreate(name);
     return Sup != nullptr;
 }
 
+bool ReplacingFile() {
+    return Replacing;
+}
+
 bool KeepFile() {
-    // A write that failed (a full disk) leaves the old file rather than a short new one.
-    bool whole = fflush(Sup) == 0 && !ferror(Sup) && ftruncate(fileno(Sup), ftell(Sup)) == 0;
-    whole = fclose(Sup) == 0 && whole;
+    bool kept = DosKeep(Sup);
     Sup = nullptr;
-    if (whole && rename(TempName, TargetName) == 0) return true;
-    remove(TempName);
-    return false;
+    return kept;
 }
 
 void DropFile() {
-    fclose(Sup);
+    DosDrop(Sup);
     Sup = nullptr;
-    remove(TempName);
 }
 
 void WriteWord(uint16_t word) {

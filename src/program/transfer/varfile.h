@@ -15,7 +15,8 @@ constexpr int BaseNameSize = 9;    // a calculator name as a file's base name, t
 void SafeName(const VarType &var, char *base);
 // The file var is got into: its safe name with its type's extension.
 void VarFileName(const VarType &var, char *name, size_t size);
-// A file of that name exists (read-only and hidden ones count, directories do not).
+// A file of that name exists (read-only and hidden ones count, directories do not); the name
+// is no pattern, and case is ignored as DOS ignores it.
 bool FileExists(const char *name);
 // The name typed (13 bytes) with ext in name; when a plain file of that name exists, the
 // "Exists" prompt lets the user edit the typed name, and Enter takes it whether or not a file
@@ -24,8 +25,11 @@ bool ConfirmName(char *typed, const char *ext, char *name, size_t size);
 
 // Opens Sup on a temporary file beside name, a DOS path; false when name could not be written.
 bool CreateFile(const char *name);
-// Closes Sup, ends the file where the writing stands and puts it in place of name. False when
-// the file could not be written whole or put in place: the old file of the name stays.
+// Whether the file CreateFile opened is to take the place of one that was there.
+bool ReplacingFile();
+// Closes Sup, ends the file where the writing stands and puts it in place of name, which keeps
+// its mode and links. False when the file could not be written whole or put in place: the old
+// file of the name stays.
 bool KeepFile();
 // Closes Sup and removes the temporary file; a file of the name that was there stays.
 void DropFile();
