@@ -21,6 +21,12 @@ NoticeText TextOf(Notice notice) {
         return {{"no such", "variable"}};
     case Notice::MemoryFull:
         return {{"memory full", ""}};
+    case Notice::Refused:
+        return {{"refused", ""}};
+    case Notice::NotVarFile:
+        return {{"not a TI-86", "variable file"}};
+    case Notice::ListingFull:
+        return {{"200 shown:", "calc has more"}};
     default:
         return {{"TIMEOUT", ""}};
     }
