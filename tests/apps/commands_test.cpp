@@ -463,6 +463,30 @@ TEST_F(CommandsTest, AWrongChecksumIsOnlyAWarning) {
     EXPECT_EQ((Bytes{1, 2, 3}), memory[0].data);
 }
 
+// The window's pane holds 200; the commands take every variable the calculator holds.
+TEST_F(CommandsTest, AThousandVariablesAreAllListedAndGot) {
+    Empty(calc);
+    {
+        pc::VirtualClock clock;
+        cables::VirtualTi86 ti86(clock, calc.string());
+        for (int i = 0; i < 1000; i++) {
+            char name[9];
+            snprintf(name, sizeof name, "V%04d", i);
+            ti86.Put({0x00, name, Bytes(10, uint8_t(i))});
+        }
+    }
+    ProgramRun list = Tarvik({"list"});
+    EXPECT_EQ(0, list.status) << list.err;
+    Lines lines = SplitLines(list.out);
+    ASSERT_EQ(1001u, lines.size());
+    EXPECT_EQ("V0999\tNumber\t10", lines[999]);
+    ProgramRun get = Tarvik({"get", "--all"});
+    EXPECT_EQ(0, get.status) << get.err;
+    EXPECT_EQ(1000u, SplitLines(get.out).size());
+    EXPECT_EQ(1000u, Files(pc).size());
+    EXPECT_EQ(VarFile({{0x00, "V0999", Bytes(10, uint8_t(999))}}), ReadBytes(pc / "V0999.86n"));
+}
+
 TEST_F(CommandsTest, ANameTwiceIsGotOnce) {
     ProgramRun run = Tarvik({"get", "A", "A", "a"});
     EXPECT_EQ(0, run.status) << run.err;
