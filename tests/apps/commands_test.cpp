@@ -167,6 +167,24 @@ TEST_F(CommandsTest, ListMatchesTheCalculatorsFolder) {
     EXPECT_EQ(expected, SplitLines(run.out));
 }
 
+// A name's tab, line end or other control character would break the three columns.
+TEST_F(CommandsTest, ListedNamesStayInTheirColumn) {
+    Empty(calc);
+    {
+        pc::VirtualClock clock;
+        cables::VirtualTi86 ti86(clock, calc.string());
+        for (const char *name : {"a\tb", "c\nd", "e\\f", "g\rh"})
+            ti86.Put({0x12, name, {1}});
+    }
+    ProgramRun run = Tarvik({"list"});
+    EXPECT_EQ(0, run.status) << run.err;
+    Lines lines = SplitLines(run.out);
+    ASSERT_EQ(5u, lines.size()) << run.out;
+    EXPECT_EQ((Lines{"a\\tb\tProgram\t1", "c\\nd\tProgram\t1", "e\\\\f\tProgram\t1",
+                     "g\\x0dh\tProgram\t1"}),
+              Lines(lines.begin(), lines.begin() + 4));
+}
+
 TEST_F(CommandsTest, GetAllWritesWhatTheWindowWrites) {
     ProgramRun run = Tarvik({"get", "--all", "-d", "got/today"}); // the folders are made
     ASSERT_EQ(0, run.status) << run.err;

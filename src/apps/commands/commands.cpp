@@ -74,6 +74,26 @@ std::string Alternatives(const std::vector<int> &found) {
     return text;
 }
 
+// A name as one column of a line: a tab, a line end or another control character, and the
+// backslash that would make one ambiguous, written as C writes them.
+std::string Escaped(const char *name) {
+    std::string text;
+    for (; *name; ++name) {
+        unsigned char c = static_cast<unsigned char>(*name);
+        if (c == '\t')
+            text += "\\t";
+        else if (c == '\n')
+            text += "\\n";
+        else if (c == '\\')
+            text += "\\\\";
+        else if (c < 0x20 || c == 0x7F)
+            text += "\\x" + std::string{"0123456789abcdef"[c >> 4], "0123456789abcdef"[c & 15]};
+        else
+            text += char(c);
+    }
+    return text;
+}
+
 std::string Trimmed(std::string text) {
     text.erase(text.find_last_not_of(' ') + 1);
     return text;
@@ -218,8 +238,8 @@ class Commands {
     void List() {
         if (!ListCalculator()) return;
         for (int i = 0; i < NumRemote; i++)
-            std::cout << Remote[i].Name << '\t' << Trimmed(TypeText(Remote[i].Type)) << '\t'
-                      << Remote[i].DataSize << '\n';
+            std::cout << Escaped(Remote[i].Name) << '\t' << Trimmed(TypeText(Remote[i].Type))
+                      << '\t' << Remote[i].DataSize << '\n';
         std::cout << "free\t" << FreeMem << '\n';
     }
 
