@@ -335,23 +335,35 @@ TEST_F(CommandsTest, ASignalLeavesTheTtyAsItWasFound) {
     close(master);
 }
 
+// On a terminal, one line for each variable, replaced in place as it comes and cleared at its
+// end, so that only the results stay.
 TEST_F(CommandsTest, ProgressOnATerminalOnly) {
     ProgramRun quiet = Tarvik({"get", "MAZE"});
     EXPECT_EQ(0, quiet.status);
     EXPECT_EQ("", quiet.err);
     options.errOnTerminal = true;
-    ProgramRun shown = Tarvik({"get", "MAZE", "--force"});
+    // slow enough for the line to change as the data comes
+    ProgramRun shown =
+        Tarvik({"get", "MAZE", "A", "--force"}, {{"TARVIK_CALC_FAULTS", "bit-us=40"}});
     EXPECT_EQ(0, shown.status);
-    EXPECT_EQ("MAZE.86p\n", shown.out);
-    size_t last = shown.err.rfind("\rMAZE");
+    EXPECT_EQ("MAZE.86p\nA.86n\n", shown.out);
+    EXPECT_EQ(std::string::npos, shown.err.find('\n')) << "no line stays";
+    const std::string erase = "\x1b[K";
+    ASSERT_GE(shown.err.size(), 4u);
+    EXPECT_EQ("\r" + erase, shown.err.substr(shown.err.size() - 4)) << "cleared at the end";
+    size_t first = shown.err.find("\rMAZE "), last = shown.err.rfind("\rMAZE ");
     ASSERT_NE(std::string::npos, last) << shown.err;
-    std::istringstream line(shown.err.substr(last + 5));
-    size_t bytes = 0;
-    std::string unit, rate;
-    line >> bytes >> unit >> rate >> rate;
-    EXPECT_GE(bytes, 1424u) << "all of its data";
-    EXPECT_EQ("bytes", unit);
-    EXPECT_EQ("bytes/s", rate);
+    EXPECT_LT(first, last) << "replaced in place";
+    std::istringstream line(shown.err.substr(last + 6));
+    size_t bytes = 0, total = 0;
+    std::string of, unit;
+    line >> bytes >> of >> total >> unit;
+    EXPECT_GT(bytes, 0u);
+    EXPECT_LE(bytes, 1424u);
+    EXPECT_EQ("of", of);
+    EXPECT_EQ(1424u, total);
+    EXPECT_EQ("bytes,", unit);
+    EXPECT_NE(std::string::npos, shown.err.find("\rA 0 of 10 bytes, ")) << shown.err;
 }
 
 TEST_F(CommandsTest, MissingVariableIsReportedAndTheRestDone) {

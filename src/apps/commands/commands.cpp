@@ -173,16 +173,17 @@ class Commands {
     }
 
   private:
-    // A conversation about what begins: its progress followed, no failure seen yet.
-    void Begin(const std::string &what) {
+    // A conversation about what, of total bytes (0: not known), begins: its progress followed,
+    // no failure seen yet.
+    void Begin(const std::string &what, uint64_t total) {
         LastNotice = Notice::None;
-        host_.Follow(what);
+        host_.Follow(what, total);
     }
 
     // The window shows a listing that another packet cut short as it came; a script must not
     // take it for the whole, so it fails as any unexpected packet does.
     bool ListCalculator() {
-        Begin("list");
+        Begin("list", 0);
         ReSearchRemote();
         host_.Stop();
         std::string failure = LinkFailure();
@@ -271,7 +272,10 @@ class Commands {
             return;
         }
         if (!GroupFits()) return Fail(file, "too much for one group file");
-        Begin(file);
+        uint64_t total = 0;
+        for (int i = 0; i < NumRemote; i++)
+            total += Remote[i].Selected ? Remote[i].DataSize : 0;
+        Begin(file, total);
         bool created = GetGroupFile(file.c_str());
         host_.Stop();
         if (created)
@@ -297,7 +301,7 @@ class Commands {
         file = AsFound(file);
         FileState before = StateOf(file);
         if (before.exists && !request_.force) return Fail(file, Exists);
-        Begin("screen");
+        Begin("screen", sizeof Image);
         Capture();
         host_.Stop();
         if (std::string failure = LinkFailure(); !failure.empty()) {
@@ -320,7 +324,7 @@ class Commands {
         std::string file = AsFound(name);
         FileState before = StateOf(file);
         if (before.exists && !request_.force) return Fail(Shown(file), Exists);
-        Begin(var.Name);
+        Begin(var.Name, var.DataSize);
         GetVariable(var);
         host_.Stop();
         Check(var.Name, file, before);
@@ -341,7 +345,7 @@ class Commands {
             return Fail(path, std::string("not a TI-86 variable file (") + check.fault + ")");
         if (check.checksumWrong)
             Warn(path, "its checksum does not match its data; sent all the same");
-        Begin(entry.Name);
+        Begin(entry.Name, fs::file_size(path, error) - FileStartSize - 2); // its data section
         bool sent = SendFile(path.c_str());
         host_.Stop();
         std::string failure = LinkFailure();
