@@ -90,8 +90,12 @@ void ForgetSettings(int fd) {
 }
 
 void RestoreOpenTtys() {
-    for (Kept &slot : kept)
-        if (int fd = slot.fd.load(); fd >= 0) tcsetattr(fd, TCSANOW, &slot.settings);
+    for (Kept &slot : kept) {
+        int fd = slot.fd.load();
+        if (fd < 0) continue;
+        tcsetattr(fd, TCSANOW, &slot.settings);
+        ::ioctl(fd, TIOCNXCL);
+    }
 }
 
 } // namespace cables
