@@ -83,11 +83,23 @@ void PtyTi86::Answer() {
         in_.pop_front();
         lastMoved_ = now;
         if (calc_.Silent()) return Drop();
-        uint64_t byteNanos = ByteNanos();
-        uint64_t due = std::max(out_.empty() ? 0 : out_.back().due, now);
-        for (uint8_t byte : answer)
-            out_.push_back({byte, due += byteNanos});
+        Queue(answer);
     }
+}
+
+void PtyTi86::Queue(const std::vector<uint8_t> &bytes) {
+    uint64_t byteNanos = ByteNanos();
+    uint64_t due = std::max(out_.empty() ? 0 : out_.back().due, Now());
+    for (uint8_t byte : bytes)
+        out_.push_back({byte, due += byteNanos});
+}
+
+// A send the calculator began on its own goes out at once, in place of what it was sending.
+void PtyTi86::Begin() {
+    std::vector<uint8_t> started = calc_.Started();
+    if (started.empty()) return;
+    out_.clear();
+    Queue(started);
 }
 
 // One byte at a time, so a calculator that goes silent after so many bytes sends no more. The
@@ -119,13 +131,14 @@ uint64_t PtyTi86::NextDue() const {
     return next;
 }
 
-void PtyTi86::Serve(uint64_t waitMicros) {
+bool PtyTi86::Serve(uint64_t waitMicros, int alsoWatch) {
+    Begin();
     uint64_t now = Now();
     uint64_t next = NextDue();
     uint64_t wait = next <= now ? 0 : std::min(waitMicros * 1000, next - now);
-    pollfd fd{master_, POLLIN, 0};
+    pollfd fds[] = {{master_, POLLIN, 0}, {alsoWatch, POLLIN, 0}};
     timespec timeout{time_t(wait / 1'000'000'000), long(wait % 1'000'000'000)};
-    ppoll(&fd, 1, &timeout, nullptr);
+    ppoll(fds, alsoWatch < 0 ? 1 : 2, &timeout, nullptr);
     Arrive();
     // A PC that went quiet in the middle of an exchange is not coming back to it.
     if (calc_.Engaged() && in_.empty() && out_.empty() &&
@@ -133,6 +146,7 @@ void PtyTi86::Serve(uint64_t waitMicros) {
         Drop();
     Answer();
     Transmit();
+    return alsoWatch >= 0 && fds[1].revents != 0;
 }
 
 } // namespace apps
