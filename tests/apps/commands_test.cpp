@@ -665,8 +665,12 @@ TEST_F(CommandsTest, VariablesNamedLikePatternsAreGot) {
 // The PC's DOS would read these names as other paths: nothing is written, and that is said.
 TEST_F(CommandsTest, NamesThePcReadsAsPathsAreRefused) {
     fs::create_directories(pc / "q");
-    for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{
-             {"group", "q\\r.86g", "A"}, {"shot", "q\\s.png"}, {"shot", "c:s.bmp"}}) {
+    WriteBytes(pc / "q\\a.86n", VarFile({{0x00, "A", {1}}}));
+    for (const std::vector<std::string> &args :
+         std::vector<std::vector<std::string>>{{"group", "q\\r.86g", "A"},
+                                               {"shot", "q\\s.png"},
+                                               {"shot", "c:s.bmp"},
+                                               {"send", "q\\a.86n"}}) { // read as q/a.86n
         SCOPED_TRACE(args[1]);
         ProgramRun run = Tarvik(args);
         EXPECT_EQ(1, run.status);
@@ -675,7 +679,7 @@ TEST_F(CommandsTest, NamesThePcReadsAsPathsAreRefused) {
                   run.err);
     }
     EXPECT_TRUE(fs::is_empty(pc / "q"));
-    EXPECT_EQ(1, std::distance(fs::directory_iterator(pc), {})) << "q alone";
+    EXPECT_EQ(2, std::distance(fs::directory_iterator(pc), {})) << "q and q\\a.86n alone";
 }
 
 // Someone plants a link where the hidden file that stands in for the new one goes: what it
@@ -738,7 +742,7 @@ TEST_F(CommandsTest, UsageErrors) {
              {{"list", "--lpt", "4"}, "--lpt takes 1, 2 or 3"},
              {{"list", "--lpt"}, "--lpt needs a value"},
              {{"list", "--nope"}, "no option --nope"},
-             {{"send", "-d", "x", "a.86p"}, "-d is for get only"},
+             {{"send", "-d", "x", "a.86p"}, "-d is for get and receive"},
              {{"list", "--all"}, "--all is for get and group"},
              {{"list", "--all=1"}, "--all takes no value"},
              {{"list", "--lpt=9"}, "--lpt takes 1, 2 or 3"},
