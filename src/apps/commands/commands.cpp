@@ -343,7 +343,7 @@ class Commands {
         std::cerr << "tarvik: waiting "
                   << (seconds ? "up to " + std::to_string(seconds) + " s " : "")
                   << "for the calculator to send (LINK, then SEND on the calculator)\n";
-        Begin("receive");
+        Begin("receive", 0);
         if (AwaitCalc(seconds * 1000ul, false) != Waited::Begun) {
             Fail("receive", "the calculator sent nothing in " + std::to_string(seconds) + " s");
             return;
@@ -372,7 +372,7 @@ class Commands {
         std::cerr << "tarvik: the calculator's user must agree to the restore there"
                   << (seconds ? " (waiting up to " + std::to_string(seconds) + " s)" : "")
                   << "; it replaces all of its memory\n";
-        Begin(file);
+        Begin(file, 0);
         bool restored = RestoreBackup(seconds * 1000ul, false);
         host_.Stop();
         FreeBackup();
@@ -403,7 +403,10 @@ class Commands {
             Fail(Shown(file), Exists);
             return false;
         }
-        host_.Follow(var.Type == BackupType ? "backup" : var.Name);
+        if (var.Type == BackupType)
+            host_.Follow("backup", 0);
+        else
+            host_.Follow(var.Name, var.DataSize);
         snprintf(name, size, "%s", file.c_str());
         return true;
     }
