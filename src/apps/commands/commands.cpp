@@ -78,6 +78,26 @@ std::string Alternatives(const std::vector<int> &found) {
     return text;
 }
 
+// A name as one column of a line: a tab, a line end or another control character, and the
+// backslash that would make one ambiguous, written as C writes them.
+std::string Escaped(const char *name) {
+    std::string text;
+    for (; *name; ++name) {
+        unsigned char c = static_cast<unsigned char>(*name);
+        if (c == '\t')
+            text += "\\t";
+        else if (c == '\n')
+            text += "\\n";
+        else if (c == '\\')
+            text += "\\\\";
+        else if (c < 0x20 || c == 0x7F)
+            text += "\\x" + std::string{"0123456789abcdef"[c >> 4], "0123456789abcdef"[c & 15]};
+        else
+            text += char(c);
+    }
+    return text;
+}
+
 std::string Trimmed(std::string text) {
     text.erase(text.find_last_not_of(' ') + 1);
     return text;
@@ -171,16 +191,17 @@ class Commands {
     }
 
   private:
-    // A conversation about what begins: its progress followed, no failure seen yet.
-    void Begin(const std::string &what) {
+    // A conversation about what, of total bytes (0: not known), begins: its progress followed,
+    // no failure seen yet.
+    void Begin(const std::string &what, uint64_t total) {
         LastNotice = Notice::None;
-        host_.Follow(what);
+        host_.Follow(what, total);
     }
 
     // The window shows a listing that another packet cut short as it came; a script must not
     // take it for the whole, so it fails as any unexpected packet does.
     bool ListCalculator() {
-        Begin("list");
+        Begin("list", 0);
         ReSearchRemote();
         host_.Stop();
         std::string failure = LinkFailure();
@@ -236,8 +257,8 @@ class Commands {
     void List() {
         if (!ListCalculator()) return;
         for (int i = 0; i < NumRemote; i++)
-            std::cout << Remote[i].Name << '\t' << Trimmed(TypeText(Remote[i].Type)) << '\t'
-                      << Remote[i].DataSize << '\n';
+            std::cout << Escaped(Remote[i].Name) << '\t' << Trimmed(TypeText(Remote[i].Type))
+                      << '\t' << Remote[i].DataSize << '\n';
         std::cout << "free\t" << FreeMem << '\n';
     }
 
@@ -269,7 +290,10 @@ class Commands {
             return;
         }
         if (!GroupFits()) return Fail(file, "too much for one group file");
-        Begin(file);
+        uint64_t total = 0;
+        for (int i = 0; i < NumRemote; i++)
+            total += Remote[i].Selected ? Remote[i].DataSize : 0;
+        Begin(file, total);
         bool created = GetGroupFile(file.c_str());
         host_.Stop();
         if (created)
@@ -295,7 +319,7 @@ class Commands {
         file = AsFound(file);
         FileState before = StateOf(file);
         if (before.exists && !request_.force) return Fail(file, Exists);
-        Begin("screen");
+        Begin("screen", sizeof Image);
         Capture();
         host_.Stop();
         if (std::string failure = LinkFailure(); !failure.empty()) {
@@ -321,7 +345,7 @@ class Commands {
         std::cerr << "tarvik: waiting "
                   << (seconds ? "up to " + std::to_string(seconds) + " s " : "")
                   << "for the calculator to send (LINK, then SEND on the calculator)\n";
-        Begin("receive");
+        Begin("receive", 0);
         if (AwaitCalc(seconds * 1000ul, false) != Waited::Begun) {
             Fail("receive", "the calculator sent nothing in " + std::to_string(seconds) + " s");
             return;
@@ -350,7 +374,7 @@ class Commands {
         std::cerr << "tarvik: the calculator's user must agree to the restore there"
                   << (seconds ? " (waiting up to " + std::to_string(seconds) + " s)" : "")
                   << "; it replaces all of its memory\n";
-        Begin(file);
+        Begin(file, 0);
         bool restored = RestoreBackup(seconds * 1000ul, false);
         host_.Stop();
         FreeBackup();
@@ -406,7 +430,10 @@ class Commands {
             Fail(Shown(file), Exists);
             return false;
         }
-        host_.Follow(var.Type == BackupType ? "backup" : var.Name);
+        if (var.Type == BackupType)
+            host_.Follow("backup", 0);
+        else
+            host_.Follow(var.Name, var.DataSize);
         snprintf(name, size, "%s", file.c_str());
         return true;
     }
@@ -427,7 +454,7 @@ class Commands {
         std::string file = AsFound(name);
         FileState before = StateOf(file);
         if (before.exists && !request_.force) return Fail(Shown(file), Exists);
-        Begin(var.Name);
+        Begin(var.Name, var.DataSize);
         GetVariable(var);
         host_.Stop();
         Check(var.Name, file, before);
@@ -450,7 +477,7 @@ class Commands {
             return Fail(path, std::string("not a TI-86 variable file (") + check.fault + ")");
         if (check.checksumWrong)
             Warn(path, "its checksum does not match its data; sent all the same");
-        Begin(entry.Name);
+        Begin(entry.Name, fs::file_size(path, error) - FileStartSize - 2); // its data section
         bool sent = SendFile(path.c_str());
         host_.Stop();
         std::string failure = LinkFailure();
@@ -593,6 +620,7 @@ int RunCommand(int argc, char **argv, const std::string &startPath,
     host.CountBits(machine.ports);
     // Nobody watches the lamps, so the virtual TI-86 need not keep a real one's pace.
     wiring::WireLinks(machine, wiring::Pace::Fast, settings);
+    RemoteRoom = INT16_MAX; // no pane to fill: every variable the calculator holds
     StartUp(startPath.c_str());
     if (request.lpt != 0 && request.lpt != LptPort) {
         LptPort = int8_t(request.lpt);
