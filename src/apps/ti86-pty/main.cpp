@@ -1,6 +1,8 @@
 // tarvik-ti86 [--folder DIR] [--faults LIST] [--bit-us N]: the virtual TI-86 on its own, at the
 // far end of a GrayLink. It opens a pseudo-terminal, prints its path and answers there until
-// SIGINT or SIGTERM; the other side may close and open it again as often as it likes.
+// SIGINT or SIGTERM; the other side may close and open it again as often as it likes. Its user's
+// commands come on standard input and its events go to standard output (calc_commands.h).
+#include "apps/ti86-pty/calc_commands.h"
 #include "apps/ti86-pty/pty_ti86.h"
 #include "pc/clock.h"
 #include "ti86/calculator.h"
@@ -12,6 +14,7 @@
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -28,6 +31,8 @@ void CatchStops() {
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    // Nobody reading its events is no reason to stop.
+    signal(SIGPIPE, SIG_IGN);
 }
 
 // As the built-in calculator's: TARVIK_CALC_DIR and TARVIK_CALC_FAULTS unless named.
@@ -77,7 +82,10 @@ int main(int argc, char **argv) {
     }
     CatchStops();
     std::cout << pty.Path() << std::endl;
-    while (!stopping)
-        pty.Serve(100'000);
+    apps::CalcCommands commands(STDIN_FILENO, calc, std::cerr);
+    while (!stopping) {
+        if (pty.Serve(100'000, commands.Fd())) commands.Read();
+        apps::PrintEvents(calc, std::cout);
+    }
     return 0;
 }
