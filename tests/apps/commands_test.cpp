@@ -688,7 +688,7 @@ TEST_F(CommandsTest, UsageErrors) {
              {{"list", "--lpt", "4"}, "--lpt takes 1, 2 or 3"},
              {{"list", "--lpt"}, "--lpt needs a value"},
              {{"list", "--nope"}, "no option --nope"},
-             {{"send", "-d", "x", "a.86p"}, "-d is for get only"},
+             {{"send", "-d", "x", "a.86p"}, "-d is for get and receive"},
              {{"list", "--all"}, "--all is for get and group"},
              {{"list", "--all=1"}, "--all takes no value"},
              {{"list", "--lpt=9"}, "--lpt takes 1, 2 or 3"},

@@ -7,6 +7,7 @@
 #include "pc/machine.h"
 #include "shell/link.h"
 #include "shell/main.h"
+#include "transfer/backup.h"
 #include "transfer/request.h"
 #include "transfer/transfer.h"
 #include "transfer/varfile.h"
@@ -16,6 +17,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -86,6 +88,8 @@ std::string LinkFailure() {
         return "no such variable";
     case Notice::MemoryFull:
         return "memory full";
+    case Notice::Refused:
+        return "refused";
     case Notice::TimeOut:
         return "time-out";
     case Notice::NotVarFile:
@@ -114,6 +118,18 @@ bool WriteShotPng(const fs::path &target) {
     if (WriteBitsPng(ImageRows(), 128, 64, file)) return dos.KeepWhole(file);
     dos.DropWhole(file);
     return false;
+}
+
+constexpr long DefaultWaitSeconds = 60; // for the calculator or its user
+
+// A backup named by the time it came: backup-YYYYMMDD-HHMMSS.86b.
+std::string TimedBackupName() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char name[40];
+    strftime(name, sizeof name, "backup-%Y%m%d-%H%M%S.86b", &local);
+    return name;
 }
 
 // The file a name means to the PC's DOS: an existing file whose name differs only in case is
@@ -293,7 +309,91 @@ class Commands {
         EndLink(0);
     }
 
+    void Receive() {
+        Receiving = this;
+        NameOffer = [](const VarType &var, char *name, size_t size) {
+            return Receiving->NameOffered(var, name, size);
+        };
+        Landed = [](const char *name, bool written) { Receiving->Land(name, written); };
+        long seconds = WaitSeconds();
+        std::cerr << "tarvik: waiting "
+                  << (seconds ? "up to " + std::to_string(seconds) + " s " : "")
+                  << "for the calculator to send (LINK, then SEND on the calculator)\n";
+        Begin("receive");
+        if (AwaitCalc(seconds * 1000ul, false) != Waited::Begun) {
+            Fail("receive", "the calculator sent nothing in " + std::to_string(seconds) + " s");
+            return;
+        }
+        bool ended = TakeSent(false);
+        host_.Stop();
+        std::string failure = LinkFailure();
+        if (!ended && !failure.empty())
+            Fail("receive", failure);
+        else if (!ended && !failed_)
+            Fail("receive", "the calculator stopped before its end");
+        EndLink(150);
+        Tx(0);
+        Rx(0);
+    }
+
+    void Restore() {
+        const std::string &file = request_.words[0];
+        BackupCheck check = LoadBackup(file.c_str());
+        if (check != BackupCheck::Whole) {
+            FreeBackup();
+            if (check == BackupCheck::Unreadable) return Fail(file, "cannot read");
+            return Fail(file, std::string("not a whole backup (") + BackupProblem(check) + ")");
+        }
+        long seconds = WaitSeconds();
+        std::cerr << "tarvik: the calculator's user must agree to the restore there"
+                  << (seconds ? " (waiting up to " + std::to_string(seconds) + " s)" : "")
+                  << "; it replaces all of its memory\n";
+        Begin(file);
+        bool restored = RestoreBackup(seconds * 1000ul, false);
+        host_.Stop();
+        FreeBackup();
+        if (restored)
+            std::cout << file << ": restored\n";
+        else
+            Fail(file, LastNotice == Notice::Refused ? "refused on the calculator" : LinkFailure());
+        EndLink(150);
+        Tx(0);
+        Rx(0);
+    }
+
   private:
+    long WaitSeconds() const { return request_.wait < 0 ? DefaultWaitSeconds : request_.wait; }
+
+    // What the calculator offers lands as get names it, a backup as -o or the time names it;
+    // a file in the way is left alone unless --force.
+    bool NameOffered(const VarType &var, char *name, size_t size) {
+        std::string file;
+        if (var.Type == BackupType) {
+            file = request_.output.empty() ? TimedBackupName() : request_.output;
+        } else {
+            char varFile[PathMax];
+            VarFileName(var, varFile, sizeof varFile);
+            file = varFile;
+        }
+        if (StateOf(file).exists && !request_.force) {
+            Fail(Shown(file), Exists);
+            return false;
+        }
+        host_.Follow(var.Type == BackupType ? "backup" : var.Name);
+        snprintf(name, size, "%s", file.c_str());
+        return true;
+    }
+
+    void Land(const char *name, bool written) {
+        host_.Stop();
+        if (written)
+            std::cout << Shown(name) << '\n';
+        else
+            Fail(Shown(name), "cannot write");
+    }
+
+    static Commands *Receiving; // whose receive the program's conversation reports to
+
     void GetOne(const VarType &var) {
         char name[PathMax];
         VarFileName(var, name, sizeof name);
@@ -316,6 +416,7 @@ class Commands {
         entry.Type = FileEntry;
         entry.Selected = 1;
         if (!IsVarFile(entry)) return Fail(path, "not a variable or group file");
+        if (IsBackupFile(entry.Name)) return Fail(path, "a backup (tarvik restore puts it back)");
         VarFileCheck check = CheckVarFile(path.c_str());
         if (!check.readable) return Fail(path, "cannot read");
         if (check.fault)
@@ -336,6 +437,8 @@ class Commands {
     CommandHost &host_;
     bool failed_ = false;
 };
+
+Commands *Commands::Receiving = nullptr;
 
 namespace {
 
@@ -379,6 +482,21 @@ constexpr Command Table[] = {
          return r.words.size() == 1 ? "" : "shot takes one FILE";
      },
      [](Commands &c) { c.Shot(); }},
+    {"receive", "[-d DIR] [-o FILE]",
+     "what the calculator sends from its LINK menu:\neach variable into its variable file, a "
+     "backup\ninto FILE\n",
+     Dir | Output | Wait,
+     [](const Request &r) -> std::string {
+         return r.words.empty() ? "" : "receive takes no names";
+     },
+     [](Commands &c) { c.Receive(); }},
+    {"restore", "FILE.86b",
+     "a backup put back on the calculator, in place of\nall it holds, once its user agrees there\n",
+     Wait,
+     [](const Request &r) -> std::string {
+         return r.words.size() == 1 ? "" : "restore takes one FILE";
+     },
+     [](Commands &c) { c.Restore(); }},
 };
 
 // The folder get writes into, made when missing; the PC's DOS starts there. What is wrong with
@@ -402,6 +520,8 @@ int RunCommand(int argc, char **argv, const std::string &startPath,
         std::cerr << "tarvik: " << problem << "\nTry 'tarvik --help'.\n";
         return 2;
     }
+    // A backup's file is named from where the command was given, whatever -d says.
+    if (!request.output.empty()) request.output = fs::absolute(request.output).string();
     if (std::string why = request.dir.empty() ? "" : EnterFolder(request.dir); !why.empty()) {
         std::cerr << "tarvik: " << request.dir << ": " << why << '\n';
         return 1;

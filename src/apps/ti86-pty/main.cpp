@@ -84,7 +84,7 @@ int main(int argc, char **argv) {
     std::cout << pty.Path() << std::endl;
     apps::CalcCommands commands(STDIN_FILENO, calc, std::cerr);
     while (!stopping) {
-        if (pty.Serve(100'000, commands.Fd())) commands.Read();
+        if (pty.Serve(10'000, commands.Fd())) commands.Read();
         apps::PrintEvents(calc, std::cout);
     }
     return 0;
