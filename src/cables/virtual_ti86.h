@@ -44,6 +44,8 @@ class VirtualTi86 : public cables::CalcEnd {
     std::array<uint8_t, LcdBytes> &Lcd() { return calc_.memory().Lcd(); }
     // Why its folder does not keep its memory; empty while it does.
     const std::string &MemoryProblem() const { return calc_.memory().Problem(); }
+    // The files of its folder it left out, each with why.
+    const std::vector<std::string> &Skipped() const { return calc_.memory().Skipped(); }
     // Since SetFaults: the bytes moved either way, and the bytes and packets it has sent.
     size_t BytesMoved() const { return calc_.BytesMoved(); }
     size_t BytesSent() const { return calc_.BytesSent(); }

@@ -137,21 +137,24 @@ std::vector<Packet> Conversation::NextListed() {
 std::vector<Packet> Conversation::Offer(const Packet &offer) {
     std::optional<Header> header = ReadHeader(offer.data);
     if (!header || header->name.empty()) return Refuse(offer, Refused);
-    if (!memory_.Fits(header->size, header->name)) return Refuse(offer, OutOfMemory);
+    // Decided before the CTS, as a real calculator decides: its file's room is made now, so a
+    // full disk is refused as memory full rather than found once the data is in.
+    if (!memory_.Reserve(header->type, header->name, header->size))
+        return Refuse(offer, OutOfMemory);
     variable_ = {.type = header->type, .name = header->name, .data = {}};
     announced_ = header->size;
     stage_ = Stage::Accepting;
     return {Acknowledging(offer), Bare(Cts)};
 }
 
-// A damaged packet, or data of another size than announced, is not stored and not acknowledged.
+// A damaged packet, or data of another size than announced, is not stored and not acknowledged;
+// nor is data its room was not enough for after all (a disk that reserves nothing).
 std::vector<Packet> Conversation::Take(const Packet &data) {
-    if (!data.intact || data.data.size() != announced_) {
+    variable_.data = data.data;
+    if (!data.intact || data.data.size() != announced_ || !memory_.Store(variable_)) {
         stage_ = Stage::Idle;
         return {};
     }
-    variable_.data = data.data;
-    memory_.Store(variable_);
     stage_ = Stage::Stored;
     return {Acknowledging(data)};
 }

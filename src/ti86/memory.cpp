@@ -7,8 +7,6 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <unistd.h>
 
@@ -19,11 +17,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr char LcdFile[] = "lcd.bin";
-
-std::vector<uint8_t> ReadAll(const fs::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // The variable of that name in the list, or its end.
 template <typename Variables> auto Named(Variables &variables, std::string_view name) {
@@ -38,15 +31,39 @@ bool IsVariableFile(const fs::directory_entry &entry) {
            extension.compare(0, 3, ".86") == 0 && std::isalpha(uint8_t(extension[3]));
 }
 
+std::string Reason(const char *what, const fs::path &path, int error) {
+    return std::string(what) + " " + path.string() + ": " + std::strerror(error);
+}
+
 } // namespace
 
-Memory::Memory(fs::path folder) : folder_(std::move(folder)) {
-    std::error_code error;
-    if (fs::is_empty(folder_, error) || error)
-        Seed();
-    else
-        Load();
+Memory::Memory(fs::path folder)
+    : folder_(std::move(folder)), problem_(Create(folder_)), lock_(folder_) {
+    {
+        FolderLock::Held held(lock_);
+        ReservedFile::RemoveLeftovers(folder_);
+        if (!problem_.empty() || Unused())
+            Seed();
+        else
+            Load();
+    }
     if (access(folder_.c_str(), W_OK) != 0) Fail("cannot write", folder_, errno);
+    kept_ = problem_.empty();
+}
+
+std::string Memory::Create(const fs::path &folder) {
+    std::error_code error;
+    if (fs::exists(folder, error) || fs::create_directories(folder, error) || !error) return "";
+    return Reason("cannot create", folder, error.value());
+}
+
+// Holds nothing but its lock: new, or emptied by its user.
+bool Memory::Unused() const {
+    std::error_code error;
+    fs::directory_iterator entry(folder_, error), end;
+    for (; !error && entry != end; entry.increment(error))
+        if (!FolderLock::IsLockFile(entry->path())) return false;
+    return !error;
 }
 
 const Variable *Memory::Find(std::string_view name) const {
@@ -72,20 +89,30 @@ bool Memory::Fits(size_t size, std::string_view name) const {
     return Footprint(size, name) <= Free() + reclaimed;
 }
 
-void Memory::Store(Variable variable) {
-    if (const Variable *old = Find(variable.name); old && FileName(*old) != FileName(variable)) {
-        std::error_code error;
-        fs::remove(folder_ / FileName(*old), error);
-    }
-    Save(variable);
+bool Memory::Reserve(uint8_t type, std::string_view name, size_t size) {
+    reserved_.reset();
+    if (!Fits(size, name)) return false;
+    if (!kept_) return true;
+    reserved_ = Room(folder_ / FileName({type, std::string(name), {}}), FileBytes(size));
+    if (reserved_->Error() == 0) return true;
+    reserved_.reset();
+    return false;
+}
+
+bool Memory::Store(Variable variable) {
+    if (kept_ && Save(variable) != 0) return false;
     Keep(std::move(variable));
+    return true;
 }
 
 void Memory::Remove(std::string_view name) {
     auto found = Named(variables_, name);
     if (found == variables_.end()) return;
-    std::error_code error;
-    fs::remove(folder_ / FileName(*found), error);
+    if (kept_) {
+        FolderLock::Held held(lock_);
+        std::error_code error;
+        fs::remove(folder_ / FileName(*found), error);
+    }
     variables_.erase(found);
 }
 
@@ -103,22 +130,30 @@ void Memory::Load() {
     std::vector<fs::path> files;
     std::error_code error;
     for (fs::directory_iterator entry(folder_, error), end; !error && entry != end;
-         entry.increment(error))
-        if (IsVariableFile(*entry)) files.push_back(entry->path());
+         entry.increment(error)) {
+        if (!IsVariableFile(*entry)) continue;
+        // Reading it would only cost time and memory: the calculator cannot hold what it holds.
+        if (uintmax_t size = entry->file_size(error); !error && size > RamBytes)
+            skipped_.push_back(entry->path().string() + ": " + std::to_string(size) +
+                               " bytes, more than a TI-86 holds");
+        else
+            files.push_back(entry->path());
+        error.clear();
+    }
     std::sort(files.begin(), files.end());
     // A variable is stored under the file named for it, so that file outweighs any other that
     // holds the same name (a group file, a file renamed by hand), or a send would be undone
     // the next time the folder is read.
     std::set<std::string> stored;
     for (const fs::path &file : files)
-        for (Variable &variable : DecodeFile(ReadAll(file))) {
+        for (Variable &variable : DecodeFile(ReadAtMost(file, RamBytes))) {
             bool own = file.filename() == FileName(variable);
             if (!own && stored.count(variable.name)) continue;
             if (own) stored.insert(variable.name);
             Keep(std::move(variable));
         }
 
-    std::vector<uint8_t> lcd = ReadAll(folder_ / LcdFile);
+    std::vector<uint8_t> lcd = ReadAtMost(folder_ / LcdFile, LcdBytes + 1);
     if (lcd.size() == LcdBytes) {
         std::copy(lcd.begin(), lcd.end(), lcd_.begin());
     } else {
@@ -128,34 +163,48 @@ void Memory::Load() {
 }
 
 void Memory::Seed() {
-    std::error_code error;
-    fs::create_directories(folder_, error);
-    if (error) Fail("cannot create", folder_, error.value());
-    for (Variable &variable : SampleVariables())
-        Store(std::move(variable));
+    for (Variable &variable : SampleVariables()) {
+        if (int error = Save(variable)) Fail("cannot write", folder_ / FileName(variable), error);
+        Keep(std::move(variable));
+    }
     lcd_ = SampleLcd();
     SaveLcd();
 }
 
-void Memory::Save(const Variable &variable) {
-    Write(folder_ / FileName(variable), EncodeFile(variable));
+int Memory::Save(const Variable &variable) {
+    fs::path file = folder_ / FileName(variable);
+    std::vector<uint8_t> bytes = EncodeFile(variable);
+    FolderLock::Held held(lock_);
+    std::unique_ptr<ReservedFile> room = std::move(reserved_);
+    if (!room || room->Target() != file || room->Size() != bytes.size())
+        room = Room(file, bytes.size());
+    if (!room->Commit(bytes)) return room->Error();
+    // The same name under another type had a file of another name.
+    if (const Variable *old = Find(variable.name); old && FileName(*old) != file.filename()) {
+        std::error_code ignored;
+        fs::remove(folder_ / FileName(*old), ignored);
+    }
+    return 0;
 }
 
 void Memory::SaveLcd() {
-    Write(folder_ / LcdFile, {lcd_.begin(), lcd_.end()});
+    if (int error = Write(folder_ / LcdFile, {lcd_.begin(), lcd_.end()}))
+        Fail("cannot write", folder_ / LcdFile, error);
 }
 
-void Memory::Write(const fs::path &file, const std::vector<uint8_t> &bytes) {
-    errno = 0;
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
-    out.close();
-    if (!out) Fail("cannot write", file, errno);
+int Memory::Write(const fs::path &file, const std::vector<uint8_t> &bytes) {
+    FolderLock::Held held(lock_);
+    std::unique_ptr<ReservedFile> room = Room(file, bytes.size());
+    return room->Commit(bytes) ? 0 : room->Error();
+}
+
+std::unique_ptr<ReservedFile> Memory::Room(const fs::path &file, size_t size) const {
+    FolderLock::Held held(lock_);
+    return std::make_unique<ReservedFile>(file, size);
 }
 
 void Memory::Fail(const char *what, const fs::path &path, int error) {
-    if (problem_.empty())
-        problem_ = std::string(what) + " " + path.string() + ": " + std::strerror(error);
+    if (problem_.empty()) problem_ = Reason(what, path, error);
 }
 
 } // namespace ti86
