@@ -95,7 +95,7 @@ bool ReservedFile::Commit(const std::vector<uint8_t> &bytes) {
         }
         done += size_t(wrote);
     }
-    if (fdatasync(fd_) != 0 || rename(hidden_.c_str(), target_.c_str()) != 0) {
+    if (rename(hidden_.c_str(), target_.c_str()) != 0) {
         error_ = errno;
         return Fail();
     }

@@ -31,6 +31,27 @@ bool IsVariableFile(const fs::directory_entry &entry) {
            extension.compare(0, 3, ".86") == 0 && std::isalpha(uint8_t(extension[3]));
 }
 
+// The name the calculator gave a variable's file before every name had a file of its own: "/"
+// and NUL as "_", so "A/B" and "A_B" shared one.
+std::string EarlierFileName(const Variable &variable) {
+    std::string name = variable.name;
+    for (char &c : name)
+        if (c == '/' || c == '\0') c = '_';
+    return name + Extension(variable.type);
+}
+
+// A file named so, holding just that variable, takes the name it has now (unless that is
+// taken), so the variable keeps it when another is stored under the name it had.
+fs::path Renamed(const fs::path &file, const Variable &variable) {
+    fs::path now = file.parent_path() / FileName(variable);
+    std::error_code error;
+    if (file.filename() != EarlierFileName(variable) || now == file || fs::exists(now, error) ||
+        error)
+        return file;
+    fs::rename(file, now, error);
+    return error ? file : now;
+}
+
 std::string Reason(const char *what, const fs::path &path, int error) {
     return std::string(what) + " " + path.string() + ": " + std::strerror(error);
 }
@@ -39,6 +60,8 @@ std::string Reason(const char *what, const fs::path &path, int error) {
 
 Memory::Memory(fs::path folder)
     : folder_(std::move(folder)), problem_(Create(folder_)), lock_(folder_) {
+    if (problem_.empty() && access(folder_.c_str(), W_OK) != 0)
+        Fail("cannot write", folder_, errno);
     {
         FolderLock::Held held(lock_);
         ReservedFile::RemoveLeftovers(folder_);
@@ -47,7 +70,6 @@ Memory::Memory(fs::path folder)
         else
             Load();
     }
-    if (access(folder_.c_str(), W_OK) != 0) Fail("cannot write", folder_, errno);
     kept_ = problem_.empty();
 }
 
@@ -127,31 +149,34 @@ void Memory::Keep(Variable variable) {
 void Memory::Load() {
     // A folder that cannot be read (a file by that name, no permission) holds no variables;
     // the calculator still runs.
-    std::vector<fs::path> files;
+    std::vector<fs::path> found;
     std::error_code error;
     for (fs::directory_iterator entry(folder_, error), end; !error && entry != end;
-         entry.increment(error)) {
-        if (!IsVariableFile(*entry)) continue;
-        // Reading it would only cost time and memory: the calculator cannot hold what it holds.
-        if (uintmax_t size = entry->file_size(error); !error && size > RamBytes)
-            skipped_.push_back(entry->path().string() + ": " + std::to_string(size) +
+         entry.increment(error))
+        if (IsVariableFile(*entry)) found.push_back(entry->path());
+    std::sort(found.begin(), found.end());
+    // Reading one larger than the calculator would only cost time and memory.
+    std::vector<fs::path> files;
+    for (const fs::path &file : found)
+        if (uintmax_t size = fs::file_size(file, error); !error && size > RamBytes)
+            skipped_.push_back(file.string() + ": " + std::to_string(size) +
                                " bytes, more than a TI-86 holds");
         else
-            files.push_back(entry->path());
-        error.clear();
-    }
-    std::sort(files.begin(), files.end());
+            files.push_back(file);
     // A variable is stored under the file named for it, so that file outweighs any other that
     // holds the same name (a group file, a file renamed by hand), or a send would be undone
     // the next time the folder is read.
     std::set<std::string> stored;
-    for (const fs::path &file : files)
-        for (Variable &variable : DecodeFile(ReadAtMost(file, RamBytes))) {
+    for (const fs::path &read : files) {
+        std::vector<Variable> held = DecodeFile(ReadAtMost(read, RamBytes));
+        fs::path file = held.size() == 1 ? Renamed(read, held[0]) : read;
+        for (Variable &variable : held) {
             bool own = file.filename() == FileName(variable);
             if (!own && stored.count(variable.name)) continue;
             if (own) stored.insert(variable.name);
             Keep(std::move(variable));
         }
+    }
 
     std::vector<uint8_t> lcd = ReadAtMost(folder_ / LcdFile, LcdBytes + 1);
     if (lcd.size() == LcdBytes) {

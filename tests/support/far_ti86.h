@@ -18,12 +18,15 @@ class FarTi86 {
     FarTi86 &operator=(const FarTi86 &) = delete;
 
     const std::string &Path() const { return path_; }
+    // What it has written on standard error so far.
+    std::string Errors() const;
     // Sends signal and waits; true when it then ended with status 0.
     bool Stop(int signal);
 
   private:
     pid_t pid_ = -1;
     std::string path_;
+    std::string errors_; // the file its standard error goes to
 };
 
 } // namespace testsupport
