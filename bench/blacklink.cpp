@@ -14,26 +14,23 @@
 
 namespace {
 
+// The calculator and the tty its cable hangs on: made before the BlackLink, and gone after.
+struct FarEnd {
+    FarEnd(pc::Clock &clock, const std::filesystem::path &folder) : calc(clock, folder.string()) {
+        for (const ti86::Variable &variable : bench::GroupVariables())
+            calc.Put(variable);
+        calc.SetBitMicros(cables::VirtualTi86::RealBitMicros);
+        modem.quiet = true;
+    }
+    cables::VirtualTi86 calc;
+    testsupport::FakeModem modem{&calc};
+};
+
 // The calculator, the tty its cable hangs on, and the BlackLink on that tty, as one port.
-class CalcOnBlackLink : public pc::ParallelPort {
+class CalcOnBlackLink : private FarEnd, public pc::ForwardingPort {
   public:
     CalcOnBlackLink(pc::Clock &clock, const std::filesystem::path &folder)
-        : calc_(clock, folder.string()) {
-        for (const ti86::Variable &variable : bench::GroupVariables())
-            calc_.Put(variable);
-        calc_.SetBitMicros(cables::VirtualTi86::RealBitMicros);
-        modem_.quiet = true;
-        port_ = cables::OpenBlackLink(modem_, "/dev/ttyS0").port;
-    }
-
-    void WriteData(uint8_t value) override { port_->WriteData(value); }
-    uint8_t ReadStatus() override { return port_->ReadStatus(); }
-    void WriteControl(uint8_t value) override { port_->WriteControl(value); }
-
-  private:
-    cables::VirtualTi86 calc_;
-    testsupport::FakeModem modem_{&calc_};
-    std::unique_ptr<cables::BlackLink> port_;
+        : FarEnd(clock, folder), ForwardingPort(cables::OpenBlackLink(modem, "/dev/ttyS0").port) {}
 };
 
 void BM_GroupOverBlackLink(benchmark::State &state) {

@@ -2,12 +2,15 @@
 // the wire in the byte-cable port, whole bytes over a pseudo-terminal at 9600 baud to
 // tarvik-ti86 at a real calculator's bit time. The serial line, 960 bytes a second, is the
 // slowest stretch; the program should keep it nearly as busy, and what the turns cost beyond
-// the line's own time is reported per turn.
+// the line's own time is reported per turn. While it waits for the calculator it should sleep:
+// its CPU per KiB is set against what a client that only moves bytes spends on the same line.
 #include "cables/graylink.h"
 #include "bench/support/group_rig.h"
+#include "bench/support/line_need.h"
 #include "cables/byte_cable.h"
 #include "cables/virtual_ti86.h"
 #include "tests/support/far_ti86.h"
+#include "tests/support/temp_dir.h"
 #include "ti86/memory.h"
 
 #include <benchmark/benchmark.h>
@@ -19,6 +22,7 @@
 namespace {
 
 constexpr unsigned Baud = 9600;
+constexpr int Screens = 20;                           // for the line's own need: some 20 s
 constexpr double LineBitMicros = 1e6 * 10 / Baud / 8; // ten serial bits carry eight of the link's
 
 std::string Filled(const std::filesystem::path &folder) {
@@ -28,25 +32,26 @@ std::string Filled(const std::filesystem::path &folder) {
     return folder.string();
 }
 
-// tarvik-ti86 behind its pseudo-terminal, and the byte-cable port over that, as one port.
-class CalcOnGrayLink : public pc::ParallelPort {
+// tarvik-ti86 behind its pseudo-terminal: made before the port over it, and gone after.
+struct FarEnd {
+    explicit FarEnd(const std::filesystem::path &folder)
+        : far(Filled(folder), "", cables::VirtualTi86::RealBitMicros) {}
+    testsupport::FarTi86 far;
+};
+
+std::unique_ptr<cables::ByteTransport> GrayLinkTo(const FarEnd &end) {
+    std::unique_ptr<cables::ByteTransport> link = cables::OpenGrayLink(end.far.Path(), Baud).port;
+    if (!link) std::abort();
+    return link;
+}
+
+// The calculator across its GrayLink, and the byte-cable port over that, as one port.
+class CalcOnGrayLink : private FarEnd, public pc::ForwardingPort {
   public:
     CalcOnGrayLink(pc::Clock &clock, const std::filesystem::path &folder)
-        : far_(Filled(folder), "", cables::VirtualTi86::RealBitMicros) {
-        std::string error, fix;
-        std::unique_ptr<cables::ByteTransport> link =
-            cables::OpenGrayLink(far_.Path(), Baud, error, fix);
-        if (!link) std::abort();
-        port_ = std::make_unique<cables::ByteCablePort>(clock, std::move(link), false);
+        : FarEnd(folder),
+          ForwardingPort(std::make_unique<cables::ByteCablePort>(clock, GrayLinkTo(*this), false)) {
     }
-
-    void WriteData(uint8_t value) override { port_->WriteData(value); }
-    uint8_t ReadStatus() override { return port_->ReadStatus(); }
-    void WriteControl(uint8_t value) override { port_->WriteControl(value); }
-
-  private:
-    testsupport::FarTi86 far_;
-    std::unique_ptr<cables::ByteCablePort> port_;
 };
 
 void BM_GroupOverGrayLink(benchmark::State &state) {
@@ -56,6 +61,9 @@ void BM_GroupOverGrayLink(benchmark::State &state) {
         },
         "GrayLink");
     rig.Run(state, LineBitMicros);
+    testsupport::TempDir dir;
+    FarEnd end(dir.Path());
+    bench::CompareWithLineNeed(state, *GrayLinkTo(end), Screens);
 }
 BENCHMARK(BM_GroupOverGrayLink)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 

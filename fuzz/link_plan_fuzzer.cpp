@@ -1,5 +1,6 @@
 // TARVIK_LINK or the link file of any content: reading it never fails, each item left out is
-// named in a line of its own, and what it keeps is a cable the wiring can open.
+// named in a line of its own, what it keeps is a cable the wiring can open, and a comment
+// hides the rest of its line.
 #include "wiring/link_plan.h"
 
 #include <cstdint>
@@ -35,12 +36,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::string text(reinterpret_cast<const char *>(data), size);
     std::ostringstream errors;
     wiring::LinkPlan plan = wiring::ParseLinkPlan(text, "TARVIK_LINK", errors);
-    const std::string &mode = plan.mode;
-    if (mode != "auto" && mode != "virtual" && mode != "parport" && mode != "none") abort();
     for (const wiring::Assignment &cable : plan.lpt)
         if (!Usable(cable)) abort();
     std::istringstream lines(errors.str());
     for (std::string line; std::getline(lines, line);)
         if (line.rfind("tarvik: TARVIK_LINK: not understood, left out: ", 0) != 0) abort();
+    // The same text again with every line a comment changes nothing.
+    std::string commented = text + "\n#";
+    for (char c : text)
+        commented += c == '\n' ? std::string("\n#") : std::string(1, c);
+    std::ostringstream again;
+    if (!(wiring::ParseLinkPlan(commented, "TARVIK_LINK", again) == plan) ||
+        again.str() != errors.str())
+        abort();
     return 0;
 }

@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         pc.SendByte(data[i]);
     }
     TakeAnswers(pc);
-    pc.Idle(cables::VirtualTi86::GiveUpMicros + 100'000);
+    pc.Idle(ti86::Calculator::GiveUpMicros + 100'000);
 
     bool sent = pc.Send(ListingRequest);
     Bytes ack = pc.ReceivePacket(), free = pc.ReceivePacket();

@@ -1,5 +1,6 @@
 #include "bench/support/group_rig.h"
 
+#include "bench/support/line_need.h"
 #include "shell/link.h"
 #include "shell/main.h"
 #include "transfer/transfer.h"
@@ -59,9 +60,12 @@ class GroupRig::Watched : public pc::ForwardingPort {
 
 GroupRig::GroupRig(const Wiring &wiring, const std::string &description) : dir_(MakeTempDir()) {
     fs::create_directories(dir_ / "calc");
-    auto watched = std::make_unique<Watched>(wiring(clock_, dir_ / "calc"));
-    port_ = watched.get();
-    machine_.ports.Attach(1, 0x378, std::move(watched), description);
+    machine_.ports.PutInFront([this](std::unique_ptr<pc::ParallelPort> port) {
+        auto watched = std::make_unique<Watched>(std::move(port));
+        port_ = watched.get();
+        return watched;
+    });
+    machine_.ports.Attach(1, 0x378, wiring(clock_, dir_ / "calc"), description);
     machine_.dos.ChDir(dir_.string());
     ResetState();
     SetVars();
@@ -80,7 +84,7 @@ GroupRig::~GroupRig() {
 
 void GroupRig::Run(benchmark::State &state, double bitMicros) {
     uint64_t bits = 0, turns = 0;
-    double seconds = 0;
+    double seconds = 0, cpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove(dir_ / "GROUP.86g");
@@ -89,7 +93,9 @@ void GroupRig::Run(benchmark::State &state, double bitMicros) {
         uint64_t bitsBefore = port_->bits, turnsBefore = port_->turns;
         state.ResumeTiming();
         auto start = std::chrono::steady_clock::now();
+        double cpuStart = CpuSeconds();
         ReceiveGroup();
+        cpu += CpuSeconds() - cpuStart;
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         bits += port_->bits - bitsBefore;
         turns += port_->turns - turnsBefore;
@@ -99,6 +105,10 @@ void GroupRig::Run(benchmark::State &state, double bitMicros) {
         state.SkipWithError("the group file is not whole");
     double dataBytes = double(state.iterations()) * Variables * VariableBytes;
     state.counters["data_bytes_per_s"] = dataBytes / seconds;
+    state.counters["wall_s"] = seconds / double(state.iterations());
+    state.counters["cpu_s"] = cpu / double(state.iterations());
+    state.counters["cpu_pct"] = 100 * cpu / seconds;
+    state.counters["cpu_us_per_KiB"] = cpu * 1e6 / (dataBytes / 1024);
     state.counters["wire_bits"] = double(bits) / double(state.iterations());
     state.counters["turns"] = double(turns) / double(state.iterations());
     if (!bitMicros) return;

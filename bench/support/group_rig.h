@@ -32,10 +32,11 @@ class GroupRig {
     GroupRig(const GroupRig &) = delete;
     GroupRig &operator=(const GroupRig &) = delete;
 
-    // Times one ReceiveGroup per iteration. With a bit time (the calculator's, or that of a
-    // cable's slower stretch), the link's own rate (one bit time for each bit, as much as the
-    // calculator or that stretch alone would need) is reported beside the rate reached, and the
-    // time the rest took spread over the turns of the conversation.
+    // Times one ReceiveGroup per iteration, and the CPU the process spent beside the wall time
+    // (in all, as a share of the wall time, and per KiB of data). With a bit time (the
+    // calculator's, or that of a cable's slower stretch), the link's own rate (one bit time for
+    // each bit, as much as the calculator or that stretch alone would need) is reported beside the
+    // rate reached, and the time the rest took spread over the turns of the conversation.
     void Run(benchmark::State &state, double bitMicros);
 
   private:

@@ -1,8 +1,9 @@
 #include "cables/blacklink.h"
 
+#include "cables/tty.h"
+
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -18,7 +19,7 @@ constexpr int ProbeChanges = 4;
 class LinuxCalls : public ModemSystem {
   public:
     int Open(const std::string &path) override {
-        return ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        return OpenLocked(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     }
     int Ioctl(int fd, unsigned long request, int *arg) override {
         return ::ioctl(fd, request, arg);
@@ -30,27 +31,11 @@ class LinuxCalls : public ModemSystem {
     }
 };
 
-Problem Explain(int error) {
-    const std::string plugIn = "plug the cable in, or name the tty it appears as";
-    switch (error) {
-    case EACCES:
-    case EPERM:
-        return {"permission denied",
-                "join the dialout group (sudo usermod -aG dialout $USER), then log in again"};
-    case EBUSY:
-        return {"busy, held by another program", "close the other program that has it open"};
-    case ENOENT:
-        return {"no such device", plugIn};
-    case ENODEV:
-    case ENXIO:
-    case EIO:
-        return {"the device is gone", plugIn};
-    case ENOTTY:
-    case EINVAL:
+// Reading the modem lines is the first thing only a serial port does.
+Problem ExplainLines(int error) {
+    if (error == ENOTTY || error == EINVAL)
         return {"not a serial port with modem lines", "name the tty of a serial port"};
-    default:
-        return {std::strerror(error), ""};
-    }
+    return Explain(error, TtyFixes());
 }
 
 } // namespace
@@ -91,15 +76,17 @@ uint64_t BlackLink::ChangeMicros() {
     return (system_.Micros() - start) / ProbeChanges;
 }
 
-BlackLinkOpening OpenBlackLink(ModemSystem &system, const std::string &path) {
+Opening<BlackLink> OpenBlackLink(ModemSystem &system, const std::string &path) {
     int fd = system.Open(path);
-    if (fd < 0) return {nullptr, Explain(errno), ""};
-    int lines = 0;
-    if (system.Ioctl(fd, TIOCEXCL, nullptr) != 0 || system.Ioctl(fd, TIOCMGET, &lines) != 0) {
-        int error = errno;
+    if (fd < 0) return Opening<BlackLink>::Refused(Explain(errno, TtyFixes()));
+    auto refuse = [&system, fd](Problem problem) {
+        system.Ioctl(fd, TIOCNXCL, nullptr);
         system.Close(fd);
-        return {nullptr, Explain(error), ""};
-    }
+        return Opening<BlackLink>::Refused(std::move(problem));
+    };
+    if (system.Ioctl(fd, TIOCEXCL, nullptr) != 0) return refuse(Explain(errno, TtyFixes()));
+    int lines = 0;
+    if (system.Ioctl(fd, TIOCMGET, &lines) != 0) return refuse(ExplainLines(errno));
     auto port = std::make_unique<BlackLink>(system, fd, lines & ~Inputs);
     uint64_t change = port->ChangeMicros();
     std::string slow;

@@ -2,7 +2,7 @@
 // A BlackLink on a tty: the printer port's two line bits on the RS-232 modem lines. Data bit 0
 // drives DTR and data bit 1 RTS, a line being released while its output is asserted; DSR reads
 // back line A (status 0x20) and CTS line B (status 0x10).
-#include "cables/ppdev.h"
+#include "cables/opening.h"
 #include "pc/parport.h"
 
 #include <cstdint>
@@ -16,7 +16,8 @@ namespace cables {
 class ModemSystem {
   public:
     virtual ~ModemSystem() = default;
-    virtual int Open(const std::string &path) = 0; // non-blocking, no controlling tty
+    // Non-blocking, no controlling tty, locked for as long as it is open.
+    virtual int Open(const std::string &path) = 0;
     virtual int Ioctl(int fd, unsigned long request, int *arg) = 0;
     virtual int Close(int fd) = 0;
     virtual uint64_t Micros() = 0;
@@ -24,7 +25,8 @@ class ModemSystem {
 
 ModemSystem &LinuxModem(); // the real calls
 
-// An open tty held exclusively; its modem lines and exclusivity are put back when destroyed.
+// An open tty held locked and exclusively; its modem lines and exclusivity are put back when
+// destroyed.
 class BlackLink : public pc::ParallelPort {
   public:
     // Line changes slower than this are noted: the handshake would crawl or fail.
@@ -38,6 +40,7 @@ class BlackLink : public pc::ParallelPort {
     void WriteData(uint8_t value) override;
     uint8_t ReadStatus() override; // a failed read is a cable with nothing on it: both released
     void WriteControl(uint8_t) override {}
+    bool ControlLinesSettle() const override { return true; } // real lines, as a printer port's
 
     // The mean time one change of the outputs takes, from a few changes made now.
     uint64_t ChangeMicros();
@@ -48,13 +51,8 @@ class BlackLink : public pc::ParallelPort {
     int savedLines_; // as found at opening
 };
 
-struct BlackLinkOpening {
-    std::unique_ptr<BlackLink> port; // null when the tty cannot be used
-    Problem problem;                 // why not
-    std::string slow; // with a port, what to tell the user when its line changes crawl
-};
-
-// Opens path as a BlackLink with both lines released.
-BlackLinkOpening OpenBlackLink(ModemSystem &system, const std::string &path);
+// Opens path as a BlackLink with both lines released; with a port whose line changes crawl,
+// the note says so.
+Opening<BlackLink> OpenBlackLink(ModemSystem &system, const std::string &path);
 
 } // namespace cables

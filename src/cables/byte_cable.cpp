@@ -1,7 +1,6 @@
 #include "cables/byte_cable.h"
 
 #include <chrono>
-#include <thread>
 #include <vector>
 
 namespace cables {
@@ -18,7 +17,7 @@ ByteCablePort::~ByteCablePort() {
 // What the cable brought while the program left the port alone that long is what was left of
 // an exchange it gave up.
 void ByteCablePort::WriteData(uint8_t value) {
-    if (clock_.Micros() - lastAccess_ > GiveUpMicros) Dropped();
+    if (clock_.Micros() - lastAccess_ > ti86::Calculator::GiveUpMicros) Dropped();
     lastAccess_ = clock_.Micros();
     quietReads_ = 0;
     CalcEnd::WriteData(value);
@@ -43,25 +42,24 @@ void ByteCablePort::Flush() {
 // calculator: then what it sent goes out, and what the cable brought is taken in.
 bool ByteCablePort::Attend() {
     if (held_ && (Listening() || clock_.Micros() - heldSince_ >= HoldMicros)) Flush();
-    if (!Listening() || HasQueued()) return true;
-    uint8_t bytes[256];
-    if (size_t got = transport_->Read(bytes, sizeof bytes)) {
-        Queue(std::vector<uint8_t>(bytes, bytes + got));
-    } else if (keepPace_) {
-        Pause();
-    }
+    if (Listening() && !HasQueued()) Take();
     return true;
 }
 
-// A clock that did not move while the pause slept (a virtual one) is moved on by as much.
-void ByteCablePort::Pause() {
+// What the cable brought, or a wait for it. A clock that did not move while the cable was
+// waited for (a virtual one) is moved on by as much.
+void ByteCablePort::Take() {
     using namespace std::chrono;
     uint64_t before = clock_.Micros();
     auto start = steady_clock::now();
-    std::this_thread::sleep_for(microseconds(PauseMicros));
-    uint64_t slept = uint64_t(duration_cast<microseconds>(steady_clock::now() - start).count());
+    uint8_t bytes[256];
+    if (size_t got = transport_->Read(bytes, sizeof bytes))
+        return Queue(std::vector<uint8_t>(bytes, bytes + got));
+    transport_->Wait();
+    if (!keepPace_) return;
+    uint64_t waited = uint64_t(duration_cast<microseconds>(steady_clock::now() - start).count());
     uint64_t moved = clock_.Micros() - before;
-    if (moved < slept) clock_.Wait(slept - moved);
+    if (moved < waited) clock_.Wait(waited - moved);
 }
 
 void ByteCablePort::Received(uint8_t byte) {

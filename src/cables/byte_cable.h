@@ -16,11 +16,10 @@ class ByteCablePort : public cables::CalcEnd {
     // A packet's worth of bytes goes out at once; none waits longer than HoldMicros.
     static constexpr size_t PacketBytes = 32;
     static constexpr uint64_t HoldMicros = 2000;
-    // How long each idle wait for the cable sleeps when the clock does not follow real time.
-    static constexpr uint64_t PauseMicros = 50;
 
-    // With keepPace each idle wait for the cable sleeps a little, and a clock that does not
-    // follow real time (the headless host's) is moved on by the time slept, so the program's
+    // While the program waits for a byte that is not there, the port waits on the cable (a
+    // byte's time at most), so the program does not spin. With keepPace a clock that does not
+    // follow real time (the headless host's) is moved on by the time waited, so the program's
     // time-outs mean what they say to the far side.
     ByteCablePort(pc::Clock &clock, std::unique_ptr<ByteTransport> transport, bool keepPace);
     // Sends what is still held: a program that ends right after its last acknowledgement must
@@ -37,7 +36,7 @@ class ByteCablePort : public cables::CalcEnd {
   private:
     bool Listening() const { return quietReads_ >= 2; }
     void Flush();
-    void Pause();
+    void Take();
     bool Attend() override;
     void Received(uint8_t byte) override;
     void Dropped() override;

@@ -23,11 +23,15 @@ void CalcEnd::Queue(const std::vector<uint8_t> &bytes) {
 }
 
 void CalcEnd::GiveUp() {
+    Release();
+    Dropped();
+}
+
+void CalcEnd::Release() {
     myA_ = myB_ = false;
     outbox_.clear();
     receivedBits_ = sentBits_ = 0;
     Progress(Phase::Listening);
-    Dropped();
 }
 
 bool CalcEnd::Busy() const {
@@ -56,7 +60,8 @@ void CalcEnd::Progress(Phase next) {
 
 void CalcEnd::Step() {
     if (!Attend()) return;
-    if ((Busy() || Engaged()) && !Delaying() && clock_.Micros() - lastProgress_ > GiveUpMicros) {
+    if ((Busy() || Engaged()) && !Delaying() &&
+        clock_.Micros() - lastProgress_ > ti86::Calculator::GiveUpMicros) {
         ++timesGivenUp_;
         GiveUp();
     }

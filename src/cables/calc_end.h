@@ -1,6 +1,7 @@
 #pragma once
 #include "pc/clock.h"
 #include "pc/parport.h"
+#include "ti86/calculator.h"
 
 #include <cstdint>
 #include <deque>
@@ -12,15 +13,12 @@ namespace cables {
 // The calculator's end of the two wired-AND lines, as the PC's printer port sees it: it turns
 // the program's bits into bytes and its own bytes into bits. Line A carries 1 bits, line B 0
 // bits; the receiver acknowledges on the other line, and a bit ends when both lines are
-// released. What stands behind it (the virtual TI-86, a byte cable) takes the bytes it receives
-// and queues the ones to send. It has no thread: each status read (and each data write) lets it
-// take its next step.
+// released. When the calculator gives up (ti86::Calculator::GiveUpMicros) the end releases both
+// lines and drops what it holds. What stands behind it (the virtual TI-86, a byte cable) takes the
+// bytes it receives and queues the ones to send. It has no thread: each status read (and each data
+// write) lets it take its next step.
 class CalcEnd : public pc::ParallelPort {
   public:
-    // A bit, or the next byte of an exchange in progress, not coming for this long makes the end
-    // release both lines and drop what it holds, so the next packet starts afresh.
-    static constexpr uint64_t GiveUpMicros = 2'000'000;
-
     explicit CalcEnd(pc::Clock &clock);
 
     // The line levels are in status bits 5 (line A) and 4 (line B); the other bits read 0.
@@ -40,6 +38,8 @@ class CalcEnd : public pc::ParallelPort {
     // Releases both lines and drops what is queued or half received, and what stands behind
     // forgets its exchange. A line the PC still holds is then the start of its next bit.
     void GiveUp();
+    // The same, but what stands behind keeps its exchange: it begins one of its own.
+    void Release();
 
     // The far side's turn before each step; false leaves the lines as they are.
     virtual bool Attend() { return true; }

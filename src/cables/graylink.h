@@ -3,8 +3,9 @@
 // with the calculator itself, and the PC's side is a plain byte stream on a tty, raw 8N1 with no
 // flow control, at 9600 baud unless the clone uses another rate.
 #include "cables/byte_transport.h"
+#include "cables/opening.h"
 
-#include <memory>
+#include <cstdint>
 #include <string>
 #include <termios.h>
 
@@ -13,10 +14,10 @@ namespace cables {
 // The rate a GrayLink runs at; clones may name another.
 constexpr unsigned GrayLinkBaud = 9600;
 
-// A tty held exclusively; its settings and exclusivity are put back when destroyed.
+// A tty held locked and exclusively; its settings are put back when destroyed.
 class GrayLink : public ByteTransport {
   public:
-    GrayLink(int fd, const termios &saved, std::string description);
+    GrayLink(int fd, const termios &saved, unsigned baud, std::string description);
     ~GrayLink() override;
     GrayLink(const GrayLink &) = delete;
     GrayLink &operator=(const GrayLink &) = delete;
@@ -24,19 +25,19 @@ class GrayLink : public ByteTransport {
     bool Write(const uint8_t *bytes, size_t count) override;
     bool Flush() override; // what the tty does not take now is tried again at the next
     size_t Read(uint8_t *bytes, size_t max) override;
+    void Wait() override; // in poll, for a byte's time at the line's rate
     std::string Describe() const override { return description_; }
 
   private:
     int fd_;
     termios saved_;
+    uint64_t byteNanos_;
     std::string description_;
     std::string queued_;
     bool gone_ = false;
 };
 
-// Opens path without waiting for a carrier, raw at baud. Null with the reason in error, and in
-// fix what the user may do about it, when it cannot be used.
-std::unique_ptr<ByteTransport> OpenGrayLink(const std::string &path, unsigned baud,
-                                            std::string &error, std::string &fix);
+// Opens path raw at baud.
+Opening<ByteTransport> OpenGrayLink(const std::string &path, unsigned baud);
 
 } // namespace cables

@@ -1,7 +1,6 @@
 #include "cables/ppdev.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <linux/parport.h>
 #include <linux/ppdev.h>
@@ -14,7 +13,7 @@ namespace {
 
 class LinuxCalls : public PpdevSystem {
   public:
-    int Open(const std::string &path) override { return ::open(path.c_str(), O_RDWR | O_CLOEXEC); }
+    int Open(const std::string &path) override { return OpenLocked(path, O_RDWR | O_CLOEXEC); }
     int Ioctl(int fd, unsigned long request, void *arg) override {
         return ::ioctl(fd, request, arg);
     }
@@ -27,33 +26,27 @@ bool RefusedAsShared(int error) {
     return error == ENXIO || error == EBUSY;
 }
 
-Problem Busy() {
+Problem HeldByLp() {
     return {"busy, held by the printer driver lp",
             "unload it with sudo rmmod lp, or stop the printing service"};
 }
 
-Problem Explain(int error, bool kernelHasPort) {
-    switch (error) {
-    case EACCES:
-    case EPERM:
-        return {"permission denied",
-                "join the lp group (sudo usermod -aG lp $USER), then log in again"};
-    case EBUSY:
-        return Busy();
-    case ENOENT:
-    case ENODEV:
-    case ENXIO:
-        if (kernelHasPort)
-            return {"the kernel has no ppdev driver", "load it with sudo modprobe ppdev"};
-        return {"no such device", ""};
-    default:
-        return {std::strerror(error), ""};
-    }
+const Fixes &PpdevFixes() {
+    static const Fixes fixes{JoinGroup("lp"), ""};
+    return fixes;
+}
+
+// A port the kernel knows without its device file means ppdev is not loaded.
+Problem ExplainOpen(int error, bool kernelHasPort) {
+    if (error != ENOENT && error != ENODEV && error != ENXIO) return Explain(error, PpdevFixes());
+    if (kernelHasPort)
+        return {"the kernel has no ppdev driver", "load it with sudo modprobe ppdev"};
+    return Explain(ENOENT, PpdevFixes());
 }
 
 // Once the device is open, ppdev is there: a refused claim means another driver holds the port.
 Problem ExplainClaim(int error) {
-    return RefusedAsShared(error) ? Busy() : Explain(error, true);
+    return RefusedAsShared(error) ? HeldByLp() : ExplainOpen(error, true);
 }
 
 // On failure the descriptor is closed and errno kept.
@@ -93,11 +86,11 @@ void Ppdev::WriteControl(uint8_t value) {
     system_.Ioctl(fd_, PPWCONTROL, &value);
 }
 
-PpdevOpening OpenPpdev(PpdevSystem &system, const std::string &device, bool kernelHasPort) {
+Opening<Ppdev> OpenPpdev(PpdevSystem &system, const std::string &device, bool kernelHasPort) {
     auto openFailure = [&](int error) {
-        return PpdevOpening{nullptr, Explain(error, kernelHasPort)};
+        return Opening<Ppdev>::Refused(ExplainOpen(error, kernelHasPort));
     };
-    auto claimFailure = [](int error) { return PpdevOpening{nullptr, ExplainClaim(error)}; };
+    auto claimFailure = [](int error) { return Opening<Ppdev>::Refused(ExplainClaim(error)); };
     int fd = system.Open(device);
     if (fd < 0) return openFailure(errno);
     if (!ClaimOrClose(system, fd, true)) {
@@ -109,7 +102,7 @@ PpdevOpening OpenPpdev(PpdevSystem &system, const std::string &device, bool kern
     int mode = IEEE1284_MODE_COMPAT;
     if (system.Ioctl(fd, PPSETMODE, &mode) != 0)
         return claimFailure(errno); // the port releases and closes on the way out
-    return {std::move(port), {}};
+    return {std::move(port), {}, ""};
 }
 
 } // namespace cables

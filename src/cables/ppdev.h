@@ -1,5 +1,6 @@
 #pragma once
 // A printer port of the Linux machine, through the kernel's ppdev driver (/dev/parportN).
+#include "cables/opening.h"
 #include "pc/parport.h"
 
 #include <cstdint>
@@ -18,7 +19,7 @@ class PpdevSystem {
     virtual int Close(int fd) = 0;
 };
 
-PpdevSystem &LinuxPpdev(); // the real calls
+PpdevSystem &LinuxPpdev(); // the real calls; a device stays locked while it is open
 
 // A claimed port in compatibility mode; released and closed when destroyed.
 class Ppdev : public pc::ParallelPort {
@@ -31,26 +32,16 @@ class Ppdev : public pc::ParallelPort {
     void WriteData(uint8_t value) override;
     uint8_t ReadStatus() override; // a failed read is a port with nothing attached
     void WriteControl(uint8_t value) override;
+    bool ControlLinesSettle() const override { return true; }
 
   private:
     PpdevSystem &system_;
     int fd_;
 };
 
-// Why a device could not be used, and what the user can do about it.
-struct Problem {
-    std::string cause; // "permission denied"
-    std::string fix;   // empty when there is no usual fix
-};
-
-struct PpdevOpening {
-    std::unique_ptr<Ppdev> port; // null when the device cannot be used
-    Problem problem;
-};
-
 // Opens and claims the device, exclusively unless the kernel refuses that because the port is
 // shared. kernelHasPort tells a port the kernel knows (its /proc entry) whose device file is
 // missing, which means ppdev is not loaded.
-PpdevOpening OpenPpdev(PpdevSystem &system, const std::string &device, bool kernelHasPort);
+Opening<Ppdev> OpenPpdev(PpdevSystem &system, const std::string &device, bool kernelHasPort);
 
 } // namespace cables

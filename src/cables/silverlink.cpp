@@ -3,6 +3,7 @@
 #include <libusb.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <utility>
 
 namespace cables {
@@ -13,24 +14,20 @@ constexpr int Configuration = 1, Interface = 0;
 
 const char *const PlugIn = "plug the cable in";
 
-void Explain(int result, std::string &error, std::string &fix) {
+// libusb's failures read as the same failures of any other device.
+Problem Explain(int result) {
+    static const Fixes fixes{"install the udev rule 60-tarvik-silverlink.rules (see the README), "
+                             "then plug the cable in again",
+                             PlugIn};
     switch (result) {
     case LIBUSB_ERROR_ACCESS:
-        error = "permission denied";
-        fix = "install the udev rule 60-tarvik-silverlink.rules (see the README), then plug the "
-              "cable in again";
-        return;
+        return Explain(EACCES, fixes);
     case LIBUSB_ERROR_NO_DEVICE:
-        error = "the device is gone";
-        fix = PlugIn;
-        return;
+        return Explain(ENODEV, fixes);
     case LIBUSB_ERROR_BUSY:
-        error = "busy, held by another program";
-        fix = "close the other program that uses it";
-        return;
+        return Explain(EBUSY, fixes);
     default:
-        error = libusb_strerror(result);
-        fix.clear();
+        return {libusb_strerror(result), ""};
     }
 }
 
@@ -250,18 +247,14 @@ std::vector<std::string> FindSilverLinks() {
     return FindSilverLinks(Libusb());
 }
 
-std::unique_ptr<ByteTransport> OpenSilverLink(UsbSystem &system, int which, std::string &error,
-                                              std::string &fix) {
+Opening<ByteTransport> OpenSilverLink(UsbSystem &system, int which) {
     std::vector<std::string> paths = system.Find(SilverLinkVendor, SilverLinkProduct);
-    error.clear();
-    fix.clear();
-    if (which < 1 || size_t(which) > paths.size()) {
-        error = paths.empty() ? "no SilverLink is plugged in"
-                              : "only " + std::to_string(paths.size()) + " SilverLink" +
-                                    (paths.size() == 1 ? " is" : "s are") + " plugged in";
-        fix = PlugIn;
-        return nullptr;
-    }
+    if (which < 1 || size_t(which) > paths.size())
+        return Opening<ByteTransport>::Refused(
+            {paths.empty() ? "no SilverLink is plugged in"
+                           : "only " + std::to_string(paths.size()) + " SilverLink" +
+                                 (paths.size() == 1 ? " is" : "s are") + " plugged in",
+             PlugIn});
     int result = 0;
     std::unique_ptr<UsbDevice> device = system.Open(paths[which - 1], result);
     std::vector<UsbEndpoint> endpoints;
@@ -269,25 +262,18 @@ std::unique_ptr<ByteTransport> OpenSilverLink(UsbSystem &system, int which, std:
                    (result = device->ClaimInterface(Interface)) != 0 ||
                    (result = device->Endpoints(Interface, endpoints)) != 0))
         device.reset();
-    if (!device) {
-        Explain(result, error, fix);
-        return nullptr;
-    }
+    if (!device) return Opening<ByteTransport>::Refused(Explain(result));
     SilverLink::Endpoints bulk{};
-    if (!FindBulkEndpoints(endpoints, bulk)) {
-        error = "not a SilverLink: its interface lacks a bulk endpoint each way";
-        return nullptr;
-    }
+    if (!FindBulkEndpoints(endpoints, bulk))
+        return Opening<ByteTransport>::Refused(
+            {"not a SilverLink: its interface lacks a bulk endpoint each way", ""});
     auto link = std::make_unique<SilverLink>(std::move(device), bulk, paths[which - 1]);
-    if (!link->Reset()) {
-        Explain(LIBUSB_ERROR_NO_DEVICE, error, fix);
-        return nullptr;
-    }
-    return link;
+    if (!link->Reset()) return Opening<ByteTransport>::Refused(Explain(LIBUSB_ERROR_NO_DEVICE));
+    return {std::move(link), {}, ""};
 }
 
-std::unique_ptr<ByteTransport> OpenSilverLink(int which, std::string &error, std::string &fix) {
-    return OpenSilverLink(Libusb(), which, error, fix);
+Opening<ByteTransport> OpenSilverLink(int which) {
+    return OpenSilverLink(Libusb(), which);
 }
 
 } // namespace cables

@@ -2,6 +2,7 @@
 // The SilverLink, TI's USB graph link: its own electronics do the handshake with the calculator,
 // and the link protocol's bytes travel both ways over a pair of bulk endpoints.
 #include "cables/byte_transport.h"
+#include "cables/opening.h"
 
 #include <cstdint>
 #include <deque>
@@ -85,10 +86,8 @@ bool FindBulkEndpoints(const std::vector<UsbEndpoint> &endpoints, SilverLink::En
 std::vector<std::string> FindSilverLinks(UsbSystem &system);
 std::vector<std::string> FindSilverLinks();
 
-// Opens the which-th SilverLink found (from 1), configured, claimed and reset. Null with the
-// reason in error, and in fix what the user may do about it, when it cannot be used.
-std::unique_ptr<ByteTransport> OpenSilverLink(UsbSystem &system, int which, std::string &error,
-                                              std::string &fix);
-std::unique_ptr<ByteTransport> OpenSilverLink(int which, std::string &error, std::string &fix);
+// Opens the which-th SilverLink found (from 1), configured, claimed and reset.
+Opening<ByteTransport> OpenSilverLink(UsbSystem &system, int which);
+Opening<ByteTransport> OpenSilverLink(int which);
 
 } // namespace cables

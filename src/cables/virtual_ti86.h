@@ -46,6 +46,15 @@ class VirtualTi86 : public cables::CalcEnd {
     const std::string &MemoryProblem() const { return calc_.memory().Problem(); }
     // The files of its folder it left out, each with why.
     const std::vector<std::string> &Skipped() const { return calc_.memory().Skipped(); }
+    // As the calculator's own: its LINK menu's sends, the restore its user refuses, the keys it
+    // took and what happened since the last call. Each send begins at once, ending whatever
+    // exchange the calculator was in.
+    bool SendVariables(const std::vector<std::string> &names);
+    void SendBackup();
+    void RefuseNextRestore() { calc_.RefuseNextRestore(); }
+    const std::vector<uint16_t> &KeysTaken() const { return calc_.KeysTaken(); }
+    std::vector<std::string> TakeEvents() { return calc_.TakeEvents(); }
+
     // Since SetFaults: the bytes moved either way, and the bytes and packets it has sent.
     size_t BytesMoved() const { return calc_.BytesMoved(); }
     size_t BytesSent() const { return calc_.BytesSent(); }
@@ -57,12 +66,9 @@ class VirtualTi86 : public cables::CalcEnd {
     void Received(uint8_t byte) override;
     void Sent() override;
     void Dropped() override { calc_.Reset(); }
+    void Start();
 
     Calculator calc_;
 };
-
-// TARVIK_CALC_DIR, or tarvik/ti86 under the user's data directory (the home directory from the
-// user database when HOME is unset); always an absolute path.
-std::string DefaultFolder();
 
 } // namespace cables

@@ -99,7 +99,7 @@ std::string Child(const std::string &dir, const std::string &name) {
     return dir + (dir.back() == '/' ? "" : "/") + name;
 }
 
-// The entries of a Linux directory but "." and "..", in byte order; false when it cannot be read.
+// The entries of a Linux directory but "." and ".."; false when it cannot be read.
 bool ReadNames(const std::string &dir, std::vector<std::string> &names) {
     DIR *entries = opendir(dir.c_str());
     if (!entries) return false;
@@ -108,7 +108,6 @@ bool ReadNames(const std::string &dir, std::vector<std::string> &names) {
         if (name != "." && name != "..") names.push_back(name);
     }
     closedir(entries);
-    std::sort(names.begin(), names.end());
     return true;
 }
 
@@ -121,10 +120,11 @@ struct Named {
     std::string dosName, name;
 };
 
-// Each of a directory's names (in byte order) with the name DOS knows it by: itself, or for a
+// Each of a directory's names, in byte order, with the name DOS knows it by: itself, or for a
 // name that reads as a path "_" for its backslashes and colons, and "~N" before the extension
 // where another entry already has that form in any case.
-std::vector<Named> DosForms(const std::vector<std::string> &names) {
+std::vector<Named> DosForms(std::vector<std::string> names) {
+    std::sort(names.begin(), names.end());
     std::set<std::string> taken;
     for (const std::string &name : names)
         if (!ReadsAsPath(name)) taken.insert(Folded(name));
@@ -201,9 +201,17 @@ std::string Dos::LinuxLeaf(const std::string &dir, const std::string &leaf) {
     struct stat st;
     if (leaf.empty() || leaf == "." || leaf == ".." || lstat(Child(dir, leaf).c_str(), &st) == 0)
         return leaf;
+    // The first in byte order of the names that match ignoring case, without sorting them all:
+    // a get into a folder of thousands of files asks this for each new one.
     const std::string folded = Folded(leaf);
     std::vector<std::string> names;
     ReadNames(dir, names);
+    const std::string *found = nullptr;
+    for (const std::string &name : names)
+        if (!ReadsAsPath(name) && Folded(name) == folded && (!found || name < *found))
+            found = &name;
+    if (found) return *found;
+    if (std::none_of(names.begin(), names.end(), ReadsAsPath)) return leaf;
     for (const Named &entry : DosForms(names))
         if (Folded(entry.dosName) == folded) return entry.name;
     return leaf;

@@ -16,6 +16,9 @@ class Host {
     // about 60 times a second.
     virtual void Present() {}
     virtual void SpeakerChanged(int hz) { (void)hz; }
+    // The program pauses for ms; the pause made is the one returned, so a host that knows a
+    // pause is needless may cut it short.
+    virtual unsigned Pause(unsigned ms) { return ms; }
 };
 
 } // namespace pc

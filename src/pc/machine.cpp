@@ -61,7 +61,7 @@ uint16_t Machine::Ticks() {
 // What was drawn just before a pause (a new port number, a lamp) shows at once, and the window
 // keeps answering through a pause of up to a second.
 void Machine::Delay(unsigned ms) {
-    uint64_t end = clock_.Micros() + uint64_t(ms) * 1000;
+    uint64_t end = clock_.Micros() + uint64_t(host_.Pause(ms)) * 1000;
     host_.Present();
     for (uint64_t now = clock_.Micros(); now < end; now = clock_.Micros()) {
         clock_.Wait(std::min(end - now, DelaySliceMicros));
@@ -89,11 +89,13 @@ uint16_t Machine::PeekWord(uint16_t segment, uint16_t offset) {
     if (segment != BiosDataSegment) return 0;
     if (offset == TickCount) return Ticks();
     if (offset < LptTable || offset >= LptTableEnd || offset % 2 != 0) return 0;
-    int lpt = (offset - LptTable) / 2 + 1;
-    bool another = lpt != chosenLpt_;
+    return ports.Base((offset - LptTable) / 2 + 1);
+}
+
+void Machine::ChoosePort(int lpt) {
+    if (lpt < 1 || lpt > Ports::Count || lpt == chosenLpt_) return;
     chosenLpt_ = lpt;
-    if (another && portChosen_) portChosen_(lpt);
-    return ports.Base(chosenLpt_);
+    if (portChosen_) portChosen_(lpt);
 }
 
 // A held button is no idleness: the program then acts on the ticks (a held scroll arrow moves a

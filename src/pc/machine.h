@@ -45,10 +45,11 @@ class Machine {
     uint8_t In(uint16_t addr); // port 60h is the keyboard's; the printer ports are decoded
     void Out(uint16_t addr, uint8_t value);
     uint16_t PeekWord(uint16_t segment, uint16_t offset); // BIOS data area: LPT table, ticks
-    // The printer port whose table entry the program read last: the one it chose (1 at first).
-    int ChosenLpt() const { return chosenLpt_; }
-    // Runs when the program reads another port's table entry, as it does to set that port up:
-    // the wiring may set the ports up again first, so a cable plugged in since is found.
+    // The program chooses the printer port it is about to set up (lpt 1..3; others are ignored).
+    void ChoosePort(int lpt);
+    int ChosenLpt() const { return chosenLpt_; } // 1 until the program chooses
+    // Runs when the program chooses another port than before: the wiring may set the ports up
+    // again first, so a cable plugged in since is found.
     void OnPortChosen(std::function<void(int lpt)> hook) { portChosen_ = std::move(hook); }
 
     // Called by every keyboard and mouse poll: pumps the host and lets it idle when polls keep

@@ -10,6 +10,7 @@ namespace pc {
 namespace line {
 constexpr uint8_t DataA = 0x01, DataB = 0x02, DataBoth = DataA | DataB;
 constexpr uint8_t StatusA = 0x20, StatusB = 0x10, StatusBoth = StatusA | StatusB;
+constexpr uint8_t ControlInit = 0x04; // at 0 it resets what stands behind the port
 } // namespace line
 
 // What sits behind one printer port's three registers. Backends: the Linux ppdev device and
@@ -23,6 +24,10 @@ class ParallelPort {
     // The program is between conversations, waiting for the user: a backend that holds bytes
     // back sends them now.
     virtual void Idle() {}
+    // Whether its lines need the pause the program makes after it sets the control register
+    // (resetting the port): real lines do; a cable that carries bytes and the virtual TI-86
+    // do nothing with them.
+    virtual bool ControlLinesSettle() const { return false; }
 };
 
 // A port in front of another, which does whatever the front does not change.
@@ -33,6 +38,7 @@ class ForwardingPort : public ParallelPort {
     uint8_t ReadStatus() override { return inner_->ReadStatus(); }
     void WriteControl(uint8_t value) override { inner_->WriteControl(value); }
     void Idle() override { inner_->Idle(); }
+    bool ControlLinesSettle() const override { return inner_->ControlLinesSettle(); }
 
   private:
     std::unique_ptr<ParallelPort> inner_;

@@ -22,14 +22,19 @@ void Ports::Attach(int lpt, uint16_t base, std::unique_ptr<ParallelPort> port,
     slot.base = base;
     slot.port = std::move(port);
     slot.description = std::move(description);
+    if (slot.port)
+        for (const Front &front : fronts_)
+            slot.port = front(std::move(slot.port));
 }
 
 void Ports::Detach(int lpt) {
     if (ValidLpt(lpt)) slots_[lpt - 1] = Slot{};
 }
 
-std::unique_ptr<ParallelPort> Ports::Take(int lpt) {
-    return ValidLpt(lpt) ? std::move(slots_[lpt - 1].port) : nullptr;
+void Ports::PutInFront(Front front) {
+    for (Slot &slot : slots_)
+        if (slot.port) slot.port = front(std::move(slot.port));
+    fronts_.push_back(std::move(front));
 }
 
 void Ports::NoteUnusable(int lpt, std::string description) {
@@ -69,6 +74,7 @@ uint8_t Ports::In(uint16_t addr) {
     uint16_t reg;
     const Slot *slot = Decode(addr, reg);
     if (!slot || reg != Status) return NothingAttached;
+    resetting_ = 0;
     return slot->port->ReadStatus();
 }
 
@@ -76,10 +82,13 @@ void Ports::Out(uint16_t addr, uint8_t value) {
     uint16_t reg;
     const Slot *slot = Decode(addr, reg);
     if (!slot) return;
-    if (reg == Data)
+    if (reg == Data) {
+        resetting_ = 0;
         slot->port->WriteData(value);
-    else if (reg == Control)
+    } else if (reg == Control) {
+        if (!(value & line::ControlInit)) resetting_ = int(slot - slots_) + 1;
         slot->port->WriteControl(value);
+    }
 }
 
 } // namespace pc

@@ -2,8 +2,10 @@
 #include "pc/parport.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace pc {
 
@@ -13,13 +15,18 @@ class Ports {
   public:
     static constexpr int Count = 3;
 
+    // What a front end puts in front of a port (a counter, a trace): given the port, the one to
+    // use in its place.
+    using Front = std::function<std::unique_ptr<ParallelPort>(std::unique_ptr<ParallelPort>)>;
+
     // lpt is 1..3; description says what the port is wired to ("/dev/parport0", "virtual TI-86").
+    // The port goes behind every front put in front so far.
     void Attach(int lpt, uint16_t base, std::unique_ptr<ParallelPort> port,
                 std::string description);
     void Detach(int lpt);
-    // The backend behind a port, taken out (nullptr when none); the port is then absent until
-    // something is attached again.
-    std::unique_ptr<ParallelPort> Take(int lpt);
+    // Puts front before every port attached now and every one attached from now on, so it stays
+    // when the ports are wired again.
+    void PutInFront(Front front);
     // The port exists on the machine but cannot be used: it stays absent, and its description
     // says why ("/dev/parport0 unusable: permission denied").
     void NoteUnusable(int lpt, std::string description);
@@ -31,6 +38,9 @@ class Ports {
     void Idle(); // every attached port's
     uint8_t In(uint16_t addr);
     void Out(uint16_t addr, uint8_t value);
+    // The port the program is resetting: it has pulled the reset line of its control register
+    // and done nothing else with the port since. 0 when none.
+    int Resetting() const { return resetting_; }
 
   private:
     struct Slot {
@@ -41,6 +51,8 @@ class Ports {
     const Slot *Decode(uint16_t addr, uint16_t &reg) const;
 
     Slot slots_[Count];
+    std::vector<Front> fronts_; // the first put nearest the port
+    int resetting_ = 0;
 };
 
 } // namespace pc

@@ -17,6 +17,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr char LcdFile[] = "lcd.bin";
+constexpr char BackupFile[] = "backup.bin";
+// Its four sections of at most 64 KiB each, and their lengths.
+constexpr size_t BackupBytes = 4 * (2 + 0xFFFF) + 9;
 
 // The variable of that name in the list, or its end.
 template <typename Variables> auto Named(Variables &variables, std::string_view name) {
@@ -226,6 +229,22 @@ int Memory::Write(const fs::path &file, const std::vector<uint8_t> &bytes) {
 std::unique_ptr<ReservedFile> Memory::Room(const fs::path &file, size_t size) const {
     FolderLock::Held held(lock_);
     return std::make_unique<ReservedFile>(file, size);
+}
+
+std::optional<std::vector<uint8_t>> Memory::KeptBackup() const {
+    std::error_code error;
+    if (!fs::is_regular_file(folder_ / BackupFile, error)) return std::nullopt;
+    return ReadAtMost(folder_ / BackupFile, BackupBytes);
+}
+
+void Memory::KeepBackup(const std::vector<uint8_t> &bytes) {
+    Write(folder_ / BackupFile, bytes);
+}
+
+void Memory::ForgetBackup() {
+    FolderLock::Held held(lock_);
+    std::error_code error;
+    fs::remove(folder_ / BackupFile, error);
 }
 
 void Memory::Fail(const char *what, const fs::path &path, int error) {

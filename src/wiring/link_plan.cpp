@@ -1,10 +1,7 @@
 #include "wiring/link_plan.h"
 
-#include "wiring/program_path.h"
-
 #include <charconv>
 #include <climits>
-#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -73,10 +70,19 @@ std::optional<Assignment> Assigned(std::string_view text) {
     return std::nullopt;
 }
 
+std::optional<LinkPlan::Mode> ModeNamed(std::string_view word) {
+    using Mode = LinkPlan::Mode;
+    if (word == "auto") return Mode::Auto;
+    if (word == "virtual") return Mode::Virtual;
+    if (word == "parport") return Mode::Parport;
+    if (word == "none") return Mode::None;
+    return std::nullopt;
+}
+
 // Applies one item; false when it is neither a word for all ports nor an assignment.
 bool Apply(std::string_view item, LinkPlan &plan, bool &modeNamed) {
-    if (item == "auto" || item == "virtual" || item == "parport") {
-        plan.mode = item;
+    if (std::optional<LinkPlan::Mode> mode = ModeNamed(item)) {
+        plan.mode = *mode;
         modeNamed = true;
         return true;
     }
@@ -86,7 +92,7 @@ bool Apply(std::string_view item, LinkPlan &plan, bool &modeNamed) {
     std::optional<Assignment> cable = Assigned(item.substr(5));
     if (!cable) return false;
     plan.lpt[lpt - 1] = *cable;
-    if (!modeNamed) plan.mode = "none";
+    if (!modeNamed) plan.mode = LinkPlan::Mode::None;
     return true;
 }
 
@@ -104,24 +110,23 @@ LinkPlan ParseLinkPlan(std::string_view text, std::string_view source, std::ostr
     LinkPlan plan;
     bool modeNamed = false;
     while (!text.empty()) {
-        size_t comma = text.find_first_of(",\n");
-        std::string_view item = Trimmed(text.substr(0, comma));
+        size_t end = text.find_first_of(",#\n");
+        std::string_view item = Trimmed(text.substr(0, end));
         if (!item.empty() && !Apply(item, plan, modeNamed))
             errors << "tarvik: " << source << ": not understood, left out: " << item << '\n';
-        text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
+        if (end != std::string_view::npos && text[end] == '#') end = text.find('\n', end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
     }
     return plan;
 }
 
-std::string LinkFilePath() {
-    std::string configHome = ConfigHome();
-    return configHome.empty() ? "" : configHome + "/tarvik/link";
+std::string LinkFilePath(const Settings &settings) {
+    return settings.configHome.empty() ? "" : settings.configHome + "/tarvik/link";
 }
 
-LinkPlan ConfiguredLinkPlan(std::ostream &errors) {
-    const char *variable = std::getenv("TARVIK_LINK");
-    if (variable && *variable) return ParseLinkPlan(variable, "TARVIK_LINK", errors);
-    std::string path = LinkFilePath();
+LinkPlan ConfiguredLinkPlan(const Settings &settings, std::ostream &errors) {
+    if (!settings.link.empty()) return ParseLinkPlan(settings.link, "TARVIK_LINK", errors);
+    std::string path = LinkFilePath(settings);
     if (std::optional<std::string> text = FileText(path)) return ParseLinkPlan(*text, path, errors);
     return {};
 }

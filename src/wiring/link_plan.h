@@ -1,10 +1,12 @@
 #pragma once
 // What stands behind each printer port, as TARVIK_LINK or the link file asks: a word for the
-// ports as a whole (auto, virtual, parport) and assignments of single ports, comma-separated:
-// lpt1=parport0, lpt2=silver, lpt2=silver:2, lpt3=gray:/dev/ttyUSB0,
-// lpt3=gray:/dev/ttyACM0@115200, lpt1=black:/dev/ttyS0, lpt2=virtual, lpt3=none.
+// ports as a whole (auto, virtual, parport, none) and assignments of single ports, separated by
+// commas or lines: lpt1=parport0, lpt2=silver, lpt2=silver:2, lpt3=gray:/dev/ttyUSB0,
+// lpt3=gray:/dev/ttyACM0@115200, lpt1=black:/dev/ttyS0, lpt2=virtual, lpt3=none. A # begins a
+// comment that runs to the end of its line.
 #include "cables/graylink.h"
 #include "pc/ports.h"
+#include "wiring/settings.h"
 
 #include <ostream>
 #include <string>
@@ -24,9 +26,12 @@ struct Assignment {
 };
 
 struct LinkPlan {
-    // For the ports no assignment names: auto, virtual, parport, or none when only
-    // assignments were given.
-    std::string mode = "auto";
+    // What the ports no assignment names get: every cable found and the virtual TI-86 on the
+    // first port left (Auto), only the calculator (Virtual), only the machine's own printer ports
+    // (Parport), or nothing (None, also when only assignments were given).
+    enum class Mode { Auto, Virtual, Parport, None };
+
+    Mode mode = Mode::Auto;
     Assignment lpt[pc::Ports::Count]; // LPT1..3
 
     bool operator==(const LinkPlan &) const = default;
@@ -36,9 +41,9 @@ struct LinkPlan {
 // where the text came from ("TARVIK_LINK").
 LinkPlan ParseLinkPlan(std::string_view text, std::string_view source, std::ostream &errors);
 
-// The plan TARVIK_LINK gives, or else the link file ($XDG_CONFIG_HOME/tarvik/link, by default
-// ~/.config/tarvik/link), or else auto.
-LinkPlan ConfiguredLinkPlan(std::ostream &errors);
-std::string LinkFilePath(); // empty when there is no configuration folder
+// The plan TARVIK_LINK gives, or else the link file (tarvik/link in the configuration folder),
+// or else auto.
+LinkPlan ConfiguredLinkPlan(const Settings &settings, std::ostream &errors);
+std::string LinkFilePath(const Settings &settings); // empty when there is no configuration folder
 
 } // namespace wiring

@@ -7,7 +7,6 @@
 #include "cables/virtual_ti86.h"
 #include "wiring/calc_faults.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -19,13 +18,12 @@ namespace wiring {
 
 namespace {
 
-using cables::BlackLinkOpening;
 using cables::ByteCablePort;
 using cables::ByteTransport;
-using cables::OpenGrayLink;
-using cables::PpdevOpening;
+using cables::Opening;
 using cables::Problem;
 using Kind = Assignment::Kind;
+using Mode = LinkPlan::Mode;
 
 constexpr uint16_t UsualBase[pc::Ports::Count] = {0x378, 0x278, 0x3BC};
 constexpr const char *VirtualName = "virtual TI-86";
@@ -62,9 +60,8 @@ struct Unusable {
 // One pass of wiring the three ports.
 class Wiring {
   public:
-    Wiring(pc::Machine &machine, bool headless, const LinkSetting &setting,
-           std::set<std::string> &told)
-        : machine_(machine), headless_(headless), setting_(setting), told_(told) {}
+    Wiring(pc::Machine &machine, Pace pace, const LinkSetting &setting, std::set<std::string> &told)
+        : machine_(machine), pace_(pace), setting_(setting), told_(told) {}
 
     void Run();
 
@@ -91,7 +88,7 @@ class Wiring {
     void Tell(const std::string &line) const;
 
     pc::Machine &machine_;
-    bool headless_;
+    Pace pace_;
     const LinkSetting &setting_;
     // The lines already said: wiring again says only what is new.
     std::set<std::string> &told_;
@@ -113,7 +110,8 @@ void Wiring::Note(int lpt, const std::string &device, Problem problem) {
 
 void Wiring::WireParport(int lpt, int index) {
     std::string device = Device(setting_, index);
-    PpdevOpening opening = OpenPpdev(*setting_.system, device, Exists(ProcEntry(setting_, index)));
+    Opening<cables::Ppdev> opening =
+        OpenPpdev(*setting_.system, device, Exists(ProcEntry(setting_, index)));
     if (!opening.port) return Note(lpt, device, opening.problem);
     // A port at its own LPT keeps the kernel's address; one moved elsewhere takes that LPT's.
     std::optional<uint16_t> reported =
@@ -122,42 +120,39 @@ void Wiring::WireParport(int lpt, int index) {
 }
 
 void Wiring::WireByteCable(int lpt, std::unique_ptr<ByteTransport> transport) {
-    auto port = std::make_unique<ByteCablePort>(machine_.clock(), std::move(transport), headless_);
+    auto port = std::make_unique<ByteCablePort>(machine_.clock(), std::move(transport),
+                                                pace_ == Pace::Fast);
     std::string description = port->Describe();
     Attach(lpt, UsualBase[lpt - 1], std::move(port), description);
 }
 
 void Wiring::WireGray(int lpt, const Assignment &cable) {
-    Problem problem;
-    std::unique_ptr<ByteTransport> gray =
-        OpenGrayLink(cable.path, cable.baud, problem.cause, problem.fix);
-    if (!gray) return Note(lpt, "GrayLink " + cable.path, problem);
-    WireByteCable(lpt, std::move(gray));
+    Opening<ByteTransport> opening = cables::OpenGrayLink(cable.path, cable.baud);
+    if (!opening.port) return Note(lpt, "GrayLink " + cable.path, opening.problem);
+    WireByteCable(lpt, std::move(opening.port));
 }
 
 void Wiring::WireBlack(int lpt, const Assignment &cable) {
     std::string device = "BlackLink " + cable.path;
-    BlackLinkOpening opening = OpenBlackLink(*setting_.modem, cable.path);
+    Opening<cables::BlackLink> opening = OpenBlackLink(*setting_.modem, cable.path);
     if (!opening.port) return Note(lpt, device, opening.problem);
-    if (!opening.slow.empty())
-        Tell("tarvik: LPT" + std::to_string(lpt) + " (" + device + "): " + opening.slow + ".");
+    if (!opening.note.empty())
+        Tell("tarvik: LPT" + std::to_string(lpt) + " (" + device + "): " + opening.note + ".");
     Attach(lpt, UsualBase[lpt - 1], std::move(opening.port), device);
 }
 
 void Wiring::WireSilver(int lpt, int which) {
-    Problem problem;
-    std::unique_ptr<ByteTransport> silver =
-        OpenSilverLink(*setting_.usb, which, problem.cause, problem.fix);
-    if (!silver)
+    Opening<ByteTransport> opening = OpenSilverLink(*setting_.usb, which);
+    if (!opening.port)
         return Note(lpt, which == 1 ? "SilverLink" : "SilverLink " + std::to_string(which),
-                    problem);
-    WireByteCable(lpt, std::move(silver));
+                    opening.problem);
+    WireByteCable(lpt, std::move(opening.port));
 }
 
 void Wiring::WireVirtual(int lpt) {
-    auto ti86 = std::make_unique<cables::VirtualTi86>(machine_.clock(), cables::DefaultFolder(),
+    auto ti86 = std::make_unique<cables::VirtualTi86>(machine_.clock(), setting_.calcFolder,
                                                       setting_.calcFaults);
-    ti86->SetBitMicros(headless_ ? 0 : cables::VirtualTi86::RealBitMicros);
+    ti86->SetBitMicros(pace_ == Pace::RealCalculator ? cables::VirtualTi86::RealBitMicros : 0);
     // A port whose cable cannot be used says why beside the calculator standing in for it.
     std::string unusable = noted_[lpt - 1] ? machine_.ports.Description(lpt) : "";
     std::string description =
@@ -199,7 +194,7 @@ void Wiring::WireRealPorts() {
         found++;
         if (Free(lpt)) WireParport(lpt, index);
     }
-    if (setting_.plan.mode == "parport" && found == 0 && Free(1))
+    if (setting_.plan.mode == Mode::Parport && found == 0 && Free(1))
         Note(1, Device(setting_, 0), {"no such device", ""});
 }
 
@@ -250,10 +245,10 @@ void Wiring::Run() {
         machine_.ports.Detach(lpt);
         WireAssigned(lpt, Assigned(lpt));
     }
-    const std::string &mode = setting_.plan.mode;
-    if (mode == "auto" || mode == "parport") WireRealPorts();
-    if (mode == "auto") WireSilversPluggedIn();
-    if (mode == "auto" || mode == "virtual") WireVirtualOnFirstFree();
+    Mode mode = setting_.plan.mode;
+    if (mode == Mode::Auto || mode == Mode::Parport) WireRealPorts();
+    if (mode == Mode::Auto) WireSilversPluggedIn();
+    if (mode == Mode::Auto || mode == Mode::Virtual) WireVirtualOnFirstFree();
     Report();
 }
 
@@ -263,20 +258,20 @@ uint16_t KernelBase(const std::string &procDir, int index) {
     return ReportedBase(procDir, index).value_or(UsualBase[index]);
 }
 
-void WireLinks(pc::Machine &machine, bool headless) {
-    LinkSetting setting;
-    setting.plan = ConfiguredLinkPlan(*setting.messages);
-    if (const char *faults = std::getenv("TARVIK_CALC_FAULTS"))
-        setting.calcFaults = wiring::ParseFaults(faults, *setting.messages);
-    WireLinks(machine, headless, setting);
+void WireLinks(pc::Machine &machine, Pace pace, const LinkSetting &setting) {
+    auto told = std::make_shared<std::set<std::string>>();
+    Wiring(machine, pace, setting, *told).Run();
+    machine.OnPortChosen(
+        [&machine, pace, setting, told](int) { Wiring(machine, pace, setting, *told).Run(); });
 }
 
-void WireLinks(pc::Machine &machine, bool headless, const LinkSetting &setting) {
-    auto told = std::make_shared<std::set<std::string>>();
-    Wiring(machine, headless, setting, *told).Run();
-    machine.OnPortChosen([&machine, headless, setting, told](int) {
-        Wiring(machine, headless, setting, *told).Run();
-    });
+void WireLinks(pc::Machine &machine, Pace pace, const Settings &settings, std::ostream &errors) {
+    LinkSetting setting;
+    setting.plan = ConfiguredLinkPlan(settings, errors);
+    setting.calcFolder = settings.calcFolder;
+    setting.calcFaults = ParseFaults(settings.calcFaults, errors);
+    setting.messages = &errors;
+    WireLinks(machine, pace, setting);
 }
 
 } // namespace wiring

@@ -7,15 +7,23 @@
 #include "cables/virtual_ti86.h"
 #include "pc/machine.h"
 #include "wiring/link_plan.h"
+#include "wiring/settings.h"
 
 #include <iostream>
 #include <string>
 
 namespace wiring {
 
+// Whose pace the far side keeps. Where someone watches the window (RealCalculator) the virtual
+// TI-86 takes a real one's time for each bit. Where nobody does (Fast: the commands, the headless
+// host) it goes as fast as the program, and a wait for a cable's bytes sleeps a little, moving a
+// clock that does not follow real time on by as much.
+enum class Pace { RealCalculator, Fast };
+
 // What the wiring looks at; the defaults are the real machine's.
 struct LinkSetting {
     LinkPlan plan;                          // as TARVIK_LINK or the link file asks
+    std::string calcFolder;                 // where the virtual TI-86 keeps its memory
     cables::VirtualTi86::Faults calcFaults; // as TARVIK_CALC_FAULTS asks of the virtual TI-86
     std::string devDir = "/dev";
     std::string procDir = "/proc/sys/dev/parport";
@@ -26,10 +34,11 @@ struct LinkSetting {
 };
 
 // Wires LPT1..3 as the plan asks, and again each time the program chooses another port, so a
-// cable plugged in since is found. In the window (headless false) the virtual TI-86 runs at a
-// real calculator's pace.
-void WireLinks(pc::Machine &machine, bool headless);
-void WireLinks(pc::Machine &machine, bool headless, const LinkSetting &setting);
+// cable plugged in since is found. What a front end put in front of the ports stays there.
+void WireLinks(pc::Machine &machine, Pace pace, const LinkSetting &setting);
+// As the settings ask, on the real machine; what they do not understand is said on errors.
+void WireLinks(pc::Machine &machine, Pace pace, const Settings &settings,
+               std::ostream &errors = std::cerr);
 
 // The base address the kernel reports for parportN (index 0..2), or the usual one for that LPT.
 uint16_t KernelBase(const std::string &procDir, int index);

@@ -1,8 +1,6 @@
 #include "wiring/program_path.h"
 
-#include <cstdlib>
 #include <filesystem>
-#include <pwd.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -25,17 +23,6 @@ std::string StartPath(const std::string &programPath, const std::string &configH
     fs::path home = fs::path(configHome) / "tarvik";
     fs::create_directories(home, ignored);
     return (home / fs::path(programPath).filename()).string();
-}
-
-std::string ConfigHome() {
-    const char *xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg && *xdg == '/') return xdg;
-    const char *home = std::getenv("HOME");
-    if (!home || !*home) {
-        const passwd *user = getpwuid(getuid());
-        home = user ? user->pw_dir : nullptr;
-    }
-    return home && *home ? std::string(home) + "/.config" : std::string();
 }
 
 } // namespace wiring

@@ -10,7 +10,5 @@ std::string ProgramPath();
 // unless no tarvik.ini is beside it and that folder may not be written (an installed program);
 // then a path in configHome/tarvik, which is created if missing.
 std::string StartPath(const std::string &programPath, const std::string &configHome);
-// configHome from the environment: $XDG_CONFIG_HOME, or ~/.config.
-std::string ConfigHome();
 
 } // namespace wiring

@@ -14,7 +14,11 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <sstream>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -276,6 +280,43 @@ TEST_F(CommandsTest, CommandsInARowOverAGrayLink) {
     }
 }
 
+// Stopped while it waits for a calculator that never answers, a command puts the tty of its
+// GrayLink back as it found it.
+TEST_F(CommandsTest, ASignalLeavesTheTtyAsItWasFound) {
+    int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    std::string link = "lpt1=gray:" + std::string(ptsname(master));
+    termios before{};
+    tcgetattr(master, &before);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        pid_t pid = fork();
+        if (pid == 0) {
+            setenv("TARVIK_LINK", link.c_str(), 1);
+            setenv("XDG_CONFIG_HOME", (dir.Path() / "config").c_str(), 1);
+            if (chdir(pc.c_str()) == 0) execl(TARVIK_EXE, "tarvik", "list", "--lpt", "1", nullptr);
+            _exit(127);
+        }
+        termios raw{};
+        for (int wait = 0; wait < 1000 && tcgetattr(master, &raw) == 0 && (raw.c_lflag & ICANON);
+             wait++)
+            usleep(5000);
+        ASSERT_EQ(raw.c_lflag & ICANON, 0u) << "the command made the tty raw";
+        kill(pid, signal);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        termios after{};
+        tcgetattr(master, &after);
+        EXPECT_EQ(after.c_lflag, before.c_lflag);
+        EXPECT_EQ(after.c_iflag, before.c_iflag);
+        EXPECT_EQ(after.c_oflag, before.c_oflag);
+    }
+    close(master);
+}
+
 TEST_F(CommandsTest, ProgressOnATerminalOnly) {
     ProgramRun quiet = Tarvik({"get", "MAZE"});
     EXPECT_EQ(0, quiet.status);
@@ -319,7 +360,7 @@ TEST_F(CommandsTest, ACaseBlindMatchMustBeUnique) {
     }
     ProgramRun run = Tarvik({"get", "ab"}, {}, twins);
     EXPECT_EQ(1, run.status);
-    EXPECT_EQ("tarvik: ab: no such variable\n", run.err);
+    EXPECT_EQ("tarvik: ab: ambiguous: AB or Ab\n", run.err);
     run = Tarvik({"get", "Ab"}, {}, twins);
     EXPECT_EQ(0, run.status) << run.err;
     EXPECT_EQ(VarFile({{0x12, "Ab", {1}}}), ReadBytes(pc / "Ab.86p"));
@@ -385,12 +426,54 @@ TEST_F(CommandsTest, AGetThatFailsKeepsTheOldFile) {
 }
 
 TEST_F(CommandsTest, FilesThatCannotBeSent) {
+    Empty(calc);
+    Bytes cut = VarFile({{0x12, "CUT", Bytes(11, 1)}});
+    cut.resize(70); // of its 79
+    std::string readme = "# Notes\n";
     WriteBytes(pc / "notes.txt", Bytes(100, 'x'));
-    ProgramRun run = Tarvik({"send", "missing.86p", "notes.txt"});
+    WriteBytes(pc / "cut.86p", cut);
+    WriteBytes(pc / "empty.86p", {});
+    WriteBytes(pc / "README.86p", Bytes(readme.begin(), readme.end()));
+    fs::create_directory(pc / "dir.86g");
+    ProgramRun run = Tarvik(
+        {"send", "missing.86p", "notes.txt", "cut.86p", "empty.86p", "README.86p", "dir.86g"});
     EXPECT_EQ(1, run.status);
     EXPECT_EQ("tarvik: missing.86p: no such file\n"
-              "tarvik: notes.txt: not a variable or group file\n",
+              "tarvik: notes.txt: not a variable or group file\n"
+              "tarvik: cut.86p: not a TI-86 variable file (shorter than its length says)\n"
+              "tarvik: empty.86p: not a TI-86 variable file (empty)\n"
+              "tarvik: README.86p: not a TI-86 variable file (no **TI86** signature)\n"
+              "tarvik: dir.86g: is a directory\n",
               run.err);
+    EXPECT_TRUE(Memory(calc).empty()) << "nothing of them reached the calculator";
+}
+
+// Other writers get the checksum wrong: said, and the file sent all the same.
+TEST_F(CommandsTest, AWrongChecksumIsOnlyAWarning) {
+    Empty(calc);
+    Bytes file = VarFile({{0x12, "SUM", {1, 2, 3}}});
+    file.back() ^= 0x40;
+    WriteBytes(pc / "SUM.86p", file);
+    ProgramRun run = Tarvik({"send", "SUM.86p"});
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ("tarvik: SUM.86p: its checksum does not match its data; sent all the same\n",
+              run.err);
+    std::vector<ti86::Variable> memory = Memory(calc);
+    ASSERT_EQ(1u, memory.size());
+    EXPECT_EQ((Bytes{1, 2, 3}), memory[0].data);
+}
+
+TEST_F(CommandsTest, ANameTwiceIsGotOnce) {
+    ProgramRun run = Tarvik({"get", "A", "A", "a"});
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_EQ("A.86n\n", run.out);
+    run = Tarvik({"group", "g", "A", "A"});
+    EXPECT_EQ(0, run.status) << run.err;
+    uint32_t free = 0;
+    std::vector<ti86::Variable> memory = Memory(calc, &free);
+    auto a = std::find_if(memory.begin(), memory.end(), [](auto &v) { return v.name == "A"; });
+    ASSERT_NE(a, memory.end());
+    EXPECT_EQ(VarFile({{a->type, a->name, a->data}}), ReadBytes(pc / "g.86g"));
 }
 
 TEST_F(CommandsTest, SomethingInTheWayCannotBeWritten) {
@@ -403,6 +486,9 @@ TEST_F(CommandsTest, SomethingInTheWayCannotBeWritten) {
     run = Tarvik({"get", "A", "-d", "plain/sub"});
     EXPECT_EQ(1, run.status);
     EXPECT_EQ("tarvik: plain/sub: cannot write\n", run.err);
+    run = Tarvik({"get", "A", "-d", "plain"});
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ("tarvik: plain: not a directory\n", run.err);
 }
 
 TEST_F(CommandsTest, FilesGoWhereTheirPathsSay) {
@@ -525,8 +611,12 @@ TEST_F(CommandsTest, VariablesNamedLikePatternsAreGot) {
 // The PC's DOS would read these names as other paths: nothing is written, and that is said.
 TEST_F(CommandsTest, NamesThePcReadsAsPathsAreRefused) {
     fs::create_directories(pc / "q");
-    for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{
-             {"group", "q\\r.86g", "A"}, {"shot", "q\\s.png"}, {"shot", "c:s.bmp"}}) {
+    WriteBytes(pc / "q\\a.86n", VarFile({{0x00, "A", {1}}}));
+    for (const std::vector<std::string> &args :
+         std::vector<std::vector<std::string>>{{"group", "q\\r.86g", "A"},
+                                               {"shot", "q\\s.png"},
+                                               {"shot", "c:s.bmp"},
+                                               {"send", "q\\a.86n"}}) { // read as q/a.86n
         SCOPED_TRACE(args[1]);
         ProgramRun run = Tarvik(args);
         EXPECT_EQ(1, run.status);
@@ -535,7 +625,7 @@ TEST_F(CommandsTest, NamesThePcReadsAsPathsAreRefused) {
                   run.err);
     }
     EXPECT_TRUE(fs::is_empty(pc / "q"));
-    EXPECT_EQ(1, std::distance(fs::directory_iterator(pc), {})) << "q alone";
+    EXPECT_EQ(2, std::distance(fs::directory_iterator(pc), {})) << "q and q\\a.86n alone";
 }
 
 // Someone plants a link where the hidden file that stands in for the new one goes: what it
@@ -598,13 +688,17 @@ TEST_F(CommandsTest, UsageErrors) {
              {{"list", "--lpt", "4"}, "--lpt takes 1, 2 or 3"},
              {{"list", "--lpt"}, "--lpt needs a value"},
              {{"list", "--nope"}, "no option --nope"},
-             {{"send", "-d", "x", "a.86p"}, "-d is for get only"},
+             {{"send", "-d", "x", "a.86p"}, "-d is for get and receive"},
              {{"list", "--all"}, "--all is for get and group"},
              {{"list", "--all=1"}, "--all takes no value"},
              {{"list", "--lpt=9"}, "--lpt takes 1, 2 or 3"},
              {{"list", "--nope=3"}, "no option --nope"},
              {{"list", "-x"}, "no option -x"},
              {{"get", "A", "-d"}, "-d needs a value"},
+             {{"get", ""}, "get: '' is no name"},
+             {{"get", "A", ""}, "get: '' is no name"},
+             {{"group", "", "A"}, "group: '' is no file name"},
+             {{"group", "g", ""}, "group: '' is no name"},
          }) {
         SCOPED_TRACE(k.problem);
         ProgramRun run = RunRaw(k.args);
@@ -653,6 +747,86 @@ TEST_F(CommandsTest, NoCableOnThePort) {
     EXPECT_EQ(1, run.status);
     EXPECT_EQ("", run.out);
     EXPECT_EQ("tarvik: LPT2: no cable\n", run.err);
+}
+
+// A calculator holding A, B and C (10 bytes each) that goes wrong once: what is on disk and what
+// the command says agree, file by file, and a failure costs only its own variable. The places
+// count from the command's start: the listing moves 102 bytes, of which the calculator sends 71;
+// A's conversation then moves 58 more, the PC's last acknowledgement 4 of them.
+struct FaultCase {
+    const char *name;
+    std::vector<std::string> args;
+    const char *faults;
+    std::string out, err;
+    std::vector<std::string> files;
+};
+
+struct OneFault : CommandsTest, ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(OneFault, DiskAndWordsAgree) {
+    const FaultCase &k = GetParam();
+    Empty(calc);
+    {
+        pc::VirtualClock clock;
+        cables::VirtualTi86 ti86(clock, calc.string());
+        for (const char *name : {"A", "B", "C"})
+            ti86.Put({0x00, name, Bytes(10, uint8_t(name[0]))});
+    }
+    ProgramRun run = Tarvik(k.args, {{"TARVIK_CALC_FAULTS", k.faults}});
+    EXPECT_EQ(k.err.empty() ? 0 : 1, run.status);
+    EXPECT_EQ(k.out, run.out);
+    EXPECT_EQ(k.err, run.err);
+    std::vector<std::string> files;
+    for (const auto &entry : fs::directory_iterator(pc))
+        files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(k.files, files);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, OneFault,
+    ::testing::Values(
+        // A's length word damaged: A times out, and B and C are still asked for.
+        FaultCase{"GetAllPastATimeOut",
+                  {"get", "--all"},
+                  "corrupt=77",
+                  "B.86n\nC.86n\n",
+                  "tarvik: A: time-out\n",
+                  {"B.86n", "C.86n"}},
+        // Silent from the PC's last acknowledgement of A on: A came whole.
+        FaultCase{
+            "GetWholeBeforeTheLastAck", {"get", "A"}, "silent-after=157", "A.86n\n", "", {"A.86n"}},
+        FaultCase{"GetCutShort", {"get", "A"}, "silent-after=150", "", "tarvik: A: time-out\n", {}},
+        // A byte of B's data damaged: no group file at all.
+        FaultCase{"GroupDamaged",
+                  {"group", "g", "--all"},
+                  "corrupt=130",
+                  "",
+                  "tarvik: g.86g: time-out\n",
+                  {}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// TARVIK_LINK=none is no cable anywhere; a cable that cannot be used is said once, with its cause
+// and its fix.
+TEST_F(CommandsTest, APortWithNoUsableCableIsOneLine) {
+    ProgramRun none = RunRaw({"list"}, {{"TARVIK_LINK", "none"}});
+    EXPECT_EQ(1, none.status);
+    EXPECT_EQ("tarvik: LPT1: no cable\n", none.err);
+    ProgramRun gray =
+        RunRaw({"list", "--lpt", "2"}, {{"TARVIK_LINK", "lpt2=gray:/nonexistent/tty"}});
+    EXPECT_EQ(1, gray.status);
+    EXPECT_EQ("", gray.out);
+    EXPECT_EQ(1, std::count(gray.err.begin(), gray.err.end(), '\n')) << gray.err;
+    EXPECT_TRUE(gray.err.starts_with("tarvik: LPT2 (GrayLink /nonexistent/tty) cannot be used: "))
+        << gray.err;
+    EXPECT_NE(gray.err.find(" To fix it, "), std::string::npos) << gray.err;
+}
+
+// A relative TARVIK_CALC_DIR is taken where tarvik was started, not in the folder -d names.
+TEST_F(CommandsTest, ARelativeCalculatorFolderIsWhereTheCommandStarted) {
+    Tarvik({"get", "A", "-d", "sub"}, {{"TARVIK_CALC_DIR", "relcalc"}});
+    EXPECT_TRUE(fs::is_directory(pc / "relcalc"));
+    EXPECT_FALSE(fs::exists(pc / "sub" / "relcalc"));
 }
 
 // The calculator never answers: each command gives up on the link on its own, within the

@@ -25,9 +25,9 @@ using Calls = std::vector<std::string>;
 
 TEST(BlackLink, OpensExclusivelyWithBothLinesReleasedAndPutsTheTtyBack) {
     FakeModem fake;
-    cables::BlackLinkOpening opening = cables::OpenBlackLink(fake, "/dev/ttyS0");
+    auto opening = cables::OpenBlackLink(fake, "/dev/ttyS0");
     ASSERT_TRUE(opening.port) << opening.problem.cause;
-    EXPECT_EQ(opening.slow, "");
+    EXPECT_EQ(opening.note, "");
     std::unique_ptr<pc::ParallelPort> port = std::move(opening.port);
     const std::string released = "MSET 0xe"; // DTR, RTS and the ST it found
     EXPECT_EQ(fake.calls,
@@ -89,7 +89,7 @@ TEST(BlackLink, UnusableTtySaysWhyAndHowToFixIt) {
         SCOPED_TRACE(std::string(c.call) + " " + std::to_string(c.error));
         FakeModem fake;
         fake.failures[c.call] = c.error;
-        cables::BlackLinkOpening opening = cables::OpenBlackLink(fake, "/dev/ttyUSB0");
+        auto opening = cables::OpenBlackLink(fake, "/dev/ttyUSB0");
         EXPECT_FALSE(opening.port);
         EXPECT_EQ(opening.problem.cause, c.problem.cause);
         EXPECT_EQ(opening.problem.fix, c.problem.fix);
@@ -103,7 +103,7 @@ TEST(BlackLink, ATtyWithoutModemLinesIsRefused) {
     ASSERT_GE(master, 0);
     ASSERT_EQ(grantpt(master), 0);
     ASSERT_EQ(unlockpt(master), 0);
-    cables::BlackLinkOpening opening = cables::OpenBlackLink(cables::LinuxModem(), ptsname(master));
+    auto opening = cables::OpenBlackLink(cables::LinuxModem(), ptsname(master));
     EXPECT_FALSE(opening.port);
     EXPECT_EQ(opening.problem.cause, "not a serial port with modem lines");
     close(master);
@@ -114,12 +114,12 @@ TEST(BlackLink, SlowLineChangesAreNoted) {
         SCOPED_TRACE(micros);
         FakeModem fake;
         fake.changeMicros = micros;
-        cables::BlackLinkOpening opening = cables::OpenBlackLink(fake, "/dev/ttyUSB0");
+        auto opening = cables::OpenBlackLink(fake, "/dev/ttyUSB0");
         ASSERT_TRUE(opening.port) << "a slow cable is still the user's to try";
         if (micros <= cables::BlackLink::SlowChangeMicros)
-            EXPECT_EQ(opening.slow, "");
+            EXPECT_EQ(opening.note, "");
         else
-            EXPECT_EQ(opening.slow, "its line changes take 9 ms, too slow for the link (most "
+            EXPECT_EQ(opening.note, "its line changes take 9 ms, too slow for the link (most "
                                     "USB-serial adapters are); a real serial port works");
     }
 }
@@ -128,7 +128,7 @@ TEST(BlackLink, SlowLineChangesAreNoted) {
 struct ProgramOnBlackLink : ::testing::Test {
     ProgramOnBlackLink() {
         calc.Put(Str);
-        cables::BlackLinkOpening opening = cables::OpenBlackLink(fake, "/dev/ttyS0");
+        auto opening = cables::OpenBlackLink(fake, "/dev/ttyS0");
         EXPECT_TRUE(opening.port) << opening.problem.cause;
         rig.machine.ports.Attach(1, LinkRig::Lpt1, std::move(opening.port), "BlackLink /dev/ttyS0");
         Out = LinkRig::Lpt1;

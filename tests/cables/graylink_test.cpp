@@ -1,7 +1,9 @@
 // The byte cables' port, the GrayLink on a tty, and the program talking across a real
 // pseudo-terminal to tarvik-ti86 as it talks to the built-in calculator.
+#include "apps/ti86-pty/pty_ti86.h"
 #include "cables/byte_cable.h"
 #include "cables/graylink.h"
+#include "cables/tty.h"
 #include "parallel/calc.h"
 #include "shell/state.h"
 #include "tests/support/far_ti86.h"
@@ -116,7 +118,7 @@ TEST_F(BytePort, WhatCameWhileTheProgramWasAwayIsDropped) {
     ASSERT_EQ(TimedOut, 1);
     TimedOut = 0;
     cable->coming = {0x86, 0x56};
-    rig.clock.Advance(cables::CalcEnd::GiveUpMicros + 1);
+    rig.clock.Advance(ti86::Calculator::GiveUpMicros + 1);
     ToCalc(0x06);
     cable->coming.push_back(0x42);
     EXPECT_EQ(FromCalc(), 0x42);
@@ -153,10 +155,9 @@ struct Pty {
 TEST(GrayLinkTty, RawExclusiveAtItsBaudAndPutBackAtTheEnd) {
     Pty pty;
     termios before = pty.Settings();
-    std::string error, fix;
     for (unsigned baud : {9600u, 115200u}) {
-        auto gray = cables::OpenGrayLink(pty.path, baud, error, fix);
-        ASSERT_NE(gray, nullptr) << error;
+        std::unique_ptr<cables::ByteTransport> gray = cables::OpenGrayLink(pty.path, baud).port;
+        ASSERT_NE(gray, nullptr);
         termios raw = pty.Settings();
         EXPECT_EQ(cfgetospeed(&raw), baud == 9600 ? B9600 : B115200);
         EXPECT_EQ(raw.c_cflag & (CSIZE | PARENB | CSTOPB | CRTSCTS), unsigned(CS8));
@@ -195,14 +196,14 @@ TEST(GrayLinkTty, ACableThatCannotBeUsedSaysWhy) {
     };
     testsupport::TempDir dir;
     dir.File("plain");
-    for (const Case &c : {Case{"/nonexistent/ttyUSB9", 9600, "No such file or directory", "plug"},
+    for (const Case &c : {Case{"/nonexistent/ttyUSB9", 9600, "no such device", "plug"},
                           Case{(dir.Path() / "plain").string(), 9600, "not a serial port", ""},
                           Case{"/dev/null", 12345, "no such baud rate: 12345", "115200"}}) {
         SCOPED_TRACE(c.path);
-        std::string error, fix;
-        EXPECT_EQ(cables::OpenGrayLink(c.path, c.baud, error, fix), nullptr);
-        EXPECT_EQ(error, c.error);
-        EXPECT_NE(fix.find(c.fix), std::string::npos) << fix;
+        cables::Opening<cables::ByteTransport> opening = cables::OpenGrayLink(c.path, c.baud);
+        EXPECT_EQ(opening.port, nullptr);
+        EXPECT_EQ(opening.problem.cause, c.error);
+        EXPECT_NE(opening.problem.fix.find(c.fix), std::string::npos) << opening.problem.fix;
     }
 }
 
@@ -210,10 +211,41 @@ TEST(GrayLinkTty, ATtyTheUserMayNotOpenNamesTheDialoutGroup) {
     if (geteuid() == 0) GTEST_SKIP() << "root may open any tty";
     Pty pty;
     ASSERT_EQ(chmod(pty.path.c_str(), 0), 0);
-    std::string error, fix;
-    EXPECT_EQ(cables::OpenGrayLink(pty.path, 9600, error, fix), nullptr);
-    EXPECT_EQ(error, "Permission denied");
-    EXPECT_NE(fix.find("sudo usermod -aG dialout $USER"), std::string::npos) << fix;
+    cables::Opening<cables::ByteTransport> opening = cables::OpenGrayLink(pty.path, 9600);
+    EXPECT_EQ(opening.port, nullptr);
+    EXPECT_EQ(opening.problem.cause, "permission denied");
+    EXPECT_NE(opening.problem.fix.find("sudo usermod -aG dialout $USER"), std::string::npos);
+}
+
+// Root passes the tty's exclusivity; the lock holds for everyone, until the first lets go.
+TEST(GrayLinkTty, ASecondProgramOnTheSameTtyIsToldItIsBusy) {
+    Pty pty;
+    std::unique_ptr<cables::ByteTransport> first = cables::OpenGrayLink(pty.path, 9600).port;
+    ASSERT_NE(first, nullptr);
+    cables::Opening<cables::ByteTransport> second = cables::OpenGrayLink(pty.path, 9600);
+    EXPECT_EQ(second.port, nullptr);
+    EXPECT_EQ(second.problem.cause, "busy, held by another program");
+    EXPECT_EQ(second.problem.fix, "close the other program that has it open");
+    first.reset();
+    EXPECT_NE(cables::OpenGrayLink(pty.path, 9600).port, nullptr);
+}
+
+// What a signal handler calls before the program ends: the tty as it was found, though the
+// cable still holds it.
+TEST(GrayLinkTty, TheFoundSettingsGoBackOnEveryTtyHeld) {
+    Pty first, second;
+    termios before = first.Settings();
+    auto one = cables::OpenGrayLink(first.path, 9600).port;
+    auto two = cables::OpenGrayLink(second.path, 115200).port;
+    ASSERT_TRUE(one && two);
+    ASSERT_NE(first.Settings().c_lflag, before.c_lflag);
+    cables::RestoreOpenTtys();
+    for (const Pty *pty : {&first, &second}) {
+        termios after = pty->Settings();
+        EXPECT_EQ(after.c_lflag, before.c_lflag);
+        EXPECT_EQ(after.c_iflag, before.c_iflag);
+        EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before));
+    }
 }
 
 TEST(GrayLinkWiring, TheTitleNamesTheCableOrWhyItCannotBeUsed) {
@@ -224,16 +256,16 @@ TEST(GrayLinkWiring, TheTitleNamesTheCableOrWhyItCannotBeUsed) {
     setting.messages = &messages;
     setting.plan = wiring::ParseLinkPlan("lpt2=gray:" + pty.path + ",lpt3=gray:/nonexistent/tty",
                                          "TARVIK_LINK", messages);
-    wiring::WireLinks(rig.machine, true, setting);
+    wiring::WireLinks(rig.machine, wiring::Pace::Fast, setting);
     EXPECT_EQ(rig.machine.ports.Description(1), "");
     EXPECT_EQ(rig.machine.ports.Description(2), "GrayLink " + pty.path);
     EXPECT_EQ(rig.machine.ports.Base(2), 0x278);
     EXPECT_EQ(rig.machine.ports.Description(3),
-              "GrayLink /nonexistent/tty unusable: No such file or directory");
+              "GrayLink /nonexistent/tty unusable: no such device");
     EXPECT_EQ(rig.machine.ports.Port(3), nullptr);
-    EXPECT_EQ(messages.str(), "tarvik: LPT3 (GrayLink /nonexistent/tty) cannot be used: No such "
-                              "file or directory. To fix it, plug the cable in, or name the tty "
-                              "it appears as. LPT3 stays unconnected.\n");
+    EXPECT_EQ(messages.str(), "tarvik: LPT3 (GrayLink /nonexistent/tty) cannot be used: no such "
+                              "device. To fix it, plug the cable in, or name the tty it appears "
+                              "as. LPT3 stays unconnected.\n");
 }
 
 // Choosing a port wires every port again; what the user was told already is not told twice.
@@ -243,10 +275,10 @@ TEST(GrayLinkWiring, WiringAgainSaysOnlyWhatIsNew) {
     wiring::LinkSetting setting;
     setting.messages = &messages;
     setting.plan = wiring::ParseLinkPlan("lpt3=gray:/nonexistent/tty", "TARVIK_LINK", messages);
-    wiring::WireLinks(rig.machine, true, setting);
+    wiring::WireLinks(rig.machine, wiring::Pace::Fast, setting);
     std::string told = messages.str();
-    EXPECT_EQ(PortAddr(3), 0);
-    EXPECT_EQ(PortAddr(2), 0);
+    rig.machine.ChoosePort(3);
+    rig.machine.ChoosePort(2);
     EXPECT_EQ(messages.str(), told);
     EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1);
 }
@@ -260,10 +292,11 @@ TEST(GrayLinkWiring, ChoosingAPortSetsItUpAgain) {
     wiring::LinkSetting setting;
     setting.messages = &messages;
     setting.plan = wiring::ParseLinkPlan("lpt2=gray:" + path, "TARVIK_LINK", messages);
-    wiring::WireLinks(rig.machine, true, setting);
+    wiring::WireLinks(rig.machine, wiring::Pace::Fast, setting);
     EXPECT_EQ(rig.machine.ports.Port(2), nullptr);
     Pty pty;
     fs::create_symlink(pty.path, path);
+    rig.machine.ChoosePort(2);
     EXPECT_EQ(PortAddr(2), 0x278);
     EXPECT_EQ(rig.machine.ports.Description(2), "GrayLink " + path);
 }
@@ -310,7 +343,8 @@ Outcome Play(Far far, const Scenario &scenario) {
         setting.messages = &errors;
         setting.plan =
             wiring::ParseLinkPlan("lpt1=gray:" + ti86->Path() + "@115200", "test", errors);
-        wiring::WireLinks(c.session().machine(), true, setting); // the built-in one is gone
+        wiring::WireLinks(c.session().machine(), wiring::Pace::Fast,
+                          setting); // the built-in one is gone
     }
     Outcome outcome;
     scenario.script(c);
@@ -390,6 +424,21 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// Each rate a GrayLink can be set to is the rate tarvik-ti86 carries bytes at.
+TEST(FarTi86, EveryRateTheGrayLinkTakesIsPacedAtThatRate) {
+    testsupport::TempDir dir;
+    ti86::Calculator calc(dir.Str());
+    pc::VirtualClock clock;
+    apps::PtyTi86 pty(clock, calc);
+    ASSERT_NE(pty.Path(), "");
+    for (unsigned baud : cables::Bauds()) {
+        SCOPED_TRACE(baud);
+        auto gray = cables::OpenGrayLink(pty.Path(), baud).port;
+        ASSERT_NE(gray, nullptr);
+        EXPECT_EQ(pty.ByteNanos(), cables::SerialBitsPerByte * 1'000'000'000ull / baud);
+    }
+}
+
 // The program may close its end and open it again, as often as it is restarted.
 TEST(FarTi86, TheTerminalOutlivesTheOtherSide) {
     testsupport::TempDir calc;
@@ -397,9 +446,9 @@ TEST(FarTi86, TheTerminalOutlivesTheOtherSide) {
     ASSERT_NE(ti86.Path(), "");
     for (int round = 0; round < 3; round++) {
         SCOPED_TRACE(round);
-        std::string error, fix;
-        auto gray = cables::OpenGrayLink(ti86.Path(), 115200, error, fix);
-        ASSERT_NE(gray, nullptr) << error;
+        cables::Opening<cables::ByteTransport> opening = cables::OpenGrayLink(ti86.Path(), 115200);
+        ASSERT_NE(opening.port, nullptr) << opening.problem.cause;
+        cables::ByteTransport *gray = opening.port.get();
         const uint8_t screen[] = {0x06, 0x6D, 0x00, 0x00}, ack[] = {0x06, 0x56, 0x00, 0x00};
         gray->Write(screen, sizeof screen);
         gray->Flush();

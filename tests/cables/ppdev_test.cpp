@@ -105,7 +105,7 @@ const std::string Compat = "SETMODE 256";
 TEST(Ppdev, ClaimsExclusivelyInCompatibilityModeAndReleasesAtTheEnd) {
     pc::VirtualClock clock;
     FakePpdev fake(clock);
-    cables::PpdevOpening opening = cables::OpenPpdev(fake, "/dev/parport0", true);
+    auto opening = cables::OpenPpdev(fake, "/dev/parport0", true);
     ASSERT_TRUE(opening.port);
     EXPECT_EQ(fake.calls, (Calls{"open /dev/parport0", "EXCL", "CLAIM", Compat}));
     fake.calls.clear();
@@ -117,7 +117,7 @@ TEST(Ppdev, SharedPortFallsBackToAPlainClaim) {
     pc::VirtualClock clock;
     FakePpdev fake(clock);
     fake.refuseExclusive = true;
-    cables::PpdevOpening opening = cables::OpenPpdev(fake, "/dev/parport1", true);
+    auto opening = cables::OpenPpdev(fake, "/dev/parport1", true);
     ASSERT_TRUE(opening.port);
     EXPECT_EQ(fake.calls, (Calls{"open /dev/parport1", "EXCL", "CLAIM", "close",
                                  "open /dev/parport1", "CLAIM", Compat}));
@@ -132,21 +132,21 @@ TEST(Ppdev, UnusableDeviceSaysWhyAndHowToFixIt) {
     };
     const Case cases[] = {
         {"open", EACCES, true, "permission denied", "sudo usermod -aG lp $USER"},
-        {"open", EBUSY, true, "printer driver lp", "sudo rmmod lp"},
+        {"open", EBUSY, true, "busy, held by another program", "close the other program"},
         {"CLAIM", EBUSY, true, "printer driver lp", "sudo rmmod lp"},
         {"CLAIM", ENXIO, true, "printer driver lp", "sudo rmmod lp"},
         {"CLAIM", EACCES, true, "permission denied", "sudo usermod -aG lp $USER"},
         {"open", ENOENT, true, "no ppdev", "sudo modprobe ppdev"},
         {"open", ENODEV, true, "no ppdev", "sudo modprobe ppdev"},
         {"open", ENOENT, false, "no such device", ""},
-        {"SETMODE", EINVAL, true, "Invalid argument", ""},
+        {"SETMODE", EINVAL, true, "invalid argument", ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.call) + " " + std::to_string(c.error));
         pc::VirtualClock clock;
         FakePpdev fake(clock);
         fake.failures[c.call] = c.error;
-        cables::PpdevOpening opening = cables::OpenPpdev(fake, "/dev/parport0", c.kernelHasPort);
+        auto opening = cables::OpenPpdev(fake, "/dev/parport0", c.kernelHasPort);
         EXPECT_FALSE(opening.port);
         EXPECT_NE(opening.problem.cause.find(c.cause), std::string::npos) << opening.problem.cause;
         EXPECT_NE(opening.problem.fix.find(c.fix), std::string::npos) << opening.problem.fix;
@@ -159,7 +159,7 @@ TEST(Ppdev, BitsOnTheRealPort) {
     pc::VirtualClock peerClock;
     FakePpdev fake(peerClock); // outlives the port, which the machine owns
     LinkRig rig;
-    cables::PpdevOpening opening = cables::OpenPpdev(fake, "/dev/parport0", true);
+    auto opening = cables::OpenPpdev(fake, "/dev/parport0", true);
     rig.machine.ports.Attach(1, LinkRig::Lpt1, std::move(opening.port), "/dev/parport0");
     Out = LinkRig::Lpt1;
     In = LinkRig::Lpt1 + 1;
@@ -184,7 +184,7 @@ TEST(Ppdev, BitsOnTheRealPort) {
 // The machine: device files and /proc entries in folders of the test's own.
 struct Wiring {
     Wiring() {
-        setenv("TARVIK_CALC_DIR", (calcDir.Path() / "ti86").c_str(), 1);
+        setting.calcFolder = (calcDir.Path() / "ti86").string();
         setting.devDir = dev.Str();
         setting.procDir = proc.Str();
         setting.system = &fake;
@@ -213,8 +213,8 @@ TEST(Links, RealPortsWithTheKernelsBaseAddresses) {
     Wiring m;
     m.Port(0, "888\t1912\n");
     m.Port(2);
-    m.setting.plan.mode = "auto";
-    wiring::WireLinks(m.rig.machine, true, m.setting);
+    m.setting.plan = wiring::ParseLinkPlan("auto", "TARVIK_LINK", m.messages);
+    wiring::WireLinks(m.rig.machine, wiring::Pace::Fast, m.setting);
     EXPECT_EQ(m.rig.machine.ports.Base(1), 888);
     EXPECT_EQ(m.rig.machine.ports.Description(1), m.Device(0));
     EXPECT_EQ(m.rig.machine.ports.Base(2), 0x278) << "the first port left is the calculator's";
@@ -236,8 +236,8 @@ TEST(Links, UnusablePortIsAbsentAndTheUserIsTold) {
         Wiring m;
         m.Port(0);
         m.fake.failures["open"] = EACCES;
-        m.setting.plan.mode = c.mode;
-        wiring::WireLinks(m.rig.machine, true, m.setting);
+        m.setting.plan = wiring::ParseLinkPlan(c.mode, "TARVIK_LINK", m.messages);
+        wiring::WireLinks(m.rig.machine, wiring::Pace::Fast, m.setting);
         std::string noted = m.Device(0) + c.description;
         if (c.virtualOnLpt1) {
             EXPECT_EQ(m.rig.machine.ports.Description(1), "virtual TI-86 (" + noted + ")");
@@ -267,8 +267,8 @@ TEST(Links, WithoutRealPorts) {
         SCOPED_TRACE(c.mode);
         Wiring m;
         if (c.realPort) m.Port(0);
-        m.setting.plan.mode = c.mode;
-        wiring::WireLinks(m.rig.machine, true, m.setting);
+        m.setting.plan = wiring::ParseLinkPlan(c.mode, "TARVIK_LINK", m.messages);
+        wiring::WireLinks(m.rig.machine, wiring::Pace::Fast, m.setting);
         std::string description = m.rig.machine.ports.Description(1);
         EXPECT_TRUE(description.ends_with(c.description)) << description;
         EXPECT_TRUE(m.fake.calls.empty());
@@ -281,29 +281,27 @@ TEST(Links, TheVirtualCalculatorTakesItsFaults) {
     for (const char *mode : {"virtual", "auto"}) {
         SCOPED_TRACE(mode);
         Wiring m;
-        m.setting.plan.mode = mode;
+        m.setting.plan = wiring::ParseLinkPlan(mode, "TARVIK_LINK", m.messages);
         m.setting.calcFaults = {.freeMemory = 123};
-        wiring::WireLinks(m.rig.machine, true, m.setting);
+        wiring::WireLinks(m.rig.machine, wiring::Pace::Fast, m.setting);
         auto *calc = dynamic_cast<cables::VirtualTi86 *>(m.rig.machine.ports.Port(1));
         ASSERT_NE(calc, nullptr);
         EXPECT_EQ(calc->FreeMemory(), 123u);
     }
 }
 
-// TARVIK_CALC_FAULTS, read once: a word it does not understand is named on one line, however
+// The faults the settings give, read once: a word not understood is named on one line, however
 // often the ports are wired again.
-TEST(Links, CalculatorFaultsComeFromTheEnvironment) {
+TEST(Links, CalculatorFaultsComeFromTheSettings) {
     Wiring m;
-    setenv("TARVIK_LINK", "virtual", 1);
-    setenv("TARVIK_CALC_FAULTS", "free=77,slow", 1);
-    ::testing::internal::CaptureStderr();
-    wiring::WireLinks(m.rig.machine, true);
-    m.rig.machine.PeekWord(0x40, 0x0A); // the program chooses LPT2, then LPT1 again
-    m.rig.machine.PeekWord(0x40, 0x08);
-    std::string said = ::testing::internal::GetCapturedStderr();
-    unsetenv("TARVIK_LINK");
-    unsetenv("TARVIK_CALC_FAULTS");
-    EXPECT_EQ(said, "tarvik: calculator fault not understood: slow\n");
+    wiring::Settings settings;
+    settings.link = "virtual";
+    settings.calcFolder = m.setting.calcFolder;
+    settings.calcFaults = "free=77,slow";
+    wiring::WireLinks(m.rig.machine, wiring::Pace::Fast, settings, m.messages);
+    m.rig.machine.ChoosePort(2); // the program chooses LPT2, then LPT1 again
+    m.rig.machine.ChoosePort(1);
+    EXPECT_EQ(m.messages.str(), "tarvik: calculator fault not understood: slow\n");
     auto *calc = dynamic_cast<cables::VirtualTi86 *>(m.rig.machine.ports.Port(1));
     ASSERT_NE(calc, nullptr);
     EXPECT_EQ(calc->FreeMemory(), 77u);
@@ -315,9 +313,9 @@ TEST(Links, ACalculatorFolderThatCannotBeMadeIsSaid) {
     Wiring m;
     std::ofstream(m.calcDir.Path() / "plain") << "not a folder";
     std::string folder = (m.calcDir.Path() / "plain" / "ti86").string();
-    setenv("TARVIK_CALC_DIR", folder.c_str(), 1);
-    m.setting.plan.mode = "virtual";
-    wiring::WireLinks(m.rig.machine, true, m.setting);
+    m.setting.calcFolder = folder;
+    m.setting.plan = wiring::ParseLinkPlan("virtual", "TARVIK_LINK", m.messages);
+    wiring::WireLinks(m.rig.machine, wiring::Pace::Fast, m.setting);
     std::string reason = "cannot create " + folder + ": Not a directory";
     EXPECT_EQ(m.messages.str(),
               "tarvik: the virtual TI-86's memory will not be kept: " + reason + "\n");

@@ -29,7 +29,7 @@ struct SilverLinkTest : ::testing::Test {
 
     std::unique_ptr<cables::ByteTransport> Open(int which = 1) {
         std::unique_ptr<cables::ByteTransport> link =
-            cables::OpenSilverLink(usb, which, error, fix);
+            testsupport::Opened(cables::OpenSilverLink(usb, which), error, fix);
         fake.calls.clear();
         return link;
     }
@@ -42,7 +42,8 @@ struct SilverLinkTest : ::testing::Test {
 };
 
 TEST_F(SilverLinkTest, OpensConfiguredClaimedAndResetAndIsNamedByItsPort) {
-    std::unique_ptr<cables::ByteTransport> link = cables::OpenSilverLink(usb, 1, error, fix);
+    std::unique_ptr<cables::ByteTransport> link =
+        testsupport::Opened(cables::OpenSilverLink(usb, 1), error, fix);
     ASSERT_TRUE(link) << error;
     EXPECT_EQ(error, "");
     EXPECT_EQ(fake.calls, (Calls{"config 1", "claim 0", "clear 0x81", "clear 0x02"}));
@@ -81,7 +82,8 @@ TEST_F(SilverLinkTest, EndpointsComeFromTheDescriptor) {
         FakeUsb bus;
         bus.devices["1-4"] = &device;
         device.endpoints = c.endpoints;
-        std::unique_ptr<cables::ByteTransport> link = cables::OpenSilverLink(bus, 1, error, fix);
+        std::unique_ptr<cables::ByteTransport> link =
+            testsupport::Opened(cables::OpenSilverLink(bus, 1), error, fix);
         if (c.in.empty()) {
             EXPECT_FALSE(link);
             EXPECT_EQ(error, "not a SilverLink: its interface lacks a bulk endpoint each way");
@@ -172,7 +174,7 @@ TEST_F(SilverLinkTest, UnusableCableSaysWhy) {
         {"open", LIBUSB_ERROR_NO_DEVICE, gone, plugIn},
         {"config", LIBUSB_ERROR_NO_DEVICE, gone, plugIn},
         {"claim", LIBUSB_ERROR_BUSY, "busy, held by another program",
-         "close the other program that uses it"},
+         "close the other program that has it open"},
         {"clear", LIBUSB_ERROR_NO_DEVICE, gone, plugIn},
     };
     for (const Case &c : cases) {
@@ -184,7 +186,7 @@ TEST_F(SilverLinkTest, UnusableCableSaysWhy) {
             bus.openResult = c.result;
         else
             device.failures[c.failing] = c.result;
-        EXPECT_FALSE(cables::OpenSilverLink(bus, 1, error, fix));
+        EXPECT_FALSE(testsupport::Opened(cables::OpenSilverLink(bus, 1), error, fix));
         EXPECT_EQ(error, c.reason);
         EXPECT_EQ(fix, c.fix);
         if (c.failing != "open") {

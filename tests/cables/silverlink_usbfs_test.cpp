@@ -71,7 +71,8 @@ TEST_F(SilverLinkUsbfs, TalksThroughTheEndpointsItsDescriptorNames) {
     FakeSilverLink &fake = TheBus().nonstandard;
     fake.memory().Store({0x12, "PRG", {0x02, 0x00, 0xAA, 0x55}});
     fake.calls.clear();
-    std::unique_ptr<cables::ByteTransport> link = cables::OpenSilverLink(2, error, fix);
+    std::unique_ptr<cables::ByteTransport> link =
+        testsupport::Opened(cables::OpenSilverLink(2), error, fix);
     ASSERT_TRUE(link) << error;
     EXPECT_EQ(link->Describe(), "SilverLink (USB 1-4)");
     EXPECT_EQ(fake.calls, (Calls{"claim 0", "clear 0x83", "clear 0x04"}));
@@ -90,7 +91,8 @@ TEST_F(SilverLinkUsbfs, TalksThroughTheEndpointsItsDescriptorNames) {
 
 TEST_F(SilverLinkUsbfs, AStallIsClearedThroughUsbfs) {
     FakeSilverLink &fake = TheBus().onHub;
-    std::unique_ptr<cables::ByteTransport> link = cables::OpenSilverLink(1, error, fix);
+    std::unique_ptr<cables::ByteTransport> link =
+        testsupport::Opened(cables::OpenSilverLink(1), error, fix);
     ASSERT_TRUE(link) << error;
     fake.calls.clear();
     fake.failures["out"] = LIBUSB_ERROR_PIPE;
@@ -103,7 +105,8 @@ TEST_F(SilverLinkUsbfs, AStallIsClearedThroughUsbfs) {
 
 TEST_F(SilverLinkUsbfs, ACableUnpluggedWhileOpenRefusesWhatFollows) {
     Bus &bus = TheBus();
-    std::unique_ptr<cables::ByteTransport> link = cables::OpenSilverLink(3, error, fix);
+    std::unique_ptr<cables::ByteTransport> link =
+        testsupport::Opened(cables::OpenSilverLink(3), error, fix);
     ASSERT_TRUE(link) << error;
     bus.ports[2]->Unplug();
     const uint8_t byte = 0x06;

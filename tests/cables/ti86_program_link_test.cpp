@@ -69,6 +69,59 @@ TEST_F(ProgramLink, AByteWaitedForInVainLeavesTheCalculatorReady) {
     EXPECT_EQ(TimedOut, 0);
 }
 
+// PC software that leaves an exchange early and starts the next at once, as the most widely used
+// client does with real calculators: each next exchange is answered without a time-out.
+void ProbeTheScreen() { // takes the screen and leaves its DATA unacknowledged
+    EPacket(SCR);
+    EXPECT_EQ(PacketType(), ACK);
+    EXPECT_EQ(PacketType(), DATA);
+    WasteBytes(int16_t(GenData + 2));
+}
+
+void AskFreeMemory() { // ends the listing with EOT in place of its ACK
+    DPacket(REQ, 5);
+    SendVarHeader(0, 0x15, 0, "", 0);
+    EXPECT_EQ(PacketType(), ACK);
+    EXPECT_EQ(PacketType(), DATA);
+    WasteBytes(int16_t(GenData + 2));
+    EPacket(EOT);
+}
+
+void AbandonARequest(const ti86::Variable &variable) { // takes its header and asks no more
+    DPacket(REQ, uint16_t(4 + variable.name.size()));
+    SendVarHeader(uint16_t(variable.data.size()), variable.type, uint8_t(variable.name.size()),
+                  variable.name.c_str(), 0);
+    EXPECT_EQ(PacketType(), ACK);
+    EXPECT_EQ(PacketType(), VAR);
+    WasteBytes(int16_t(GenData + 2));
+    EPacket(ACK);
+}
+
+TEST_F(ProgramLink, AnExchangeLeftEarlyGivesWayToTheNext) {
+    const ti86::Variable str{0x0C, "STR", {0x02, 0x00, 'O', 'K'}};
+    calc->Put(str);
+    struct Case {
+        const char *what;
+        void (*leave)();
+    } cases[] = {{"screen left unacknowledged", ProbeTheScreen},
+                 {"listing ended with EOT", AskFreeMemory},
+                 {"request abandoned after its header", [] {
+                      AbandonARequest({0x0C, "STR", {0x02, 0x00, 'O', 'K'}});
+                  }}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.leave();
+        EXPECT_EQ(testsupport::ListCalculator().variables,
+                  testsupport::AsListed(calc->Variables()));
+        c.leave();
+        EXPECT_EQ(testsupport::GetVariable(str), str.data);
+        c.leave();
+        ProbeTheScreen();
+        EXPECT_EQ(TimedOut, 0);
+        TimedOut = 0;
+    }
+}
+
 TEST_F(ProgramLink, TimesOutOnAnAbsentCalculator) {
     calc->SetFaults({.absent = true});
     EPacket(SCR);

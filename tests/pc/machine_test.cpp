@@ -79,20 +79,56 @@ class FixedPort : public pc::ParallelPort {
     uint8_t data = 0;
 };
 
-TEST(Machine, BiosTableHoldsThePortBasesAndRemembersTheChoice) {
+TEST(Machine, BiosTableHoldsThePortBases) {
     testsupport::Session session;
     pc::Machine &pc = session.machine();
     auto port = std::make_unique<FixedPort>();
     FixedPort &wired = *port;
     pc.ports.Attach(2, 0x278, std::move(port), "test port");
-    EXPECT_EQ(pc.ChosenLpt(), 1);
     EXPECT_EQ(peek(0x40, 0x08), 0);
     EXPECT_EQ(peek(0x40, 0x0A), 0x278);
-    EXPECT_EQ(pc.ChosenLpt(), 2);
     outportb(0x278, 0x03);
     EXPECT_EQ(wired.data, 0x03);
     EXPECT_EQ(peek(0x40, 0x0C), 0);
-    EXPECT_EQ(pc.ChosenLpt(), 3);
+}
+
+// Only the program's choice of a port tells the wiring: reading the table is no choice.
+TEST(Machine, APortIsChosenOnlyWhenTheProgramSaysSo) {
+    testsupport::Session session;
+    pc::Machine &pc = session.machine();
+    std::vector<int> told;
+    pc.OnPortChosen([&told](int lpt) { told.push_back(lpt); });
+    EXPECT_EQ(pc.ChosenLpt(), 1);
+    peek(0x40, 0x0A);
+    peek(0x40, 0x0C);
+    EXPECT_EQ(pc.ChosenLpt(), 1);
+    ChoosePrinterPort(2);
+    ChoosePrinterPort(2); // the same again is no change
+    ChoosePrinterPort(4); // nothing there to choose
+    ChoosePrinterPort(1);
+    EXPECT_EQ(told, (std::vector<int>{2, 1}));
+    EXPECT_EQ(pc.ChosenLpt(), 1);
+}
+
+// A front put before the ports stands before every port attached, then or later.
+TEST(Machine, AFrontStandsBeforeEveryPortAttached) {
+    testsupport::Session session;
+    pc::Ports &ports = session.machine().ports;
+    ports.Attach(1, 0x378, std::make_unique<FixedPort>(), "one");
+    std::vector<pc::ParallelPort *> behind;
+    ports.PutInFront([&behind](std::unique_ptr<pc::ParallelPort> port) {
+        behind.push_back(port.get());
+        return std::make_unique<pc::ForwardingPort>(std::move(port));
+    });
+    auto later = std::make_unique<FixedPort>();
+    FixedPort &second = *later;
+    ports.Attach(2, 0x278, std::move(later), "two");
+    ASSERT_EQ(behind.size(), 2u);
+    EXPECT_EQ(behind[1], &second);
+    EXPECT_NE(ports.Port(2), &second);
+    outportb(0x278, 0x02);
+    EXPECT_EQ(second.data, 0x02) << "through the front";
+    EXPECT_EQ(ports.Description(2), "two");
 }
 
 TEST(Machine, SpeakerReportsChangesOnly) {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -207,6 +208,20 @@ TEST(Get, DamagedDataLeavesNoFileAndTheNextComes) {
     EXPECT_EQ(VarFile({L1}), c.Read("L1.86l"));
 }
 
+// Each variable is a conversation of its own: after one times out, the next is asked for once
+// the calculator has given up, and comes whole.
+TEST(Get, ATimeOutInOneStillBringsTheRest) {
+    CalcSession c({X, L1, Abc});
+    GetAll(c, [&] {
+        // the first one's data length grows beyond what comes
+        c.calc().SetFaults({.corruptByte = FirstDataByte - 2});
+    });
+    EXPECT_EQ((Names{"ABC.86p", "L1.86l"}), c.PcFiles());
+    EXPECT_EQ(VarFile({L1}), c.Read("L1.86l"));
+    EXPECT_EQ(VarFile({Abc}), c.Read("ABC.86p"));
+    EXPECT_EQ(LastNotice, Notice::TimeOut);
+}
+
 // Deleted on the calculator after the listing: it refuses that one, and the rest still come.
 TEST(Get, MissingVariableIsSkipped) {
     CalcSession c({X, L1, Abc});
@@ -343,6 +358,78 @@ TEST(Get, NothingSelectedDrawsNothing) {
     c.Get().Then([&] { EXPECT_EQ(std::string::npos, c.session().Text().find("Getting")); });
     c.Run();
     EXPECT_TRUE(c.PcFiles().empty());
+}
+
+// Against a scripted calculator holding X, L1 and ABC, whose answers to X go wrong: after X
+// times out, the next variable is a conversation of its own, unless the calculator did not answer
+// at all.
+TEST(GetWire, EachVariableIsItsOwnConversation) {
+    using testsupport::Concat;
+    using testsupport::DataPacket;
+    using testsupport::Header;
+    using testsupport::ScriptedPeer;
+    const std::vector<Entry> held{X, L1, Abc};
+    auto named = [&](const ScriptedPeer::Packet &req) {
+        std::string name(req.begin() + 8, req.begin() + 8 + req[7]);
+        return *std::find_if(held.begin(), held.end(), [&](auto &v) { return v.name == name; });
+    };
+    auto varHeader = [](const Entry &v) {
+        Bytes header{uint8_t(v.data.size()), uint8_t(v.data.size() >> 8), v.type,
+                     uint8_t(v.name.size())};
+        header.insert(header.end(), v.name.begin(), v.name.end());
+        return header;
+    };
+    struct Case {
+        const char *name;
+        bool answersX; // otherwise it says nothing to X at all
+        Names asked, files;
+    } cases[] = {
+        {"X's data cut short", true, {"X", "L1", "ABC"}, {"ABC.86p", "L1.86l"}},
+        {"no answer to X", false, {"X"}, {}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        testsupport::TempDir dir;
+        testsupport::WorkIn cwd{dir.Path()};
+        testsupport::Session s;
+        Names asked;
+        Entry current;
+        auto scripted = std::make_unique<ScriptedPeer>([&](const ScriptedPeer::Packet &packet) {
+            if (packet[1] == REQ) {
+                current = named(packet);
+                asked.push_back(current.name);
+            }
+            if (current.name == "X" && !k.answersX) return ScriptedPeer::Packet{};
+            if (packet[1] == REQ) return Concat(Header(ACK), DataPacket(VAR, varHeader(current)));
+            if (packet[1] != CTS) return ScriptedPeer::Packet{};
+            ScriptedPeer::Packet data = Concat(Header(ACK), DataPacket(DATA, current.data));
+            if (current.name == "X") data[6] += 5; // more announced than comes
+            return data;
+        });
+        s.machine().ports.Attach(1, 0x378, std::move(scripted), "scripted calculator");
+        Out = 0x378;
+        In = 0x379;
+        textmode(16);
+        SetVars();
+        for (const Entry &v : held) {
+            VarType &r = Remote[NumRemote++];
+            snprintf(r.Name, 9, "%s", v.name.c_str());
+            r.NameLength = uint8_t(v.name.size());
+            r.Type = v.type;
+            r.DataSize = uint16_t(v.data.size());
+            r.Selected = 1;
+        }
+        s.Wait(1000); // no key comes to cancel
+        ReceiveFiles();
+        LoseVars();
+        EXPECT_EQ(k.asked, asked);
+        std::vector<std::string> files;
+        for (const auto &entry : std::filesystem::directory_iterator(dir.Path()))
+            files.push_back(entry.path().filename().string());
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(k.files, files);
+        EXPECT_EQ(0, TimedOut);
+    }
 }
 
 } // namespace

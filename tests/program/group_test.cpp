@@ -1,4 +1,5 @@
 // Getting variables into one group file, end to end against the virtual TI-86.
+#include "shell/state.h"
 #include "tests/support/disk_full.h"
 #include "tests/support/ti86_session.h"
 
@@ -126,8 +127,9 @@ TEST(Group, KeyDuringSecondOfThree) {
     EXPECT_EQ(VarFile({X, big}), c.Read("GRP.86g"));
 }
 
-// Whatever stops an entry short, the file holds the whole entries and says so in its length word.
-TEST(Group, FaultsKeepWholeEntries) {
+// Whatever stops an entry short, no group file is left: one that holds less than was asked for
+// would pass for the whole.
+TEST(Group, AFailedGroupLeavesNoFile) {
     const Entry big{0x00, "X", Bytes(1000, 0x55)};
     const Entry big2{0x04, "L1", Bytes(1000, 0x66)};
     // What moves for a variable of name length n before its data: the request, the calculator's
@@ -142,12 +144,11 @@ TEST(Group, FaultsKeepWholeEntries) {
     struct Case {
         const char *name;
         std::function<void(cables::VirtualTi86 &)> fault;
-        std::vector<Entry> kept;
     } cases[] = {
-        {"time-out in the first", [&](auto &ti) { ti.SetFaults(stopInFirst); }, {}},
-        {"time-out in the second", [&](auto &ti) { ti.SetFaults(stopInSecond); }, {big}},
-        {"damaged second", [&](auto &ti) { ti.SetFaults(damageSecond); }, {big, Abc}},
-        {"second missing", [](auto &ti) { ti.Remove("L1"); }, {big, Abc}},
+        {"time-out in the first", [&](auto &ti) { ti.SetFaults(stopInFirst); }},
+        {"time-out in the second", [&](auto &ti) { ti.SetFaults(stopInSecond); }},
+        {"damaged second", [&](auto &ti) { ti.SetFaults(damageSecond); }},
+        {"second missing", [](auto &ti) { ti.Remove("L1"); }},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
@@ -157,10 +158,8 @@ TEST(Group, FaultsKeepWholeEntries) {
         GroupNamed(c, "GRP");
         c.Settle([] {});
         c.Run();
-        EXPECT_EQ(k.kept.empty() ? Names{} : Names{"GRP.86g"}, c.PcFiles());
-        if (!k.kept.empty()) {
-            EXPECT_EQ(VarFile(k.kept), c.Read("GRP.86g"));
-        }
+        EXPECT_EQ(Names{}, c.PcFiles());
+        EXPECT_NE(LastNotice, Notice::None);
     }
 }
 

@@ -253,6 +253,12 @@ Bytes GoodThen(const Bytes &bad) {
     return file;
 }
 
+Bytes WithChecksum(Bytes file, uint16_t sum) {
+    file[file.size() - 2] = uint8_t(sum);
+    file[file.size() - 1] = uint8_t(sum >> 8);
+    return file;
+}
+
 Bytes Truncated(Bytes file, size_t keep) {
     file.resize(keep);
     return file;
@@ -266,29 +272,61 @@ INSTANTIATE_TEST_SUITE_P(
         Sent{"padded names", {{"PAD.86g", VarFile({X, Y}, true)}}, {X, Y}},
         Sent{"name with .86 inside", {{"LIST.862", VarFile({Y})}}, {Y}},
         Sent{"two files", {{"ONE.86p", VarFile({X})}, {"TWO.86s", VarFile({Y})}}, {X, Y}},
-        Sent{"length beyond the file", {{"CUT.86g", WithLength(VarFile({X}), 200)}}, {X}},
-        Sent{"length short of the entries", {{"TWO.86g", WithLength(VarFile({X, Y}), 12)}}, {X}},
+        // A file that is not whole is not sent at all, the next one still is.
+        Sent{"length beyond the file", {{"CUT.86g", WithLength(VarFile({X}), 200)}}, {}},
+        Sent{"length short of the entries", {{"TWO.86g", WithLength(VarFile({X, Y}), 12)}}, {}},
         Sent{"data beyond the file",
              {{"CUT.86g", Truncated(VarFile({X, Y}), 55 + 12 + 10 + 2)}},
-             {X}},
-        Sent{"header beyond the file", {{"CUT.86g", Truncated(VarFile({X, Y}), 55 + 12 + 3)}}, {X}},
+             {}},
+        Sent{"header beyond the file", {{"CUT.86g", Truncated(VarFile({X, Y}), 55 + 12 + 3)}}, {}},
         Sent{"shorter than its header", {{"CUT.86p", Truncated(VarFile({X}), 54)}}, {}},
-        Sent{"no progress", {{"LOOP.86g", GoodThen({0xFC, 0xFF, 0, 0, 0x12, 1, 'Q'})}}, {X}},
+        Sent{"no progress", {{"LOOP.86g", GoodThen({0xFC, 0xFF, 0, 0, 0x12, 1, 'Q'})}}, {}},
         Sent{"name of nine",
              {{"LONG.86g", GoodThen({13, 0, 1, 0, 0x12, 9, 'N', 'I', 'N', 'E', 'L', 'E', 'T', 'T',
                                      'R', 1, 0, 7})}},
-             {X}},
-        // Sent as it stands, the empty name would put one byte more on the wire than the
-        // packet announces, and the next file would not get through.
+             {}},
         Sent{"empty name",
              {{"A0.86g", GoodThen({4, 0, 1, 0, 0x12, 0, 1, 0, 7})}, {"TWO.86s", VarFile({Y})}},
-             {X, Y}}),
+             {Y}},
+        Sent{"wrong checksum", {{"SUM.86s", WithChecksum(VarFile({Y}), 0x1234)}}, {Y}}),
     [](const auto &info) {
         std::string name = info.param.what;
         for (char &c : name)
             if (!isalnum(uint8_t(c))) c = '_';
         return name;
     });
+
+// Files that are not whole variable or group files, as a user comes by them: nothing of them is
+// offered, the notice says so, and a whole file after them still goes.
+TEST_F(SendWireTest, AFileNotWholeIsNotOffered) {
+    const Bytes whole = VarFile({{0x12, "PROG", Bytes(64, 0x3A)}});
+    std::string readme = "# Notes\nNothing here is a calculator's.\n";
+    const std::pair<const char *, Bytes> files[] = {
+        {"CUT.86p", Truncated(VarFile({{0x12, "CUT", Bytes(11, 1)}}), 70)}, // 70 of its 79
+        {"EMPTY.86p", {}},
+        {"README.86p", Bytes(readme.begin(), readme.end())},
+        {"PIECE.86p", Bytes(whole.begin() + 20, whole.begin() + 120)},
+    };
+    for (const auto &[name, bytes] : files) {
+        SCOPED_TRACE(name);
+        LoseVars();
+        NumLocal = 0;
+        LastNotice = Notice::None;
+        Write(name, bytes);
+        Write("GOOD.86p", VarFile({Abc}));
+        std::string notice;
+        Wire([&](const ScriptedPeer::Packet &packet) {
+            if (notice.empty()) notice = s.NoticeText();
+            return Accept(packet);
+        });
+        Select(name);
+        Select("GOOD.86p");
+        SendFiles();
+        EXPECT_EQ(Offered(*peer), (std::vector<std::string>{"ABC"}));
+        EXPECT_EQ(notice, "not a TI-86 variable file");
+        std::filesystem::remove(dir.Path() / name);
+    }
+}
 
 // Listed by its DOS form, a file whose name holds a backslash is sent from that file.
 TEST_F(SendTest, AFileShownByItsDosFormIsSentFromThatFile) {

@@ -171,4 +171,11 @@ std::unique_ptr<cables::UsbDevice> FakeUsb::Open(const std::string &path, int &r
     return device->second->Handle();
 }
 
+std::unique_ptr<cables::ByteTransport> Opened(cables::Opening<cables::ByteTransport> opening,
+                                              std::string &error, std::string &fix) {
+    error = opening.problem.cause;
+    fix = opening.problem.fix;
+    return std::move(opening.port);
+}
+
 } // namespace testsupport

@@ -73,6 +73,10 @@ class FakeSilverLink {
 // What the calculator sends through the cable, read until it has been quiet for a while.
 std::vector<uint8_t> ReadAnswer(cables::ByteTransport &link);
 
+// The cable opened, or null with why not in error and fix.
+std::unique_ptr<cables::ByteTransport> Opened(cables::Opening<cables::ByteTransport> opening,
+                                              std::string &error, std::string &fix);
+
 // A USB bus with SilverLinks at the given paths.
 class FakeUsb : public cables::UsbSystem {
   public:

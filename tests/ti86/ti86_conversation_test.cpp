@@ -10,27 +10,19 @@
 
 using cables::VirtualTi86;
 using testsupport::Bytes;
+using testsupport::CalcAck;
+using testsupport::CalcPacket;
 using testsupport::PcPacket;
 using testsupport::PcVarHeader;
 using ti86::Variable;
 
 namespace {
 
-// The calculator's ACK carries the data length of the packet it acknowledges.
-Bytes CalcAck(uint16_t length) {
-    return {0x86, 0x56, uint8_t(length), uint8_t(length >> 8)};
-}
 const Bytes NoDataAck = CalcAck(0);
 const Bytes PcAck{0x06, 0x56, 0x00, 0x00};
 const Bytes PcCts{0x06, 0x09, 0x00, 0x00};
 const Bytes PcEot{0x06, 0x92, 0x00, 0x00};
 const Bytes ListingRequest{0x06, 0xA2, 0x05, 0x00, 0x00, 0x00, 0x15, 0x00, 0x00, 0x15, 0x00};
-
-Bytes CalcPacket(uint8_t command, const Bytes &data) {
-    Bytes packet = PcPacket(command, data);
-    packet[0] = 0x86;
-    return packet;
-}
 
 // A folder the calculator takes as in use (it holds an LCD image), so it starts with no variables.
 std::string UsedFolder(const testsupport::TempDir &dir) {
@@ -50,6 +42,8 @@ class CalcConversation : public ::testing::Test {
     pc::VirtualClock clock;
     VirtualTi86 calc{clock, folder};
     testsupport::WirePc pc{calc, clock};
+    // The same PC, waiting far less than the calculator's give-up time for what may not come.
+    testsupport::WirePc quick{calc, clock, 50'000};
 
     void ExpectListingOf(const std::vector<Bytes> &entries, const Bytes &freeBytes) {
         ASSERT_TRUE(pc.Send(ListingRequest));
@@ -251,15 +245,60 @@ TEST_F(CalcConversation, DumpsItsScreen) {
     ExpectEmptyListing();
 }
 
-// Within an exchange it waits for the packet that goes on with it, as a real one does: the
-// start of another goes unanswered until it has given up on the first, 2 s on.
-TEST_F(CalcConversation, IgnoresANewRequestWhileTheScreenGoesUnacknowledged) {
+// A packet other than the awaited one ends the exchange it interrupts; a request begins its own
+// at once. (It used to wait out its 2 s give-up first, which locks out PC software that leaves an
+// exchange early and keeps trying.)
+TEST_F(CalcConversation, TakesANewRequestWhenTheScreenGoesUnacknowledged) {
     ASSERT_TRUE(pc.Send(PcPacket(0x6D)));
     EXPECT_EQ(pc.ReceivePacket().size(), 4u);
     EXPECT_EQ(pc.ReceivePacket().size(), 4u + 1024 + 2);
-    ASSERT_TRUE(pc.Send(ListingRequest));
-    EXPECT_EQ(pc.ReceiveByte(), std::nullopt);
     ExpectEmptyListing();
+}
+
+TEST_F(CalcConversation, AnEotForTheLastAckOfAListingEndsIt) {
+    ASSERT_TRUE(pc.Send(ListingRequest));
+    EXPECT_EQ(pc.ReceivePacket(), CalcAck(5));
+    EXPECT_EQ(pc.ReceivePacket().size(), 4u + 3 + 2);
+    ASSERT_TRUE(pc.Send(PcEot));
+    EXPECT_EQ(quick.ReceiveByte(), std::nullopt); // not acknowledged: the listing is over
+    ExpectEmptyListing();
+}
+
+// Each stage of each exchange, left for a new request: the request is answered at once.
+TEST_F(CalcConversation, ANewRequestEndsAnyExchangeItInterrupts) {
+    calc.Put(Abc);
+    const Bytes request = PcPacket(0xA2, PcVarHeader(3, 0x12, "ABC"));
+    const Bytes offer = PcPacket(0xC9, PcVarHeader(3, 0x12, "NEW"));
+    struct Case {
+        const char *what;
+        std::vector<Bytes> sent; // by the PC, each answer read before the next
+    } cases[] = {
+        {"listing, before its first ACK", {ListingRequest}},
+        {"listing, half-way", {ListingRequest, PcAck}},
+        {"request, before the ACK of its header", {request}},
+        {"request, before its CTS", {request, PcAck}},
+        {"request, before the ACK of its data", {request, PcAck, PcCts}},
+        {"send, before the ACK of the CTS", {offer}},
+        {"send, before its data", {offer, PcAck}},
+        {"send, before its EOT", {offer, PcAck, PcPacket(0x15, {1, 2, 3})}},
+        {"screen", {PcPacket(0x6D)}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const Bytes &packet : c.sent) {
+            ASSERT_TRUE(pc.Send(packet));
+            while (quick.ReceivePacket().size() >= 4) {
+            }
+        }
+        ASSERT_TRUE(pc.Send(request));
+        EXPECT_EQ(pc.ReceivePacket(), CalcAck(7));
+        EXPECT_EQ(pc.ReceivePacket(), CalcPacket(0x06, AbcHeader));
+        ASSERT_TRUE(pc.Send(PcAck));
+        ASSERT_TRUE(pc.Send(PcCts));
+        EXPECT_EQ(pc.ReceivePacket(), NoDataAck);
+        EXPECT_EQ(pc.ReceivePacket(), CalcPacket(0x15, Abc.data));
+        ASSERT_TRUE(pc.Send(PcAck));
+    }
 }
 
 TEST_F(CalcConversation, RecoversFromAPcThatSkipsTheScreensChecksum) {

@@ -18,13 +18,11 @@
 
 #include <algorithm>
 #include <csignal>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
-#include <pwd.h>
 #include <set>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -454,13 +452,12 @@ TEST_P(CalcFolderFull, ASendFindsNoRoomAsMemoryFullAndTheOldFileStays) {
         if (GetParam() == Far::Pty) {
             far = std::make_unique<testsupport::FarTi86>(c.CalcDir().string());
             ASSERT_NE(far->Path(), "");
-            std::string error, fix;
-            auto gray = cables::OpenGrayLink(far->Path(), 115200, error, fix);
-            ASSERT_NE(gray, nullptr) << error;
-            c.session().machine().ports.Attach(
-                1, 0x378,
-                std::make_unique<cables::ByteCablePort>(c.session().clock(), std::move(gray), true),
-                "GrayLink");
+            cables::Opening<cables::ByteTransport> gray = cables::OpenGrayLink(far->Path(), 115200);
+            ASSERT_NE(gray.port, nullptr) << gray.problem.cause;
+            c.session().machine().ports.Attach(1, 0x378,
+                                               std::make_unique<cables::ByteCablePort>(
+                                                   c.session().clock(), std::move(gray.port), true),
+                                               "GrayLink");
         }
         c.session().RightClick(testsupport::button::LocalList).Click(testsupport::button::Send);
         c.Settle([] {});
@@ -528,34 +525,6 @@ TEST_F(CalcFolderCommand, AFileLargerThanTheCalculatorIsOneLineAndCostsNothing) 
                            ": 2147483648 bytes, more than a TI-86 holds\n");
     EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'),
               long(ti86::SampleVariables().size()) + 1); // and the free memory
-}
-
-TEST(CalcFolder, FollowsTheEnvironment) {
-    const std::string here = fs::current_path().string();
-    const passwd *user = getpwuid(getuid());
-    ASSERT_NE(user, nullptr);
-    struct Case {
-        const char *calcDir, *dataHome, *home;
-        std::string folder;
-    } cases[] = {
-        {"/x/calc", "/x/data", "/x/home", "/x/calc"},
-        {"rel/calc", "/x/data", "/x/home", here + "/rel/calc"},
-        {nullptr, "/x/data", "/x/home", "/x/data/tarvik/ti86"},
-        {"", "", "/x/home", "/x/home/.local/share/tarvik/ti86"},
-        {nullptr, nullptr, nullptr, user->pw_dir + std::string("/.local/share/tarvik/ti86")},
-    };
-    auto set = [](const char *name, const char *value) {
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    };
-    for (const Case &c : cases) {
-        set("TARVIK_CALC_DIR", c.calcDir);
-        set("XDG_DATA_HOME", c.dataHome);
-        set("HOME", c.home);
-        EXPECT_EQ(cables::DefaultFolder(), c.folder);
-    }
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // The layers, read from the sources: each folder under src/ includes headers only from the
 // folders its line in the table names, below the front ends no SDL, PNG or Linux device header,
 // and in the program outside its console no system header at all: files are opened through the
-// PC's DOS file services. A folder holding sources needs its line in the table.
+// PC's DOS file services. A folder holding sources needs its line in the table. Only wiring's
+// settings file and the front ends read the environment.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -41,6 +42,10 @@ const Layer Layers[] = {
     {"apps/ti86-pty", {"apps", "wiring", "cables", "ti86", "program", "pc"}, {}},
     {"apps/window", {"apps", "wiring", "cables", "ti86", "program", "pc"}, {}},
 };
+
+// The sources that may read the environment: wiring's settings file, and the front ends. A
+// folder names everything inside it.
+const Names MayReadTheEnvironment = {"wiring/settings.cpp", "apps"};
 
 // The name an #include line names, without its quotes or brackets; empty for other lines.
 std::string IncludedName(const std::string &line) {
@@ -92,6 +97,11 @@ std::string Breach(const Layer &layer, const std::string &name) {
     return StartsWithAny(name, layer.forbidden) ? layer.folder + " may not see " + name : "";
 }
 
+// A line that calls getenv, outside a comment.
+bool ReadsTheEnvironment(const std::string &line) {
+    return line.substr(0, line.find("//")).find("getenv") != std::string::npos;
+}
+
 std::vector<std::string> BreachesIn(const Layer &layer, const fs::path &source,
                                     const std::string &shown) {
     std::vector<std::string> breaches;
@@ -111,6 +121,13 @@ TEST(IncludedName, TakesEitherFormAndNothingElse) {
     EXPECT_EQ(IncludedName("  #  include \"wiring/links.h\" // why"), "wiring/links.h");
     EXPECT_EQ(IncludedName("// #include <png.h>"), "");
     EXPECT_EQ(IncludedName("#pragma once"), "");
+}
+
+TEST(ReadsTheEnvironment, FindsACallOutsideComments) {
+    EXPECT_TRUE(ReadsTheEnvironment("    const char *home = std::getenv(\"HOME\");"));
+    EXPECT_TRUE(ReadsTheEnvironment("if (secure_getenv(name)) // why"));
+    EXPECT_FALSE(ReadsTheEnvironment("// getenv stays in the settings file"));
+    EXPECT_FALSE(ReadsTheEnvironment("int home = 0;"));
 }
 
 TEST(Breach, FindsWhatEachRuleForbids) {
@@ -173,6 +190,25 @@ TEST(Layers, EachIncludesOnlyWhatItMaySee) {
             ADD_FAILURE() << breach;
     }
     EXPECT_GT(sources, 0) << "no sources under " << TARVIK_SOURCE_DIR;
+}
+
+// getenv in a source the table does not name.
+TEST(Layers, OnlyTheSettingsAndTheFrontEndsReadTheEnvironment) {
+    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(TARVIK_SOURCE_DIR)) {
+        if (entry.is_directory()) continue;
+        std::string relative = fs::relative(entry.path(), TARVIK_SOURCE_DIR).string();
+        bool allowed = false;
+        for (const std::string &source : MayReadTheEnvironment)
+            allowed = allowed || Inside(relative, source);
+        if (allowed) continue;
+        std::ifstream in(entry.path());
+        std::string line;
+        for (int number = 1; std::getline(in, line); ++number)
+            if (ReadsTheEnvironment(line))
+                ADD_FAILURE() << relative << ":" << number
+                              << ": reads the environment; only wiring/settings.cpp and the "
+                                 "front ends may";
+    }
 }
 
 } // namespace

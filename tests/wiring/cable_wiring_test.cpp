@@ -1,6 +1,7 @@
 // BlackLinks and SilverLinks behind the PC's printer ports, as the link plan names them or auto
 // finds them, against fake ttys and a fake USB bus.
 #include "parallel/calc.h"
+#include "shell/link.h"
 #include "shell/state.h"
 #include "tests/support/fake_modem.h"
 #include "tests/support/fake_silverlink.h"
@@ -14,10 +15,13 @@
 #include <libusb.h>
 
 #include <cerrno>
-#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
+
+namespace fs = std::filesystem;
 
 using testsupport::LinkRig;
 
@@ -26,7 +30,7 @@ namespace {
 // A PC with no parallel ports, the fakes at hand for the wiring.
 struct Wired {
     Wired() {
-        setenv("TARVIK_CALC_DIR", (dir.Path() / "calc").c_str(), 1);
+        setting.calcFolder = (dir.Path() / "calc").string();
         setting.devDir = (dir.Path() / "dev").string(); // no parallel ports
         setting.procDir = (dir.Path() / "proc").string();
         setting.modem = &modem;
@@ -34,15 +38,12 @@ struct Wired {
         setting.messages = &messages;
         usb.devices["1-4"] = &silver;
     }
-    ~Wired() { unsetenv("TARVIK_CALC_DIR"); }
-
     void Wire(const std::string &plan) {
         setting.plan = wiring::ParseLinkPlan(plan, "TARVIK_LINK", messages);
-        wiring::WireLinks(rig.machine, true, setting);
+        wiring::WireLinks(rig.machine, wiring::Pace::Fast, setting);
     }
     std::string Title(int lpt) const { return rig.machine.ports.Description(lpt); }
-    // As the program does when it sets another port up.
-    void Choose(int lpt) { rig.machine.PeekWord(0x40, uint16_t(0x08 + 2 * (lpt - 1))); }
+    void Choose(int lpt) { rig.machine.ChoosePort(lpt); }
 
     testsupport::TempDir dir;
     pc::VirtualClock usbClock;
@@ -122,6 +123,51 @@ TEST_F(CableWiring, ASilverLinkPluggedInLaterIsFoundWhenItsPortIsChosen) {
     Choose(2);
     EXPECT_EQ(Title(2), "SilverLink (USB 1-4)");
     EXPECT_NE(rig.machine.ports.Port(2), nullptr);
+}
+
+// Though a SilverLink is plugged in and the machine has a printer port.
+TEST_F(CableWiring, NoneLeavesEveryPortUnconnected) {
+    fs::create_directories(dir.Path() / "dev");
+    std::ofstream(dir.Path() / "dev" / "parport0").close(); // a real port, left alone too
+    Wire("none");
+    for (int lpt = 1; lpt <= pc::Ports::Count; lpt++) {
+        EXPECT_EQ(rig.machine.ports.Port(lpt), nullptr) << lpt;
+        EXPECT_EQ(Title(lpt), "") << lpt;
+    }
+    EXPECT_EQ(messages.str(), "");
+}
+
+// Counts what the program writes to a port, as the commands' progress does.
+class Counter : public pc::ForwardingPort {
+  public:
+    Counter(std::unique_ptr<pc::ParallelPort> inner, int &writes)
+        : ForwardingPort(std::move(inner)), writes_(writes) {}
+    void WriteData(uint8_t value) override {
+        ++writes_;
+        ForwardingPort::WriteData(value);
+    }
+
+  private:
+    int &writes_;
+};
+
+// The program sets another port up, which wires every port again: the front end's counter is
+// still in front of each, and counts what the program says there.
+TEST_F(CableWiring, WhatAFrontEndPutBeforeThePortsSurvivesAPortChange) {
+    int writes = 0;
+    rig.machine.ports.PutInFront([&writes](std::unique_ptr<pc::ParallelPort> port) {
+        return std::make_unique<Counter>(std::move(port), writes);
+    });
+    Wire("lpt1=virtual,lpt2=silver");
+    LptPort = 2;
+    PortInit();
+    ASSERT_EQ(rig.machine.ChosenLpt(), 2);
+    for (int lpt : {1, 2})
+        EXPECT_NE(dynamic_cast<Counter *>(rig.machine.ports.Port(lpt)), nullptr) << lpt;
+    int before = writes;
+    EXPECT_EQ(testsupport::ListCalculator().variables,
+              testsupport::AsListed(silver.memory().Variables()));
+    EXPECT_GT(writes, before);
 }
 
 TEST_F(CableWiring, SlowLineChangesAreToldOnce) {

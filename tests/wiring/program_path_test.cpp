@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -44,24 +43,6 @@ TEST_F(StartPathTest, AnInstalledProgramUsesTheConfigFolderUnlessOneIsBeside) {
     dir.File("bin/tarvik.ini");
     ReadOnlyBin();
     EXPECT_EQ(program, wiring::StartPath(program, config.string()));
-}
-
-TEST(ConfigHome, FromTheEnvironment) {
-    struct Case {
-        const char *xdg, *home, *expected;
-    };
-    const char *savedXdg = std::getenv("XDG_CONFIG_HOME"), *savedHome = std::getenv("HOME");
-    std::string keptXdg = savedXdg ? savedXdg : "", keptHome = savedHome ? savedHome : "";
-    for (const Case &k :
-         {Case{"/x/conf", "/home/u", "/x/conf"}, Case{nullptr, "/home/u", "/home/u/.config"},
-          Case{"", "/home/u", "/home/u/.config"}, Case{"relative", "/home/u", "/home/u/.config"}}) {
-        SCOPED_TRACE(k.xdg ? k.xdg : "(unset)");
-        k.xdg ? setenv("XDG_CONFIG_HOME", k.xdg, 1) : unsetenv("XDG_CONFIG_HOME");
-        setenv("HOME", k.home, 1);
-        EXPECT_EQ(k.expected, wiring::ConfigHome());
-    }
-    savedXdg ? setenv("XDG_CONFIG_HOME", keptXdg.c_str(), 1) : unsetenv("XDG_CONFIG_HOME");
-    savedHome ? setenv("HOME", keptHome.c_str(), 1) : unsetenv("HOME");
 }
 
 } // namespace

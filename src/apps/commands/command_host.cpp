@@ -35,16 +35,22 @@ void CommandHost::PumpEvents(bool idle) {
         keyboard.Type(answer_, answer_ == Replace ? pc::scan::Enter : pc::scan::Esc);
 }
 
+// The window keeps the reset's pause whatever the cable; a command has no time to lose.
+unsigned CommandHost::Pause(unsigned ms) {
+    pc::Ports &ports = pc::Pc().ports;
+    int lpt = ports.Resetting();
+    pc::ParallelPort *port = lpt ? ports.Port(lpt) : nullptr;
+    return port && !port->ControlLinesSettle() ? 0 : ms;
+}
+
 void CommandHost::Present() {
     if (following_ && clock_.Micros() - shown_ >= ProgressMicros) Show();
 }
 
 void CommandHost::CountBits(pc::Ports &ports) {
-    for (int lpt = 1; lpt <= pc::Ports::Count; lpt++)
-        if (std::unique_ptr<pc::ParallelPort> port = ports.Take(lpt))
-            ports.Attach(lpt, ports.Base(lpt),
-                         std::make_unique<CountingPort>(std::move(port), bits_),
-                         ports.Description(lpt));
+    ports.PutInFront([this](std::unique_ptr<pc::ParallelPort> port) {
+        return std::make_unique<CountingPort>(std::move(port), bits_);
+    });
 }
 
 void CommandHost::Follow(const std::string &what) {

@@ -10,7 +10,8 @@ namespace apps {
 
 // Whenever the program waits for a key, it gets the one answer to every question it asks: Enter
 // (replace the file) or Esc (leave it). With progress on, it shows how a transfer goes on standard
-// error: what, the bytes so far and their rate.
+// error: what, the bytes so far and their rate. It makes the pause after a port's reset only
+// where the port's lines need it to settle.
 class CommandHost : public pc::Host {
   public:
     enum Answer : uint8_t { Replace = 13, Keep = 27 };
@@ -20,8 +21,9 @@ class CommandHost : public pc::Host {
 
     void PumpEvents(bool idle) override;
     void Present() override;
+    unsigned Pause(unsigned ms) override;
 
-    // Counts the bits on every port attached now.
+    // Counts the bits on every port, attached now or later.
     void CountBits(pc::Ports &ports);
     // The progress of what, from now.
     void Follow(const std::string &what);

@@ -7,6 +7,7 @@
 #include "pc/machine.h"
 #include "shell/link.h"
 #include "shell/main.h"
+#include "transfer/backup.h"
 #include "transfer/request.h"
 #include "transfer/transfer.h"
 #include "transfer/varfile.h"
@@ -16,6 +17,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -52,18 +54,26 @@ bool Replaced(const FileState &before, const FileState &after) {
                             after.modified.tv_nsec != before.modified.tv_nsec);
 }
 
-// The listing's index of name: the variable of that name, or else the one whose name matches
-// ignoring case; -1 when there is none.
-int FindVariable(const std::string &name) {
-    int blind = -1, blindCount = 0;
+// The listing's indexes of name: the variable of that name, or else every one whose name
+// matches ignoring case.
+std::vector<int> FindVariable(const std::string &name) {
+    std::vector<int> blind;
     for (int i = 0; i < NumRemote; i++) {
-        if (name == Remote[i].Name) return i;
-        if (strcasecmp(name.c_str(), Remote[i].Name) == 0) {
-            blind = i;
-            blindCount++;
-        }
+        if (name == Remote[i].Name) return {i};
+        if (strcasecmp(name.c_str(), Remote[i].Name) == 0) blind.push_back(i);
     }
-    return blindCount == 1 ? blind : -1;
+    return blind;
+}
+
+// "Ab or AB", "a, A or A_".
+std::string Alternatives(const std::vector<int> &found) {
+    std::string text;
+    for (size_t k = 0; k < found.size(); k++)
+        text += (k == 0                  ? ""
+                 : k + 1 == found.size() ? " or "
+                                         : ", ") +
+                std::string(Remote[found[k]].Name);
+    return text;
 }
 
 std::string Trimmed(std::string text) {
@@ -78,9 +88,14 @@ std::string LinkFailure() {
         return "no such variable";
     case Notice::MemoryFull:
         return "memory full";
+    case Notice::Refused:
+        return "refused";
     case Notice::TimeOut:
         return "time-out";
+    case Notice::NotVarFile:
+        return "not a TI-86 variable file";
     case Notice::None:
+    case Notice::ListingFull:
         break;
     }
     return "";
@@ -103,6 +118,18 @@ bool WriteShotPng(const fs::path &target) {
     if (WriteBitsPng(ImageRows(), 128, 64, file)) return dos.KeepWhole(file);
     dos.DropWhole(file);
     return false;
+}
+
+constexpr long DefaultWaitSeconds = 60; // for the calculator or its user
+
+// A backup named by the time it came: backup-YYYYMMDD-HHMMSS.86b.
+std::string TimedBackupName() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char name[40];
+    strftime(name, sizeof name, "backup-%Y%m%d-%H%M%S.86b", &local);
+    return name;
 }
 
 // The file a name means to the PC's DOS: an existing file whose name differs only in case is
@@ -131,9 +158,14 @@ class Commands {
     bool Failed() const { return failed_; }
 
     void Fail(const std::string &what, const std::string &why) {
+        Warn(what, why);
+        failed_ = true;
+    }
+
+    // Said, but not a failure.
+    void Warn(const std::string &what, const std::string &why) {
         host_.Stop();
         std::cerr << "tarvik: " << what << ": " << why << '\n';
-        failed_ = true;
     }
 
   private:
@@ -156,19 +188,26 @@ class Commands {
     }
 
     // Hands each variable asked for from words[first] on, or every one, to take (its index in
-    // the listing), in the order asked; a name that is not there is reported in its turn.
+    // the listing), in the order asked and once each; a name that is not there, or that matches
+    // more than one ignoring case, is reported in its turn.
     void ForChosen(size_t first, const std::function<void(int)> &take) {
         if (request_.all) {
             for (int i = 0; i < NumRemote; i++)
                 take(i);
             return;
         }
+        std::vector<bool> taken(static_cast<size_t>(NumRemote));
         for (size_t w = first; w < request_.words.size(); w++) {
-            int i = FindVariable(request_.words[w]);
-            if (i < 0)
-                Fail(request_.words[w], "no such variable");
-            else
-                take(i);
+            const std::string &name = request_.words[w];
+            std::vector<int> found = FindVariable(name);
+            if (found.empty()) {
+                Fail(name, "no such variable");
+            } else if (found.size() > 1) {
+                Fail(name, "ambiguous: " + Alternatives(found));
+            } else if (!taken[size_t(found[0])]) {
+                taken[size_t(found[0])] = true;
+                take(found[0]);
+            }
         }
     }
 
@@ -177,15 +216,17 @@ class Commands {
         return request_.dir.empty() ? file : (fs::path(request_.dir) / file).string();
     }
 
-    // What became of a conversation that was to write file.
+    // What became of a conversation that was to write file. The program keeps a file only when
+    // all of it came, so a file in place was got whole, even when the link failed after it (on
+    // the last acknowledgement).
     void Check(const std::string &what, const std::string &file, const FileState &before) {
         std::string failure = LinkFailure();
-        if (!failure.empty())
-            Fail(what, failure);
-        else if (!Replaced(before, StateOf(file)))
-            Fail(Shown(file), "cannot write");
-        else
+        if (Replaced(before, StateOf(file)))
             std::cout << Shown(file) << '\n';
+        else if (!failure.empty())
+            Fail(what, failure);
+        else
+            Fail(Shown(file), "cannot write");
     }
 
   public:
@@ -200,7 +241,13 @@ class Commands {
 
     void Get() {
         if (!ListCalculator()) return;
-        ForChosen(0, [&](int i) { GetOne(Remote[i]); });
+        bool answering = true;
+        ForChosen(0, [&](int i) {
+            if (!answering)
+                return Fail(Remote[i].Name, "not asked: the calculator stopped answering");
+            GetOne(Remote[i]);
+            answering = ReadyForNext();
+        });
         EndLink(150);
     }
 
@@ -262,7 +309,91 @@ class Commands {
         EndLink(0);
     }
 
+    void Receive() {
+        Receiving = this;
+        NameOffer = [](const VarType &var, char *name, size_t size) {
+            return Receiving->NameOffered(var, name, size);
+        };
+        Landed = [](const char *name, bool written) { Receiving->Land(name, written); };
+        long seconds = WaitSeconds();
+        std::cerr << "tarvik: waiting "
+                  << (seconds ? "up to " + std::to_string(seconds) + " s " : "")
+                  << "for the calculator to send (LINK, then SEND on the calculator)\n";
+        Begin("receive");
+        if (AwaitCalc(seconds * 1000ul, false) != Waited::Begun) {
+            Fail("receive", "the calculator sent nothing in " + std::to_string(seconds) + " s");
+            return;
+        }
+        bool ended = TakeSent(false);
+        host_.Stop();
+        std::string failure = LinkFailure();
+        if (!ended && !failure.empty())
+            Fail("receive", failure);
+        else if (!ended && !failed_)
+            Fail("receive", "the calculator stopped before its end");
+        EndLink(150);
+        Tx(0);
+        Rx(0);
+    }
+
+    void Restore() {
+        const std::string &file = request_.words[0];
+        BackupCheck check = LoadBackup(file.c_str());
+        if (check != BackupCheck::Whole) {
+            FreeBackup();
+            if (check == BackupCheck::Unreadable) return Fail(file, "cannot read");
+            return Fail(file, std::string("not a whole backup (") + BackupProblem(check) + ")");
+        }
+        long seconds = WaitSeconds();
+        std::cerr << "tarvik: the calculator's user must agree to the restore there"
+                  << (seconds ? " (waiting up to " + std::to_string(seconds) + " s)" : "")
+                  << "; it replaces all of its memory\n";
+        Begin(file);
+        bool restored = RestoreBackup(seconds * 1000ul, false);
+        host_.Stop();
+        FreeBackup();
+        if (restored)
+            std::cout << file << ": restored\n";
+        else
+            Fail(file, LastNotice == Notice::Refused ? "refused on the calculator" : LinkFailure());
+        EndLink(150);
+        Tx(0);
+        Rx(0);
+    }
+
   private:
+    long WaitSeconds() const { return request_.wait < 0 ? DefaultWaitSeconds : request_.wait; }
+
+    // What the calculator offers lands as get names it, a backup as -o or the time names it;
+    // a file in the way is left alone unless --force.
+    bool NameOffered(const VarType &var, char *name, size_t size) {
+        std::string file;
+        if (var.Type == BackupType) {
+            file = request_.output.empty() ? TimedBackupName() : request_.output;
+        } else {
+            char varFile[PathMax];
+            VarFileName(var, varFile, sizeof varFile);
+            file = varFile;
+        }
+        if (StateOf(file).exists && !request_.force) {
+            Fail(Shown(file), Exists);
+            return false;
+        }
+        host_.Follow(var.Type == BackupType ? "backup" : var.Name);
+        snprintf(name, size, "%s", file.c_str());
+        return true;
+    }
+
+    void Land(const char *name, bool written) {
+        host_.Stop();
+        if (written)
+            std::cout << Shown(name) << '\n';
+        else
+            Fail(Shown(name), "cannot write");
+    }
+
+    static Commands *Receiving; // whose receive the program's conversation reports to
+
     void GetOne(const VarType &var) {
         char name[PathMax];
         VarFileName(var, name, sizeof name);
@@ -276,18 +407,27 @@ class Commands {
     }
 
     void SendOne(const std::string &path) {
+        if (ReadsAsPath(path)) return Fail(path, NotForDos);
         std::error_code error;
+        if (fs::is_directory(path, error)) return Fail(path, "is a directory");
         if (!fs::is_regular_file(path, error)) return Fail(path, "no such file");
         FileType entry{};
         snprintf(entry.Name, sizeof entry.Name, "%s", fs::path(path).filename().c_str());
         entry.Type = FileEntry;
         entry.Selected = 1;
         if (!IsVarFile(entry)) return Fail(path, "not a variable or group file");
+        if (IsBackupFile(entry.Name)) return Fail(path, "a backup (tarvik restore puts it back)");
+        VarFileCheck check = CheckVarFile(path.c_str());
+        if (!check.readable) return Fail(path, "cannot read");
+        if (check.fault)
+            return Fail(path, std::string("not a TI-86 variable file (") + check.fault + ")");
+        if (check.checksumWrong)
+            Warn(path, "its checksum does not match its data; sent all the same");
         Begin(entry.Name);
-        bool opened = SendFile(path.c_str());
+        bool sent = SendFile(path.c_str());
         host_.Stop();
         std::string failure = LinkFailure();
-        if (!opened)
+        if (!sent && failure.empty())
             Fail(path, "cannot read");
         else if (!failure.empty())
             Fail(path, failure);
@@ -298,12 +438,19 @@ class Commands {
     bool failed_ = false;
 };
 
+Commands *Commands::Receiving = nullptr;
+
 namespace {
 
-// What is wrong with how the variables are chosen: by names or by --all, one way.
-std::string Choice(const std::string &verb, size_t names, bool all) {
-    if (names == 0 && !all) return verb + " needs names or --all";
-    if (names > 0 && all) return verb + " takes names or --all, not both";
+// What is wrong with how the variables are chosen: by names from words[first] on, or by --all,
+// one way.
+std::string Choice(const Request &r, size_t first) {
+    std::string verb = r.command->verb;
+    size_t names = r.words.size() - first;
+    if (names == 0 && !r.all) return verb + " needs names or --all";
+    if (names > 0 && r.all) return verb + " takes names or --all, not both";
+    for (size_t w = first; w < r.words.size(); w++)
+        if (r.words[w].empty()) return verb + ": '' is no name";
     return "";
 }
 
@@ -314,12 +461,12 @@ constexpr Command Table[] = {
      [](const Request &r) -> std::string { return r.words.empty() ? "" : "list takes no names"; },
      [](Commands &c) { c.List(); }},
     {"get", "NAME... | --all [-d DIR]", "each variable into its own variable file\n", All | Dir,
-     [](const Request &r) { return Choice("get", r.words.size(), r.all); },
-     [](Commands &c) { c.Get(); }},
+     [](const Request &r) { return Choice(r, 0); }, [](Commands &c) { c.Get(); }},
     {"group", "FILE NAME... | --all",
      "the variables into one group file (.86g added\nwhen FILE has no extension)\n", All,
      [](const Request &r) {
-         return r.words.empty() ? "group needs a FILE" : Choice("group", r.words.size() - 1, r.all);
+         if (r.words.empty()) return std::string("group needs a FILE");
+         return r.words[0].empty() ? "group: '' is no file name" : Choice(r, 1);
      },
      [](Commands &c) { c.Group(); }},
     {"send", "FILE...", "variable and group files to the calculator\n", 0,
@@ -335,22 +482,36 @@ constexpr Command Table[] = {
          return r.words.size() == 1 ? "" : "shot takes one FILE";
      },
      [](Commands &c) { c.Shot(); }},
+    {"receive", "[-d DIR] [-o FILE]",
+     "what the calculator sends from its LINK menu:\neach variable into its variable file, a "
+     "backup\ninto FILE\n",
+     Dir | Output | Wait,
+     [](const Request &r) -> std::string {
+         return r.words.empty() ? "" : "receive takes no names";
+     },
+     [](Commands &c) { c.Receive(); }},
+    {"restore", "FILE.86b",
+     "a backup put back on the calculator, in place of\nall it holds, once its user agrees there\n",
+     Wait,
+     [](const Request &r) -> std::string {
+         return r.words.size() == 1 ? "" : "restore takes one FILE";
+     },
+     [](Commands &c) { c.Restore(); }},
 };
 
-// The folder get writes into, made when missing; the PC's DOS starts there.
-bool EnterFolder(const std::string &folder) {
+// The folder get writes into, made when missing; the PC's DOS starts there. What is wrong with
+// it, or empty.
+std::string EnterFolder(const std::string &folder) {
     std::error_code error;
+    if (fs::exists(folder, error) && !fs::is_directory(folder, error)) return "not a directory";
     fs::create_directories(folder, error);
-    return !error && chdir(folder.c_str()) == 0;
-}
-
-std::string NoCable(const std::string &description) {
-    return description.empty() ? "no cable" : "no cable (" + description + ")";
+    return !error && chdir(folder.c_str()) == 0 ? "" : "cannot write";
 }
 
 } // namespace
 
-int RunCommand(int argc, char **argv, const std::string &startPath) {
+int RunCommand(int argc, char **argv, const std::string &startPath,
+               const wiring::Settings &settings) {
     Request request;
     std::string problem = Parse(argc, argv, Table, request);
     if (request.help) return std::cout << UsageText(Table), 0;
@@ -359,30 +520,33 @@ int RunCommand(int argc, char **argv, const std::string &startPath) {
         std::cerr << "tarvik: " << problem << "\nTry 'tarvik --help'.\n";
         return 2;
     }
-    if (!request.dir.empty() && !EnterFolder(request.dir)) {
-        std::cerr << "tarvik: " << request.dir << ": cannot write\n";
+    // A backup's file is named from where the command was given, whatever -d says.
+    if (!request.output.empty()) request.output = fs::absolute(request.output).string();
+    if (std::string why = request.dir.empty() ? "" : EnterFolder(request.dir); !why.empty()) {
+        std::cerr << "tarvik: " << request.dir << ": " << why << '\n';
         return 1;
     }
     pc::RealClock clock;
     CommandHost host(clock, request.force ? CommandHost::Replace : CommandHost::Keep,
                      isatty(STDERR_FILENO));
     pc::Machine machine(clock, host);
+    host.CountBits(machine.ports);
     // Nobody watches the lamps, so the virtual TI-86 need not keep a real one's pace.
-    wiring::WireLinks(machine, true);
+    wiring::WireLinks(machine, wiring::Pace::Fast, settings);
     StartUp(startPath.c_str());
     if (request.lpt != 0 && request.lpt != LptPort) {
         LptPort = int8_t(request.lpt);
         PortInit();
     }
-    // Once the port is chosen: choosing one wires the ports again.
-    host.CountBits(machine.ports);
     Commands commands(request, host);
+    // A port noted unusable has been told of by the wiring, with the cause and the fix.
+    bool unusable = !machine.ports.Port(LptPort) && !machine.ports.Description(LptPort).empty();
     if (machine.ports.Port(LptPort))
         request.command->run(commands);
-    else
-        commands.Fail("LPT" + std::to_string(LptPort), NoCable(machine.ports.Description(LptPort)));
+    else if (!unusable)
+        commands.Fail("LPT" + std::to_string(LptPort), "no cable");
     LoseVars();
-    return commands.Failed() ? 1 : 0;
+    return commands.Failed() || unusable ? 1 : 0;
 }
 
 } // namespace apps

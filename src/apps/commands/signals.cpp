@@ -1,5 +1,6 @@
 #include "apps/commands/signals.h"
 
+#include "cables/tty.h"
 #include "pc/dos.h"
 
 #include <csignal>
@@ -11,7 +12,7 @@ namespace {
 // Each runs inside the signal handler, so each is safe there.
 void (*const Cleanups[])() = {
     pc::RemoveUnfinishedFile, // no hidden half-written file is left behind
-    // The settings of the ttys the cables opened go back here too (cables::RestoreOpenTtys).
+    cables::RestoreOpenTtys,  // the cables' ttys as they were found
 };
 
 void EndAfterCleanups(int signal) {

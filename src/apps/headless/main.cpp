@@ -115,7 +115,8 @@ int main(int argc, char **argv) {
         }
     }
     pc::Machine machine(clock, host);
-    wiring::WireLinks(machine, true);
-    TarvikMain(wiring::StartPath(wiring::ProgramPath(), wiring::ConfigHome()).c_str());
+    wiring::Settings settings = wiring::ReadSettings();
+    wiring::WireLinks(machine, wiring::Pace::Fast, settings);
+    TarvikMain(wiring::StartPath(wiring::ProgramPath(), settings.configHome).c_str());
     return 0;
 }

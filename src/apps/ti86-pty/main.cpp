@@ -2,10 +2,10 @@
 // far end of a GrayLink. It opens a pseudo-terminal, prints its path and answers there until
 // SIGINT or SIGTERM; the other side may close and open it again as often as it likes.
 #include "apps/ti86-pty/pty_ti86.h"
-#include "cables/virtual_ti86.h"
 #include "pc/clock.h"
 #include "ti86/calculator.h"
 #include "wiring/calc_faults.h"
+#include "wiring/settings.h"
 
 #include <cctype>
 #include <cerrno>
@@ -35,8 +35,10 @@ void CatchStops() {
 
 // As the built-in calculator's: TARVIK_CALC_DIR and TARVIK_CALC_FAULTS unless named.
 struct Options {
-    std::string folder = cables::DefaultFolder();
-    std::string faults = std::getenv("TARVIK_CALC_FAULTS") ? std::getenv("TARVIK_CALC_FAULTS") : "";
+    explicit Options(const wiring::Settings &settings)
+        : folder(settings.calcFolder), faults(settings.calcFaults) {}
+
+    std::string folder, faults;
     uint32_t bitMicros = ti86::Calculator::RealBitMicros;
     bool help = false, version = false;
 };
@@ -124,7 +126,7 @@ void TellAboutMemory(const ti86::Memory &memory) {
 } // namespace
 
 int main(int argc, char **argv) {
-    Options options;
+    Options options(wiring::ReadSettings());
     if (std::string problem = Parse(argc, argv, options); !problem.empty()) {
         std::cerr << "tarvik-ti86: " << problem << '\n'
                   << Usage << "Try 'tarvik-ti86 --help' for more.\n";

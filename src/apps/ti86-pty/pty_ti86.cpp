@@ -1,6 +1,6 @@
 #include "apps/ti86-pty/pty_ti86.h"
 
-#include "cables/calc_end.h"
+#include "cables/tty.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -15,34 +15,12 @@ namespace apps {
 
 namespace {
 
-constexpr uint64_t SerialBitsPerByte = 10; // start, 8 data, stop
-
-unsigned Baud(speed_t speed) {
-    switch (speed) {
-    case B1200:
-        return 1200;
-    case B2400:
-        return 2400;
-    case B4800:
-        return 4800;
-    case B19200:
-        return 19200;
-    case B38400:
-        return 38400;
-    case B57600:
-        return 57600;
-    case B115200:
-        return 115200;
-    case B230400:
-        return 230400;
-    case B460800:
-        return 460800;
-    case B921600:
-        return 921600;
-    default:
-        return 9600;
-    }
-}
+constexpr unsigned PtyBaud = 9600; // as a pty starts, and for a speed the table lacks
+// The most a PC writes before it waits for an answer: an ACK and the largest packet.
+constexpr size_t MostHeld = 4 + 4 + 0xFFFF + 2;
+// The pause that ends an overrun: far longer than any writer takes between its writes, far
+// shorter than any PC waits before it tries again.
+constexpr uint64_t OverrunQuietNanos = 100'000'000;
 
 } // namespace
 
@@ -67,38 +45,61 @@ PtyTi86::~PtyTi86() {
     if (master_ >= 0) close(master_);
 }
 
-// The line as the other side set it; the calculator's own eight bits when they take longer.
 uint64_t PtyTi86::ByteNanos() const {
     termios settings;
-    unsigned baud = tcgetattr(slave_, &settings) == 0 ? Baud(cfgetospeed(&settings)) : 9600;
-    uint64_t serial = SerialBitsPerByte * 1'000'000'000 / baud;
+    unsigned baud = tcgetattr(slave_, &settings) == 0 ? cables::BaudOf(cfgetospeed(&settings)) : 0;
+    uint64_t serial = cables::SerialBitsPerByte * 1'000'000'000ull / (baud ? baud : PtyBaud);
     return std::max<uint64_t>(serial, 8'000 * uint64_t(calc_.BitMicros()));
 }
 
+// The line carries what the other side writes at its own pace. A writer far faster than that
+// (the pty itself sets no pace) overruns it: what the line holds and whatever comes until the
+// writer pauses is lost, so fast junk leaves no backlog that keeps the calculator deaf.
 void PtyTi86::Arrive() {
     uint8_t bytes[256];
     ssize_t got;
+    if (overrun_ && Now() - lastHeard_ > OverrunQuietNanos) overrun_ = false;
     while ((got = read(master_, bytes, sizeof bytes)) > 0) {
+        lastHeard_ = Now();
         uint64_t byteNanos = ByteNanos();
-        for (ssize_t i = 0; i < got; i++) {
+        for (ssize_t i = 0; i < got && !overrun_; i++) {
+            if (in_.size() == MostHeld) {
+                overrun_ = true;
+                in_.clear();
+                lastArrival_ = 0;
+                break;
+            }
             lastArrival_ = std::max(lastArrival_, Now()) + byteNanos;
             in_.push_back({bytes[i], lastArrival_});
         }
     }
 }
 
+// The link carries one way at a time: what the PC sends waits while the calculator sends.
 void PtyTi86::Answer() {
     uint64_t now = Now();
-    while (!in_.empty() && in_.front().due <= now) {
+    while (!in_.empty() && in_.front().due <= now && out_.empty()) {
         std::vector<uint8_t> answer = calc_.Take(in_.front().byte);
         in_.pop_front();
         lastMoved_ = now;
         if (calc_.Silent()) return Drop();
-        uint64_t byteNanos = ByteNanos();
-        uint64_t due = std::max(out_.empty() ? 0 : out_.back().due, now);
-        for (uint8_t byte : answer)
-            out_.push_back({byte, due += byteNanos});
+        Queue(answer);
     }
+}
+
+void PtyTi86::Queue(const std::vector<uint8_t> &bytes) {
+    uint64_t byteNanos = ByteNanos();
+    uint64_t due = std::max(out_.empty() ? 0 : out_.back().due, Now());
+    for (uint8_t byte : bytes)
+        out_.push_back({byte, due += byteNanos});
+}
+
+// A send the calculator began on its own goes out at once, in place of what it was sending.
+void PtyTi86::Begin() {
+    std::vector<uint8_t> started = calc_.Started();
+    if (started.empty()) return;
+    out_.clear();
+    Queue(started);
 }
 
 // One byte at a time, so a calculator that goes silent after so many bytes sends no more. The
@@ -123,25 +124,29 @@ void PtyTi86::Drop() {
 
 uint64_t PtyTi86::NextDue() const {
     uint64_t next = UINT64_MAX;
-    if (!in_.empty()) next = in_.front().due;
-    if (!out_.empty()) next = std::min(next, out_.front().due);
+    if (!out_.empty())
+        next = out_.front().due;
+    else if (!in_.empty())
+        next = in_.front().due;
     return next;
 }
 
-void PtyTi86::Serve(uint64_t waitMicros) {
+bool PtyTi86::Serve(uint64_t waitMicros, int alsoWatch) {
+    Begin();
     uint64_t now = Now();
     uint64_t next = NextDue();
     uint64_t wait = next <= now ? 0 : std::min(waitMicros * 1000, next - now);
-    pollfd fd{master_, POLLIN, 0};
+    pollfd fds[] = {{master_, POLLIN, 0}, {alsoWatch, POLLIN, 0}};
     timespec timeout{time_t(wait / 1'000'000'000), long(wait % 1'000'000'000)};
-    ppoll(&fd, 1, &timeout, nullptr);
+    ppoll(fds, alsoWatch < 0 ? 1 : 2, &timeout, nullptr);
     Arrive();
     // A PC that went quiet in the middle of an exchange is not coming back to it.
     if (calc_.Engaged() && in_.empty() && out_.empty() &&
-        Now() - lastMoved_ > cables::CalcEnd::GiveUpMicros * 1000)
+        Now() - lastMoved_ > ti86::Calculator::GiveUpMicros * 1000)
         Drop();
     Answer();
     Transmit();
+    return alsoWatch >= 0 && fds[1].revents != 0;
 }
 
 } // namespace apps

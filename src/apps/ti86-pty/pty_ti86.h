@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <vector>
 
 namespace apps {
 
@@ -20,8 +21,13 @@ class PtyTi86 {
     PtyTi86 &operator=(const PtyTi86 &) = delete;
 
     const std::string &Path() const { return path_; }
-    // Moves what is due and waits at most waitMicros for the next thing to do.
-    void Serve(uint64_t waitMicros);
+    // Moves what is due and waits at most waitMicros for the next thing to do, or for alsoWatch
+    // (a file descriptor, when not -1) to have something to read: true when it has. A send the
+    // calculator began on its own since goes out first.
+    bool Serve(uint64_t waitMicros, int alsoWatch = -1);
+    // What a byte takes to cross, in nanoseconds: the line as the other side set it, or the
+    // calculator's own eight bits when they take longer.
+    uint64_t ByteNanos() const;
 
   private:
     struct Timed {
@@ -31,10 +37,11 @@ class PtyTi86 {
 
     // Times are kept in nanoseconds: a byte at 9600 baud is no whole number of microseconds.
     uint64_t Now() const { return clock_.Micros() * 1000; }
-    uint64_t ByteNanos() const;
     void Arrive();   // what the other side wrote, timed as the line would carry it
     void Answer();   // what has crossed reaches the calculator
     void Transmit(); // what the calculator sent and has crossed by now
+    void Queue(const std::vector<uint8_t> &bytes); // for the line, after what it already carries
+    void Begin();
     void Drop();
     uint64_t NextDue() const;
 
@@ -46,6 +53,8 @@ class PtyTi86 {
     std::deque<Timed> in_, out_;
     uint64_t lastArrival_ = 0; // when the last byte from the other side has crossed
     uint64_t lastMoved_ = 0;   // when a byte last crossed, either way
+    uint64_t lastHeard_ = 0;   // when the other side last wrote
+    bool overrun_ = false;     // dropping what comes until the other side pauses
 };
 
 } // namespace apps

@@ -9,10 +9,11 @@
 #include <iostream>
 
 int main(int argc, char **argv) {
-    std::string startPath = wiring::StartPath(wiring::ProgramPath(), wiring::ConfigHome());
+    wiring::Settings settings = wiring::ReadSettings();
+    std::string startPath = wiring::StartPath(wiring::ProgramPath(), settings.configHome);
     if (argc > 1) {
         apps::CleanUpOnSignals();
-        return apps::RunCommand(argc, argv, startPath);
+        return apps::RunCommand(argc, argv, startPath, settings);
     }
     std::string error;
     std::unique_ptr<apps::SdlHost> host = apps::SdlHost::Open(error);
@@ -23,7 +24,7 @@ int main(int argc, char **argv) {
     apps::CleanUpOnSignals(); // once the window's own handlers are in place
     pc::RealClock clock;
     pc::Machine machine(clock, *host);
-    wiring::WireLinks(machine, false);
+    wiring::WireLinks(machine, wiring::Pace::RealCalculator, settings);
     TarvikMain(startPath.c_str());
     return 0;
 }

@@ -153,6 +153,9 @@ void outportb(uint16_t port, uint8_t value) {
 uint16_t peek(uint16_t segment, uint16_t offset) {
     return pc::Pc().PeekWord(segment, offset);
 }
+void ChoosePrinterPort(int lpt) {
+    pc::Pc().ChoosePort(lpt);
+}
 
 void BiosWritePixel(int x, int y, uint8_t colour) {
     pc::Pc().screen.SetPixel(x, y, colour);

@@ -25,6 +25,9 @@ void nosound();
 uint8_t inportb(uint16_t port);
 void outportb(uint16_t port, uint8_t value);
 uint16_t peek(uint16_t segment, uint16_t offset);
+// Says which printer port (1..3) the program is about to set up, before it reads the port's
+// address, so the PC may wire that port afresh.
+void ChoosePrinterPort(int lpt);
 
 // The BIOS pixel write (int 10h, function 0Ch, page 0).
 void BiosWritePixel(int x, int y, uint8_t colour);

@@ -124,3 +124,24 @@ void AwaitCalcGiveUp() {
     unsigned quietMs = ticks > 0 ? (ticks - 1) * MsPerTick : 0;
     if (quietMs < CalcGiveUpMs) delay(CalcGiveUpMs - quietMs);
 }
+
+bool LinesIdle() {
+    return (Receive(In) & Lines) == Lines;
+}
+
+Waited AwaitCalc(unsigned long ms, bool stopOnKey) {
+    unsigned long waited = 0;
+    uint16_t last = BiosTicks();
+    while (LinesIdle()) {
+        if (stopOnKey && kbhit()) {
+            getch();
+            return Waited::Key;
+        }
+        uint16_t now = BiosTicks();
+        waited += uint16_t(now - last) * MsPerTick;
+        last = now;
+        if (ms != 0 && waited >= ms) return Waited::TimeUp;
+        delay(1); // a calculator holds its first bit for up to 2 s
+    }
+    return Waited::Begun;
+}

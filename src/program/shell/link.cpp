@@ -21,6 +21,12 @@ NoticeText TextOf(Notice notice) {
         return {{"no such", "variable"}};
     case Notice::MemoryFull:
         return {{"memory full", ""}};
+    case Notice::Refused:
+        return {{"refused", ""}};
+    case Notice::NotVarFile:
+        return {{"not a TI-86", "variable file"}};
+    case Notice::ListingFull:
+        return {{"200 shown:", "calc has more"}};
     default:
         return {{"TIMEOUT", ""}};
     }
@@ -35,6 +41,7 @@ void ShowLamp(int col, int attr) {
 } // namespace
 
 void PortInit() {
+    ChoosePrinterPort(LptPort);
     Out = PortAddr(LptPort);
     In = int16_t(Out + 1);
     InitPort(Out);

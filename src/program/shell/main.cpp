@@ -2,9 +2,11 @@
 #include "shell/main.h"
 #include "console/console.h"
 #include "console/mouse.h"
+#include "parallel/calc.h"
 #include "shell/buttons.h"
 #include "shell/config.h"
 #include "shell/link.h"
+#include "transfer/transfer.h"
 #include "ui/ui.h"
 
 #include <cstring>
@@ -26,6 +28,17 @@ void SplitProgramPath(const char *argv0) {
     DirStr[length] = '\0';
 }
 
+bool LinesWereIdle = false;
+
+// The calculator may begin to send whenever the main screen waits: a line pulled where both were
+// released at the last look. A line that stays low (no cable on a real port) never starts one.
+bool CalcCalling() {
+    bool idle = LinesIdle();
+    bool calling = LinesWereIdle && !idle;
+    LinesWereIdle = idle;
+    return calling;
+}
+
 void RightPress() {
     key = int8_t(WhichButton(MouseX(), MouseY()));
     if (key == LocalList)
@@ -39,6 +52,7 @@ void RightPress() {
 // A left press is handled once per tick while held; a tick count that has gone back by more
 // than two (the hourly wrap of its low 16 bits, or midnight) must not block clicks.
 void MainLoop() {
+    LinesWereIdle = false;
     while (key != Esc) {
         if (kbhit()) {
             key = int8_t(getch());
@@ -49,6 +63,7 @@ void MainLoop() {
             DoTime = BiosTicks();
         }
         if (RightPressed()) RightPress();
+        if (CalcCalling()) ReceiveSent();
         uint16_t t = BiosTicks();
         if (t > DoTime || DoTime - t > 2) DoTime = 0;
     }

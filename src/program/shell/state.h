@@ -43,7 +43,16 @@ extern char SearchPattern[12];
 extern uint8_t TimedOut;
 // What the link notice says. The last one shown stays here after the notice is erased, so that
 // whoever started a conversation can tell why it failed: set it to None first, and read it after.
-enum class Notice : uint8_t { None, TimeOut, NoSuchVariable, MemoryFull };
+// Refused: the calculator's user declined a restore, or the calculator did not take a key.
+enum class Notice : uint8_t {
+    None,
+    TimeOut,
+    NoSuchVariable,
+    MemoryFull,
+    NotVarFile,
+    ListingFull,
+    Refused
+};
 extern Notice LastNotice;
 extern uint16_t DoTime;
 extern int8_t key;

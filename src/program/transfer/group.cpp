@@ -53,13 +53,15 @@ void ReceiveEntries() {
         }
         ShowGetting(Remote[i].Name);
         ReceiveEntry(Remote[i]);
+        if (Failed) return; // the file will not be kept: the rest would come for nothing
     }
 }
 
-// The length word tells what the file holds, however the transfer ended; a group that
-// received nothing leaves no file, and one that failed leaves the file it would replace as it was.
+// The length word tells what the file holds, however the transfer ended. A group that received
+// nothing, or that failed, leaves no file and the file it would replace as it was; one the user
+// cancelled keeps what arrived.
 void FinishFile() {
-    if (Held == 0 || (Failed && ReplacingFile())) {
+    if (Held == 0 || Failed) {
         DropFile();
         return;
     }

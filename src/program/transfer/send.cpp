@@ -7,7 +7,11 @@
 #include "shell/link.h"
 #include "transfer/request.h"
 #include "transfer/transfer.h"
+#include "transfer/varfile.h"
 #include "ui/ui.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -16,7 +20,6 @@ uint8_t LastOne;
 long MemPos;     // where the current entry begins
 uint16_t Jumper; // its header length
 uint16_t checksum;
-long FileSize; // no entry may reach beyond it
 
 uint16_t ReadWord() {
     int low = fgetc(Sup);
@@ -76,19 +79,13 @@ bool SendEntry() {
     return true;
 }
 
-// Reads the header of the entry at the current position. False when it does not describe an
-// entry with a name of 1 to 8 characters that lies wholly inside the file, which ends the file.
-// An entry takes at least four bytes, so the walk always comes to the end.
-bool ReadEntryHeader() {
+// Reads the header of the entry at the current position; the file was checked whole before.
+void ReadEntryHeader() {
     MemPos = ftell(Sup);
-    if (MemPos + 6 > FileSize) return false;
     Jumper = ReadWord();
     sorter2.DataSize = ReadWord();
     sorter2.Type = uint8_t(fgetc(Sup));
     sorter2.NameLength = uint8_t(fgetc(Sup));
-    return sorter2.NameLength >= 1 && sorter2.NameLength <= 8 &&
-           MemPos + 6 + sorter2.NameLength <= FileSize &&
-           MemPos + Jumper + 4 + sorter2.DataSize <= FileSize;
 }
 
 void ShowName() {
@@ -109,30 +106,97 @@ bool HandleEntry() {
         return false;
     }
     checksum = 0;
-    if (!ReadEntryHeader()) return false;
+    ReadEntryHeader();
     ShowName();
     fseek(Sup, MemPos + Jumper + 4, SEEK_SET);
     if (!SendEntry()) return false;
-    if (MemPos + uint16_t(sorter2.DataSize + Jumper + 4) >= uint16_t(55 + DataLength)) LastOne = 1;
+    if (MemPos + Jumper + 4 + sorter2.DataSize >= FileStartSize + DataLength) LastOne = 1;
     return true;
+}
+
+// The file's bytes, when it holds no more than a whole variable or group file can.
+bool ReadAll(FILE *file, std::vector<uint8_t> &bytes) {
+    constexpr long Most = FileStartSize + 65535 + 2;
+    if (fseek(file, 0, SEEK_END) != 0) return false;
+    long size = ftell(file);
+    if (size < 0 || size > Most) return size > Most;
+    bytes.resize(size_t(size));
+    rewind(file);
+    return fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
+}
+
+uint16_t WordAt(const std::vector<uint8_t> &bytes, size_t at) {
+    return uint16_t(bytes[at] | bytes[at + 1] << 8);
+}
+
+// Why the entries of the data section [55, end) do not lie back to back within it, each with a
+// name of 1 to 8 characters; nullptr when they do.
+const char *EntriesFault(const std::vector<uint8_t> &bytes, size_t end) {
+    if (end == FileStartSize) return "no variable in it";
+    for (size_t at = FileStartSize; at < end;) {
+        if (at + 6 > end) return "an entry runs past its length";
+        uint16_t header = WordAt(bytes, at), size = WordAt(bytes, at + 2);
+        uint8_t nameLength = bytes[at + 5];
+        if (nameLength < 1 || nameLength > 8) return "a name that is not 1 to 8 characters";
+        if (header < nameLength + 4u) return "an entry's header is shorter than its name";
+        size_t next = at + header + 4 + size;
+        if (next > end) return "an entry runs past its length";
+        at = next;
+    }
+    return nullptr;
+}
+
+VarFileCheck Check(FILE *file) {
+    VarFileCheck check;
+    std::vector<uint8_t> bytes;
+    check.readable = ReadAll(file, bytes);
+    if (!check.readable) return check;
+    if (bytes.empty()) {
+        check.fault = "empty";
+    } else if (bytes.size() < 11 || !std::equal(ESHeader, ESHeader + 11, bytes.begin())) {
+        check.fault = "no **TI86** signature";
+    } else if (bytes.size() < FileStartSize + 2) {
+        check.fault = "too short";
+    } else if (size_t end = FileStartSize + WordAt(bytes, 53); end + 2 != bytes.size()) {
+        check.fault =
+            end + 2 > bytes.size() ? "shorter than its length says" : "longer than its length says";
+    } else {
+        check.fault = EntriesFault(bytes, end);
+        uint16_t sum = 0;
+        for (size_t i = FileStartSize; i < end; i++)
+            sum = uint16_t(sum + bytes[i]);
+        check.checksumWrong = !check.fault && sum != WordAt(bytes, end);
+    }
+    return check;
 }
 
 } // namespace
 
+VarFileCheck CheckVarFile(const char *name) {
+    FILE *file = DosOpenRead(name);
+    if (!file) return {};
+    VarFileCheck check = Check(file);
+    fclose(file);
+    return check;
+}
+
 bool SendFile(const char *name) {
-    LastOne = 0;
     Sup = DosOpenRead(name); // never waits on a FIFO or device that has taken the name
     if (!Sup) return false;
-    fseek(Sup, 0, SEEK_END);
-    FileSize = ftell(Sup);
-    fseek(Sup, 53, SEEK_SET);
-    DataLength = ReadWord();
-    if (FileSize >= 55)
+    VarFileCheck check = Check(Sup);
+    bool whole = check.readable && !check.fault;
+    if (whole) {
+        LastOne = 0;
+        fseek(Sup, 53, SEEK_SET);
+        DataLength = ReadWord();
         while (!LastOne && HandleEntry()) {
         }
+    } else if (check.readable) {
+        ShowNotice(Notice::NotVarFile);
+    }
     fclose(Sup);
     Sup = nullptr;
-    return true;
+    return whole;
 }
 
 void SendFiles() {
@@ -144,7 +208,12 @@ void SendFiles() {
     HideMouse();
     DrawProgress("Sending...");
     for (int i = 0; i < NumLocal; i++)
-        if (IsVarFile(Local[i])) SendFile(Local[i].Name);
+        if (!IsVarFile(Local[i]))
+            continue;
+        else if (IsBackupFile(Local[i].Name))
+            RestoreFile(Local[i].Name);
+        else
+            SendFile(Local[i].Name);
     ReSearchLocal();
     CloseDialog();
     EndLink(150);

@@ -13,8 +13,6 @@ const uint8_t ESHeader[53] = {'*', '*', 'T', 'I', '8', '6', '*', '*', 0x1A, 0x0A
 
 namespace {
 
-bool Replacing; // the file being written takes the place of one that is there
-
 // A name buffer holds at most 8 characters, whatever length the calculator announced.
 uint8_t EntryNameLength(const VarType &var) {
     return var.NameLength < 8 ? var.NameLength : 8;
@@ -75,13 +73,8 @@ bool ConfirmName(char *typed, const char *ext, char *name, size_t size) {
 }
 
 bool CreateFile(const char *name) {
-    Replacing = DosFileExists(name);
     Sup = DosCreate(name);
     return Sup != nullptr;
-}
-
-bool ReplacingFile() {
-    return Replacing;
 }
 
 bool KeepFile() {

@@ -25,8 +25,6 @@ bool ConfirmName(char *typed, const char *ext, char *name, size_t size);
 
 // Opens Sup on a temporary file beside name, a DOS path; false when name could not be written.
 bool CreateFile(const char *name);
-// Whether the file CreateFile opened is to take the place of one that was there.
-bool ReplacingFile();
 // Closes Sup, ends the file where the writing stands and puts it in place of name, which keeps
 // its mode and links. False when the file could not be written whole or put in place: the old
 // file of the name stays.
