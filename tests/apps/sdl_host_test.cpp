@@ -178,6 +178,19 @@ TEST_F(SdlHostTest, ClosingTheWindowTypesEsc) {
     EXPECT_EQ(Codes(), std::vector<int>{27});
 }
 
+// Tools that find a window by its name (xdotool search --name Tarvik) read the title as plain
+// text.
+TEST_F(SdlHostTest, TheTitleNamesThePortInPlainText) {
+    SDL_Window *window = SDL_GetWindowFromID(1);
+    ASSERT_NE(window, nullptr);
+    std::string title = SDL_GetWindowTitle(window);
+    for (int pumps = 0; title == "Tarvik" && pumps < 100; ++pumps) {
+        host->PumpEvents(true);
+        title = SDL_GetWindowTitle(window);
+    }
+    EXPECT_EQ(title, "Tarvik - LPT1: not connected");
+}
+
 // Restores the variables a test takes away.
 struct SavedEnvironment {
     explicit SavedEnvironment(std::vector<std::string> names) {

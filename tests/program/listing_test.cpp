@@ -218,7 +218,7 @@ TEST_F(ListingTest, AWrongReplyShowsTheNoticeAndTheListingGoesOn) {
     EXPECT_STREQ(Remote[0].Name, "ONE");
     EXPECT_EQ(FreeMem, 32768);
     EXPECT_EQ(TimedOut, 0);
-    EXPECT_EQ(rig.Text(36, 6, 7), "       ");
+    EXPECT_EQ(rig.Text(36, 6, 7), "TIMEOUT"); // it stays to be read
 }
 
 // A packet whose checksum does not match, or a listing that ends with another packet than EOT:
@@ -269,7 +269,7 @@ TEST_F(ListingTest, ASilentCalculatorGivesAnEmptyListingAndClearsTheLatch) {
     EXPECT_EQ(FreeMem, 0);
     EXPECT_EQ(rig.Text(67, 7, 5), "    0");
     EXPECT_EQ(TimedOut, 0);
-    EXPECT_EQ(rig.Text(36, 6, 7), "       "); // the notice is gone again
+    EXPECT_EQ(rig.Text(36, 6, 7), "TIMEOUT"); // the latch is cleared; the notice stays
 }
 
 } // namespace

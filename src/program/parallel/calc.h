@@ -17,6 +17,10 @@ constexpr uint8_t EXIT = 0x36, ExitStop = 0x01, ExitSkip = 0x02, ExitMemoryFull 
 // The type code of a whole-memory backup's header.
 constexpr uint8_t BackupType = 0x1D;
 
+// A printer port's registers lie at its base address: data (written), then status (read), then
+// control (written).
+constexpr int16_t StatusOffset = 1, ControlOffset = 2;
+
 extern int16_t Out;        // data-register address
 extern int16_t In;         // status-register address
 extern uint16_t StartTime; // tick count when the current byte began

@@ -9,6 +9,7 @@
 #include "transfer/transfer.h"
 #include "ui/ui.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -40,6 +41,7 @@ bool CalcCalling() {
 }
 
 void RightPress() {
+    EraseNotice();
     key = int8_t(WhichButton(MouseX(), MouseY()));
     if (key == LocalList)
         InvertLocal();
@@ -54,11 +56,14 @@ void RightPress() {
 void MainLoop() {
     LinesWereIdle = false;
     while (key != Esc) {
+        // A notice stays until the user does something.
         if (kbhit()) {
             key = int8_t(getch());
+            EraseNotice();
             if (key == DeleteCode) DeleteHit();
         }
         if (LeftPressed() && BiosTicks() > DoTime) {
+            EraseNotice();
             DoCheck(MouseX(), MouseY());
             DoTime = BiosTicks();
         }
@@ -69,14 +74,8 @@ void MainLoop() {
     }
 }
 
-} // namespace
-
-void StartUp(const char *argv0) {
-    SplitProgramPath(argv0);
-    strcpy(CurPath, DriveStr);
-    strcat(CurPath, DirStr);
-    strcat(CurPath, ConfigName);
-    strcpy(DirStr, CurPath);
+// Start-up from the reading of tarvik.ini on, its path in DirStr.
+void StartWithConfig() {
     ReadConfig();
     InitMouse();
     textmode(16);
@@ -92,6 +91,24 @@ void StartUp(const char *argv0) {
     gotoxy(73, 10);
     textcolor(8);
     cprintf("%c%c", 219, 219);
+}
+
+void RunToExit() {
+    MainLoop();
+    textmode(3);
+    LoseVars();
+    WriteConfig();
+}
+
+} // namespace
+
+void StartUp(const char *argv0) {
+    SplitProgramPath(argv0);
+    strcpy(CurPath, DriveStr);
+    strcat(CurPath, DirStr);
+    strcat(CurPath, ConfigName);
+    strcpy(DirStr, CurPath);
+    StartWithConfig();
 }
 
 void SetVars() {
@@ -113,8 +130,11 @@ void LoseVars() {
 
 void TarvikMain(const char *argv0) {
     StartUp(argv0);
-    MainLoop();
-    textmode(3);
-    LoseVars();
-    WriteConfig();
+    RunToExit();
+}
+
+void TarvikMainConfig(const char *configPath) {
+    snprintf(DirStr, sizeof DirStr, "%s", configPath);
+    StartWithConfig();
+    RunToExit();
 }

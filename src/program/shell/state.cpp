@@ -14,6 +14,7 @@ int16_t TransDelay = 0;
 char SearchPattern[12] = "";
 uint8_t TimedOut = 0;
 Notice LastNotice = Notice::None;
+NoticeShown NoticeUp = NoticeShown::No;
 uint16_t DoTime = 0;
 int8_t key = 0;
 char DriveStr[3] = "";
@@ -54,6 +55,7 @@ void ResetState() {
     SearchPattern[0] = '\0';
     TimedOut = 0;
     LastNotice = Notice::None;
+    NoticeUp = NoticeShown::No;
     DoTime = 0;
     key = 0;
     DriveStr[0] = '\0';

@@ -54,6 +54,11 @@ enum class Notice : uint8_t {
     Refused
 };
 extern Notice LastNotice;
+// Whether a notice is on the screen, and whose: the conversation under way's, or one a finished
+// conversation left there, which stays until the user's next click or key or the next
+// conversation.
+enum class NoticeShown : uint8_t { No, ThisConversation, EarlierConversation };
+extern NoticeShown NoticeUp;
 extern uint16_t DoTime;
 extern int8_t key;
 extern char DriveStr[3];
