@@ -59,6 +59,8 @@ TEST_F(InstallTest, EachFileWhereItBelongs) {
         prefix / "share/applications/tarvik.desktop",
         prefix / "share/icons/hicolor/scalable/apps/tarvik.svg",
         prefix / "share/man/man1/tarvik.1.gz",
+        prefix / "share/man/man1/tarvik-headless.1.gz",
+        prefix / "share/man/man1/tarvik-ti86.1.gz",
         prefix / "share/doc/tarvik/copyright",
         prefix / "share/doc/tarvik/changelog.gz",
         prefix / "share/lintian/overrides/tarvik",
@@ -120,7 +122,7 @@ TEST(InstallIntoAPrefix, PutsEveryFileUnderIt) {
         EXPECT_TRUE(fs::exists(path)) << path;
         ++files;
     }
-    EXPECT_EQ(10, files) << install.out;
+    EXPECT_EQ(12, files) << install.out;
     if (!*TARVIK_UDEV_DIR) {
         EXPECT_TRUE(fs::exists(UdevRule(prefix)));
     }

@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 #include <vector>
@@ -131,7 +133,18 @@ uint64_t PtyTi86::NextDue() const {
     return next;
 }
 
+// A program killed while it had the terminal (SIGKILL) leaves it exclusive, and a
+// pseudo-terminal lives on while this end holds it, so the kernel never clears that: nobody but
+// root could open it again. Every program of ours locks the terminal while it has it, and the lock
+// goes with the program: a terminal nobody has locked is opened to all again.
+void PtyTi86::FreeWhenUnclaimed() {
+    if (flock(slave_, LOCK_EX | LOCK_NB) != 0) return;
+    flock(slave_, LOCK_UN);
+    ioctl(slave_, TIOCNXCL);
+}
+
 bool PtyTi86::Serve(uint64_t waitMicros, int alsoWatch) {
+    FreeWhenUnclaimed();
     Begin();
     uint64_t now = Now();
     uint64_t next = NextDue();

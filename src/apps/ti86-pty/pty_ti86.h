@@ -42,6 +42,7 @@ class PtyTi86 {
     void Transmit(); // what the calculator sent and has crossed by now
     void Queue(const std::vector<uint8_t> &bytes); // for the line, after what it already carries
     void Begin();
+    void FreeWhenUnclaimed();
     void Drop();
     uint64_t NextDue() const;
 
