@@ -1,10 +1,13 @@
-// The CPU an idle program costs: the main loop's polls (keyboard, both buttons, the tick count)
+// The CPU an idle program costs: the main loop's polls (keyboard, both buttons, the tick count,
+// and its look at the port, where the virtual TI-86 stands as on a PC without a printer port)
 // for 10 s of real time against the window's host with nothing happening, as a percentage of
 // one core. Without a display it runs on SDL's dummy video driver, whose waits poll every
 // millisecond and so cost more than a real display's.
 #include "apps/window/sdl_host.h"
+#include "cables/virtual_ti86.h"
 #include "console/console.h"
 #include "console/mouse.h"
+#include "parallel/calc.h"
 #include "pc/clock.h"
 #include "pc/machine.h"
 
@@ -13,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -37,6 +41,7 @@ unsigned long IdleFor(double seconds) {
         if (LeftPressed() && BiosTicks() > doTime) doTime = BiosTicks();
         if (RightPressed()) {
         }
+        if (!LinesIdle()) std::abort(); // nobody sends
         if (BiosTicks() > doTime) doTime = 0;
         ++passes;
     }
@@ -55,6 +60,11 @@ int main() {
     }
     pc::RealClock clock;
     pc::Machine machine(clock, *host);
+    std::filesystem::path calcDir = std::filesystem::temp_directory_path() / "tarvik-bench-idle";
+    machine.ports.Attach(1, 0x378, std::make_unique<cables::VirtualTi86>(clock, calcDir.string()),
+                         "virtual TI-86");
+    Out = 0x378;
+    In = 0x379;
     textmode(16);
     InitMouse();
     ShowMouse();
@@ -67,5 +77,7 @@ int main() {
     double cpu = CpuSeconds() - cpuStart;
     std::printf("idle main loop: %.2f%% of one core (%.3f s CPU in %.0f s, %lu passes)\n",
                 100 * cpu / Seconds, cpu, Seconds, passes);
+    machine.ports.Detach(1);
+    std::filesystem::remove_all(calcDir);
     return 0;
 }

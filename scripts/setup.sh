@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build needs on a Debian machine, then configures and builds into build/.
 #   TARVIK_WERROR=ON   compiler warnings are errors
-#   TARVIK_GATES=1     also installs what .ci/run needs (clang-format, clang with libFuzzer)
+#   TARVIK_GATES=1     also installs what .ci/run needs (clang-format, clang with libFuzzer,
+#                      and dpkg-dev, file and lintian for the package)
 #   JOBS=N             builds N at a time (default: every processor)
 #   --install          installs and stops there
 set -euo pipefail
@@ -11,7 +12,7 @@ packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev zlib1g-dev
           libgtest-dev libgmock-dev libbenchmark-dev console-setup-linux
           libusb-1.0-0-dev umockdev libumockdev-dev)
 if [ "${TARVIK_GATES:-}" = 1 ]; then
-  packages+=(clang-format clang libclang-rt-dev)
+  packages+=(clang-format clang libclang-rt-dev dpkg-dev file lintian)
 fi
 missing=()
 for p in "${packages[@]}"; do

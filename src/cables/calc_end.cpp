@@ -23,11 +23,15 @@ void CalcEnd::Queue(const std::vector<uint8_t> &bytes) {
 }
 
 void CalcEnd::GiveUp() {
+    Release();
+    Dropped();
+}
+
+void CalcEnd::Release() {
     myA_ = myB_ = false;
     outbox_.clear();
     receivedBits_ = sentBits_ = 0;
     Progress(Phase::Listening);
-    Dropped();
 }
 
 bool CalcEnd::Busy() const {

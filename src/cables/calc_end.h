@@ -38,6 +38,8 @@ class CalcEnd : public pc::ParallelPort {
     // Releases both lines and drops what is queued or half received, and what stands behind
     // forgets its exchange. A line the PC still holds is then the start of its next bit.
     void GiveUp();
+    // The same, but what stands behind keeps its exchange: it begins one of its own.
+    void Release();
 
     // The far side's turn before each step; false leaves the lines as they are.
     virtual bool Attend() { return true; }

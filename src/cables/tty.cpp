@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -28,6 +29,8 @@ struct Kept {
     std::atomic<int> fd{-1};
     termios settings{};
 };
+constexpr int BusyTries = 10;
+constexpr useconds_t BusyPauseMicros = 10'000;
 constexpr size_t MostKept = 16; // three ports, and room for tests that open more
 Kept kept[MostKept];
 
@@ -63,6 +66,12 @@ const Fixes &TtyFixes() {
 
 int OpenTty(const std::string &path) {
     int fd = OpenLocked(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    // A pseudo-terminal a killed program left exclusive is opened again by its far end
+    // (tarvik-ti86) within a few milliseconds.
+    for (int tries = 0; fd < 0 && errno == EBUSY && tries < BusyTries; ++tries) {
+        ::usleep(BusyPauseMicros);
+        fd = OpenLocked(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    }
     if (fd < 0 || ::ioctl(fd, TIOCEXCL) == 0) return fd;
     int error = errno;
     ::close(fd);
@@ -91,7 +100,10 @@ void ForgetSettings(int fd) {
 
 void RestoreOpenTtys() {
     for (Kept &slot : kept)
-        if (int fd = slot.fd.load(); fd >= 0) tcsetattr(fd, TCSANOW, &slot.settings);
+        if (int fd = slot.fd.load(); fd >= 0) {
+            tcsetattr(fd, TCSANOW, &slot.settings);
+            ::ioctl(fd, TIOCNXCL); // a pseudo-terminal would stay exclusive after us
+        }
 }
 
 } // namespace cables

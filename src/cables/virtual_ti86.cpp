@@ -21,6 +21,22 @@ void VirtualTi86::SetFaults(const Faults &faults) {
     GiveUp();
 }
 
+bool VirtualTi86::SendVariables(const std::vector<std::string> &names) {
+    if (!calc_.SendVariables(names)) return false;
+    Start();
+    return true;
+}
+
+void VirtualTi86::SendBackup() {
+    calc_.SendBackup();
+    Start();
+}
+
+void VirtualTi86::Start() {
+    Release();
+    Queue(calc_.Started());
+}
+
 void VirtualTi86::Received(uint8_t byte) {
     std::vector<uint8_t> answer = calc_.Take(byte);
     if (calc_.Silent())

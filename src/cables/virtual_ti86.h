@@ -44,6 +44,15 @@ class VirtualTi86 : public cables::CalcEnd {
     std::array<uint8_t, LcdBytes> &Lcd() { return calc_.memory().Lcd(); }
     // Why its folder does not keep its memory; empty while it does.
     const std::string &MemoryProblem() const { return calc_.memory().Problem(); }
+    // As the calculator's own: its LINK menu's sends, the restore its user refuses, the keys it
+    // took and what happened since the last call. Each send begins at once, ending whatever
+    // exchange the calculator was in.
+    bool SendVariables(const std::vector<std::string> &names);
+    void SendBackup();
+    void RefuseNextRestore() { calc_.RefuseNextRestore(); }
+    const std::vector<uint16_t> &KeysTaken() const { return calc_.KeysTaken(); }
+    std::vector<std::string> TakeEvents() { return calc_.TakeEvents(); }
+
     // Since SetFaults: the bytes moved either way, and the bytes and packets it has sent.
     size_t BytesMoved() const { return calc_.BytesMoved(); }
     size_t BytesSent() const { return calc_.BytesSent(); }
@@ -55,6 +64,7 @@ class VirtualTi86 : public cables::CalcEnd {
     void Received(uint8_t byte) override;
     void Sent() override;
     void Dropped() override { calc_.Reset(); }
+    void Start();
 
     Calculator calc_;
 };

@@ -8,7 +8,7 @@ namespace pc {
 // (0 shown; each hide lowers it; a show raises it but never above 0).
 class MouseDriver {
   public:
-    static constexpr int Buttons = 3;
+    static constexpr int Left = 0, Right = 1, Middle = 2, Buttons = 3; // the buttons' numbers
 
     // Driver functions, named by their int 33h numbers.
     int Reset();                                     // 00h: returns -1 (driver present)

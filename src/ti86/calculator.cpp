@@ -36,6 +36,33 @@ void Calculator::SetFaults(const Faults &faults) {
     Reset();
 }
 
+bool Calculator::SendVariables(const std::vector<std::string> &names) {
+    std::vector<Variable> variables;
+    for (const std::string &name : names) {
+        const Variable *variable = memory_.Find(name);
+        if (!variable) return false;
+        variables.push_back(*variable);
+    }
+    if (variables.empty()) return false;
+    Start(conversation_.SendVariables(std::move(variables)));
+    return true;
+}
+
+void Calculator::SendBackup() {
+    Start(conversation_.SendBackup());
+}
+
+std::vector<uint8_t> Calculator::Started() {
+    std::vector<uint8_t> bytes;
+    bytes.swap(started_);
+    return bytes;
+}
+
+void Calculator::Start(const std::vector<Packet> &packets) {
+    reader_.Reset();
+    started_ = Transmit(packets);
+}
+
 std::vector<uint8_t> Calculator::Transmit(const std::vector<Packet> &packets) {
     std::vector<uint8_t> out;
     for (const Packet &packet : packets) {

@@ -62,17 +62,34 @@ class Calculator {
     size_t BytesSent() const { return bytesQueued_; }
     size_t PacketsSent() const { return packetsQueued_; }
 
+    // Its own sends, as from its LINK menu: SEND of these variables (false, and nothing starts,
+    // when one is not in its memory or none is named), and SEND BCKUP. Whatever it was doing
+    // ends; its first bytes wait in Started() for whoever carries them.
+    bool SendVariables(const std::vector<std::string> &names);
+    void SendBackup();
+    // The bytes of the send it last began on its own, once; empty when none waits.
+    std::vector<uint8_t> Started();
+    // Its user declines the next restore; otherwise the user agrees to each.
+    void RefuseNextRestore() { conversation_.RefuseNextRestore(); }
+    // The remote keys it has taken, in order.
+    const std::vector<uint16_t> &KeysTaken() const { return conversation_.KeysTaken(); }
+    // What happened since the last call, as tarvik-ti86 prints it: "key NAME", "received NAME",
+    // "restored", "sent NAME".
+    std::vector<std::string> TakeEvents() { return conversation_.TakeEvents(); }
+
     Memory &memory() { return memory_; }
     const Memory &memory() const { return memory_; }
 
   private:
     std::vector<uint8_t> Transmit(const std::vector<Packet> &packets);
+    void Start(const std::vector<Packet> &packets);
 
     Memory memory_;
     PacketReader reader_;
     Conversation conversation_;
     Faults faults_;
     uint32_t bitMicros_ = 0;
+    std::vector<uint8_t> started_;
     size_t bytesMoved_ = 0, bytesQueued_ = 0, packetsQueued_ = 0;
 };
 

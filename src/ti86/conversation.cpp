@@ -1,5 +1,8 @@
 #include "ti86/conversation.h"
 
+#include "ti86/backup.h"
+#include "ti86/keys.h"
+
 namespace ti86 {
 
 namespace {
@@ -54,7 +57,7 @@ Packet Carrying(uint8_t command, std::vector<uint8_t> data) {
 } // namespace
 
 std::vector<Packet> Conversation::Answer(const Packet &packet) {
-    if (stage_ != Stage::Idle && packet.command == Awaited(stage_)) return Continue(packet);
+    if (stage_ != Stage::Idle && Awaits(packet.command)) return Continue(packet);
     // Any other packet ends the exchange it interrupts, as on a real TI-86: PC software relies on
     // it (an EOT for the last ACK of a listing, a screen left unacknowledged). One that begins an
     // exchange begins its own at once.
@@ -62,16 +65,18 @@ std::vector<Packet> Conversation::Answer(const Packet &packet) {
     return Begin(packet);
 }
 
-uint8_t Conversation::Awaited(Stage stage) {
-    switch (stage) {
+bool Conversation::Awaits(uint8_t command) const {
+    switch (stage_) {
+    case Stage::Idle:
+        return false;
     case Stage::Offered:
-        return Cts;
+        return command == Cts || (own_ && command == Exit);
     case Stage::Accepted:
-        return Data;
+        return command == Data;
     case Stage::Stored:
-        return Eot;
+        return command == Eot;
     default:
-        return Ack;
+        return command == Ack;
     }
 }
 
@@ -81,9 +86,13 @@ std::vector<Packet> Conversation::Begin(const Packet &packet) {
     case Req:
         return Request(packet);
     case Rts:
-        return Offer(packet);
+        return Offer(packet, Incoming::Silent);
+    case Var:
+        return Offer(packet, Incoming::Manual);
     case Scr:
         return Screen(packet);
+    case Cmd:
+        return Key(packet);
     default:
         return {};
     }
@@ -97,13 +106,21 @@ std::vector<Packet> Conversation::Continue(const Packet &packet) {
         stage_ = Stage::Offered;
         return {};
     case Stage::Offered:
-        stage_ = Stage::Sent;
-        return {Acknowledging(packet), Carrying(Data, variable_.data)};
+        return Cleared(packet);
+    case Stage::Sent:
+        return Delivered();
     case Stage::Accepting:
         stage_ = Stage::Accepted;
         return {};
     case Stage::Accepted:
         return Take(packet);
+    case Stage::Refusing:
+        stage_ = Stage::Stored;
+        return {};
+    case Stage::Stored: // the silent send's EOT goes unacknowledged
+        stage_ = Stage::Idle;
+        if (incoming_ == Incoming::Manual) return {Acknowledging(packet)};
+        return {};
     default: // the last packet of an exchange
         stage_ = Stage::Idle;
         return {};
@@ -116,9 +133,10 @@ std::vector<Packet> Conversation::Request(const Packet &request) {
     if (header->type == DirectoryType) return Listing(request);
     const Variable *variable = memory_.Find(header->name);
     if (!variable) return Refuse(request, Refused);
-    variable_ = *variable;
+    outgoing_ = {{HeaderOf(*variable, false), {variable->data}, variable->name}};
+    own_ = endsWithEot_ = false;
     stage_ = Stage::Offering;
-    return {Acknowledging(request), Carrying(Var, HeaderOf(variable_, false))};
+    return {Acknowledging(request), Carrying(Var, outgoing_.front().header)};
 }
 
 std::vector<Packet> Conversation::Listing(const Packet &request) {
@@ -136,26 +154,156 @@ std::vector<Packet> Conversation::NextListed() {
     return {Carrying(Var, HeaderOf(variables[listed_++], true))};
 }
 
-std::vector<Packet> Conversation::Offer(const Packet &offer) {
+std::vector<Packet> Conversation::SendVariables(std::vector<Variable> variables) {
+    outgoing_.clear();
+    for (Variable &variable : variables)
+        outgoing_.push_back({HeaderOf(variable, false), {std::move(variable.data)}, variable.name});
+    own_ = endsWithEot_ = true;
+    return NextOutgoing();
+}
+
+// While it holds no variables of its own since, a backup it was given but could not read stands
+// for its memory.
+std::vector<Packet> Conversation::SendBackup() {
+    std::optional<std::vector<uint8_t>> kept = memory_.KeptBackup();
+    std::optional<Backup> backup;
+    if (kept && memory_.Variables().empty()) backup = BackupFromBytes(*kept);
+    if (!backup) {
+        if (kept) memory_.ForgetBackup();
+        backup = BackupOf(memory_.Variables());
+    }
+    outgoing_.clear();
+    if (backup) outgoing_.push_back({backup->Header(), backup->Sent(), "backup"});
+    own_ = true;
+    endsWithEot_ = false;
+    return NextOutgoing();
+}
+
+// The PC clears the variable to come, or, for the calculator's own send, skips it or stops all.
+std::vector<Packet> Conversation::Cleared(const Packet &packet) {
+    if (packet.command == Cts) {
+        section_ = 0;
+        stage_ = Stage::Sent;
+        return {Acknowledging(packet), Carrying(Data, outgoing_.front().sections[0])};
+    }
+    if (!packet.intact) {
+        stage_ = Stage::Idle;
+        return {};
+    }
+    std::vector<Packet> answer{Acknowledging(packet)};
+    if (packet.data.empty() || packet.data[0] != Skipped) {
+        stage_ = Stage::Idle;
+        return answer;
+    }
+    outgoing_.pop_front();
+    std::vector<Packet> next = NextOutgoing();
+    answer.insert(answer.end(), next.begin(), next.end());
+    return answer;
+}
+
+std::vector<Packet> Conversation::Delivered() {
+    const Outgoing &front = outgoing_.front();
+    if (++section_ < front.sections.size()) return {Carrying(Data, front.sections[section_])};
+    if (!own_) {
+        stage_ = Stage::Idle;
+        return {};
+    }
+    events_.push_back("sent " + front.name);
+    outgoing_.pop_front();
+    return NextOutgoing();
+}
+
+std::vector<Packet> Conversation::NextOutgoing() {
+    if (!outgoing_.empty()) {
+        stage_ = Stage::Offering;
+        return {Carrying(Var, outgoing_.front().header)};
+    }
+    if (endsWithEot_) {
+        stage_ = Stage::Ending;
+        return {Bare(Eot)};
+    }
+    stage_ = Stage::Idle;
+    return {};
+}
+
+// A variable's header, or a backup's in the receive mode. A variable of the receive mode that it
+// refuses leaves it waiting for the PC's acknowledgement and the rest of its send.
+std::vector<Packet> Conversation::Offer(const Packet &offer, Incoming incoming) {
+    if (incoming == Incoming::Manual && offer.data.size() > 2 && offer.data[2] == BackupType)
+        return Restore(offer);
     std::optional<Header> header = ReadHeader(offer.data);
-    if (!header || header->name.empty()) return Refuse(offer, Refused);
-    if (!memory_.Fits(header->size, header->name)) return Refuse(offer, OutOfMemory);
+    uint8_t refusal = !header || header->name.empty()             ? Refused
+                      : !memory_.Fits(header->size, header->name) ? OutOfMemory
+                                                                  : 0;
+    incoming_ = incoming;
+    if (refusal) {
+        std::vector<Packet> answer = Refuse(offer, refusal);
+        if (incoming == Incoming::Manual) stage_ = Stage::Refusing;
+        return answer;
+    }
     variable_ = {.type = header->type, .name = header->name, .data = {}};
-    announced_ = header->size;
+    lengths_ = {header->size};
+    taken_.clear();
     stage_ = Stage::Accepting;
     return {Acknowledging(offer), Bare(Cts)};
 }
 
-// A damaged packet, or data of another size than announced, is not stored and not acknowledged.
+// Its user's consent comes at once, unless the user is to refuse this one.
+std::vector<Packet> Conversation::Restore(const Packet &offer) {
+    std::optional<std::array<uint16_t, 4>> lengths = BackupLengths(offer.data);
+    if (!lengths) return Refuse(offer, Refused);
+    if (refuseRestore_) {
+        refuseRestore_ = false;
+        return Refuse(offer, Refused);
+    }
+    incoming_ = Incoming::Restore;
+    lengths_ = {(*lengths)[0], (*lengths)[1]};
+    if ((*lengths)[2]) lengths_.push_back((*lengths)[2]);
+    lengths_.push_back((*lengths)[3]);
+    taken_.clear();
+    stage_ = Stage::Accepting;
+    return {Acknowledging(offer), Bare(Cts)};
+}
+
+// A damaged packet, or data of another size than announced, is not kept and not acknowledged.
 std::vector<Packet> Conversation::Take(const Packet &data) {
-    if (!data.intact || data.data.size() != announced_) {
+    if (!data.intact || data.data.size() != lengths_[taken_.size()]) {
         stage_ = Stage::Idle;
         return {};
     }
-    variable_.data = data.data;
-    memory_.Store(variable_);
-    stage_ = Stage::Stored;
+    taken_.push_back(data.data);
+    if (taken_.size() == lengths_.size()) Finish();
     return {Acknowledging(data)};
+}
+
+// A restore replaces the whole memory: with the variables of a backup of its own making, or with
+// one it did not make, kept as it came.
+void Conversation::Finish() {
+    if (incoming_ != Incoming::Restore) {
+        variable_.data = taken_[0];
+        memory_.Store(variable_);
+        events_.push_back("received " + variable_.name);
+        stage_ = Stage::Stored;
+        return;
+    }
+    Backup backup;
+    backup.sections = {taken_.front(), taken_[1], {}, taken_.back()};
+    if (taken_.size() == 4) backup.sections[2] = taken_[2];
+    std::optional<std::vector<Variable>> variables = VariablesOf(backup);
+    std::vector<std::string> names;
+    for (const Variable &variable : memory_.Variables())
+        names.push_back(variable.name);
+    for (const std::string &name : names)
+        memory_.Remove(name);
+    if (variables) {
+        memory_.ForgetBackup();
+        for (Variable &variable : *variables)
+            memory_.Store(std::move(variable));
+    } else {
+        memory_.KeepBackup(backup.Bytes());
+    }
+    events_.push_back("restored");
+    stage_ = Stage::Idle;
 }
 
 std::vector<Packet> Conversation::Screen(const Packet &request) {
@@ -164,9 +312,23 @@ std::vector<Packet> Conversation::Screen(const Packet &request) {
     return {Acknowledging(request), Carrying(Data, std::vector<uint8_t>(lcd.begin(), lcd.end()))};
 }
 
+// The key is taken at once (it runs no programs; it keeps a log of the keys): its second ACK
+// follows the first.
+std::vector<Packet> Conversation::Key(const Packet &key) {
+    keys_.push_back(key.length);
+    events_.push_back("key " + KeyName(key.length));
+    return {Acknowledging(key), Acknowledging(key)};
+}
+
 std::vector<Packet> Conversation::Refuse(const Packet &packet, uint8_t reason) {
     stage_ = Stage::Idle;
     return {Acknowledging(packet), Carrying(Exit, {reason})};
+}
+
+std::vector<std::string> Conversation::TakeEvents() {
+    std::vector<std::string> events;
+    events.swap(events_);
+    return events;
 }
 
 } // namespace ti86

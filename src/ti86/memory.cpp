@@ -19,6 +19,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr char LcdFile[] = "lcd.bin";
+constexpr char BackupFile[] = "backup.bin";
 
 std::vector<uint8_t> ReadAll(const fs::path &path) {
     std::ifstream in(path, std::ios::binary);
@@ -151,6 +152,21 @@ void Memory::Write(const fs::path &file, const std::vector<uint8_t> &bytes) {
     out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
     out.close();
     if (!out) Fail("cannot write", file, errno);
+}
+
+std::optional<std::vector<uint8_t>> Memory::KeptBackup() const {
+    std::error_code error;
+    if (!fs::is_regular_file(folder_ / BackupFile, error)) return std::nullopt;
+    return ReadAll(folder_ / BackupFile);
+}
+
+void Memory::KeepBackup(const std::vector<uint8_t> &bytes) {
+    Write(folder_ / BackupFile, bytes);
+}
+
+void Memory::ForgetBackup() {
+    std::error_code error;
+    fs::remove(folder_ / BackupFile, error);
 }
 
 void Memory::Fail(const char *what, const fs::path &path, int error) {

@@ -34,6 +34,12 @@ class Memory {
 
     std::array<uint8_t, LcdBytes> &Lcd() { return lcd_; }
 
+    // A backup it was given but did not make, kept whole in the folder to be sent back as it
+    // came; none when it holds none.
+    std::optional<std::vector<uint8_t>> KeptBackup() const;
+    void KeepBackup(const std::vector<uint8_t> &bytes);
+    void ForgetBackup();
+
     // Why the folder does not keep the memory (it cannot be created or written), naming it and
     // the reason; empty while it does. The first failure is the one kept.
     const std::string &Problem() const { return problem_; }

@@ -44,7 +44,9 @@ std::optional<Packet> PacketReader::Take(uint8_t byte) {
     bytes_.push_back(byte);
     if (bytes_.size() < 4) return std::nullopt;
     Packet packet{bytes_[1], {}, true};
-    if (CarriesData(packet.command)) {
+    if (!CarriesData(packet.command)) {
+        packet.length = uint16_t(bytes_[2] | bytes_[3] << 8);
+    } else {
         size_t length = bytes_[2] | bytes_[3] << 8;
         if (bytes_.size() < 4 + length + 2) return std::nullopt;
         packet.data.assign(bytes_.begin() + 4, bytes_.begin() + 4 + long(length));

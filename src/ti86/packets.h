@@ -13,6 +13,7 @@ enum Command : uint8_t {
     Exit = 0x36,
     Ack = 0x56,
     Scr = 0x6D,
+    Cmd = 0x87, // a remote key: the key's code in the length word
     Eot = 0x92,
     Req = 0xA2,
     Rts = 0xC9,

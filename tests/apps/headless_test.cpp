@@ -2,10 +2,14 @@
 #include "console/console.h"
 #include "console/mouse.h"
 #include "tests/support/harness.h"
+#include "tests/support/program_run.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -137,6 +141,95 @@ TEST_F(Dumps, PngHoldsTheFrameInThePalettesColours) {
     EXPECT_EQ(colour(Session::CellX(2), 7), pc::Palette[14]); // the frame line, yellow
     EXPECT_EQ(colour(Session::CellX(2), 1), pc::Palette[1]);  // above it, blue
     EXPECT_EQ(colour(Session::CellX(40), Session::CellY(10)), pc::Palette[0]);
+}
+
+// The tarvik-headless program itself, a copy of it in a folder of the test's own (so a
+// tarvik.ini beside the executable would show), on the virtual TI-86.
+class HeadlessProgram : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::filesystem::copy_file(TARVIK_HEADLESS_PROGRAM, program);
+        dir.Dir("calc");
+    }
+
+    testsupport::ProgramRun Run(const std::string &script, std::vector<std::string> args) {
+        std::ofstream(dir.Path() / "script") << script;
+        args.insert(args.begin(), "script");
+        return testsupport::RunProgram(program.string(), args, dir.Path(),
+                                       {{"TARVIK_LINK", "virtual"},
+                                        {"TARVIK_CALC_DIR", (dir.Path() / "calc").string()},
+                                        {"TARVIK_CALC_FAULTS", ""}});
+    }
+
+    std::string Read(const std::string &relative) const {
+        std::ifstream in(dir.Path() / relative);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    testsupport::TempDir dir;
+    std::filesystem::path program = dir.Path() / "tarvik-headless";
+};
+
+TEST_F(HeadlessProgram, HelpGivesTheScriptLanguage) {
+    testsupport::ProgramRun run =
+        testsupport::RunProgram(program.string(), {"--help"}, dir.Path(), {});
+    EXPECT_EQ(run.status, 0);
+    for (const char *event : {"move X Y", "click X Y", "press BUTTON", "release BUTTON",
+                              "ctrl down|up", "wait TICKS", "key NAME", "key TEXT", "dump NAME"})
+        EXPECT_NE(run.out.find(event), std::string::npos) << event;
+}
+
+// A line not understood stops the run before it starts, naming its place.
+TEST_F(HeadlessProgram, AnUnknownWordIsAUsageErrorNamingTheLine) {
+    for (const char *line : {"press bogus", "release", "ctrl sideways", "click 1 2 3", "wait -1",
+                             "dump a b", "jump 3"}) {
+        SCOPED_TRACE(line);
+        testsupport::ProgramRun run = Run(std::string("# first\nwait 1\n") + line + "\n", {"out"});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err.rfind(std::string("script:3: not understood: ") + line, 0), 0u)
+            << run.err;
+        EXPECT_FALSE(dir.Exists("out"));
+    }
+}
+
+TEST_F(HeadlessProgram, MakesItsOutputFolder) {
+    testsupport::ProgramRun run = Run("dump screen\n", {"new/out"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(Read("new/out/screen.txt").find("Tarvik"), std::string::npos);
+    EXPECT_TRUE(dir.Exists("new/out/screen.png"));
+}
+
+// Every dump that could not be written is named, and the run fails.
+TEST_F(HeadlessProgram, ADumpNotWrittenFailsTheRun) {
+    testsupport::ProgramRun run = Run("dump missing/screen\ndump screen\n", {"out"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("cannot write " + (dir.Path() / "out/missing/screen.txt").string()),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("cannot write " + (dir.Path() / "out/missing/screen.png").string()),
+              std::string::npos)
+        << run.err;
+    EXPECT_TRUE(dir.Exists("out/screen.txt"));
+}
+
+// A port chosen by a script is kept in the run's own tarvik.ini, never in the one beside the
+// executable, which the window reads.
+TEST_F(HeadlessProgram, KeepsItsOwnTarvikIni) {
+    const std::string clickPortUp = "click " + std::to_string(testsupport::button::PortUp.MidX()) +
+                                    " " + std::to_string(testsupport::button::PortUp.MidY()) + "\n";
+    struct Case {
+        std::vector<std::string> args;
+        const char *ini;
+    } cases[] = {{{"out"}, "out/tarvik.ini"}, {{"--ini", "mine.ini", "out"}, "mine.ini"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.ini);
+        testsupport::ProgramRun run = Run(clickPortUp, c.args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(Read(c.ini).find("[Lpt#]\n2\n"), std::string::npos) << Read(c.ini);
+        EXPECT_FALSE(dir.Exists("tarvik.ini"));
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <fstream>
@@ -17,6 +18,26 @@ std::string Text(const fs::path &file) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+std::string Gunzipped(const fs::path &file) {
+    std::string text;
+    if (gzFile in = gzopen(file.c_str(), "rb")) {
+        char buffer[4096];
+        for (int n; (n = gzread(in, buffer, sizeof buffer)) > 0;)
+            text.append(buffer, size_t(n));
+        gzclose(in);
+    }
+    return text;
+}
+
+// Where the udev rule goes for an install into prefix: the folder configured, else under the
+// prefix, but for a system install into /usr, where a package's rules go.
+fs::path UdevRule(const fs::path &prefix) {
+    fs::path udev = *TARVIK_UDEV_DIR   ? fs::path(TARVIK_UDEV_DIR)
+                    : prefix == "/usr" ? fs::path("/lib/udev")
+                                       : prefix / "lib/udev";
+    return udev / "rules.d/60-tarvik-silverlink.rules";
 }
 
 struct InstallTest : ::testing::Test {
@@ -37,9 +58,13 @@ TEST_F(InstallTest, EachFileWhereItBelongs) {
         prefix / "bin/tarvik-ti86",
         prefix / "share/applications/tarvik.desktop",
         prefix / "share/icons/hicolor/scalable/apps/tarvik.svg",
-        prefix / "share/man/man1/tarvik.1",
-        root.Path() / fs::path(TARVIK_UDEV_RULES_DIR).relative_path() /
-            "60-tarvik-silverlink.rules",
+        prefix / "share/man/man1/tarvik.1.gz",
+        prefix / "share/man/man1/tarvik-headless.1.gz",
+        prefix / "share/man/man1/tarvik-ti86.1.gz",
+        prefix / "share/doc/tarvik/copyright",
+        prefix / "share/doc/tarvik/changelog.gz",
+        prefix / "share/lintian/overrides/tarvik",
+        root.Path() / UdevRule(TARVIK_PREFIX).relative_path(),
     };
     std::sort(expected.begin(), expected.end());
     std::vector<fs::path> installed;
@@ -54,10 +79,22 @@ TEST_F(InstallTest, TheMenuEntryStartsTheWindowWithItsIcon) {
     EXPECT_NE(std::string::npos, entry.find("\nExec=tarvik\n"));
     EXPECT_NE(std::string::npos, entry.find("\nIcon=tarvik\n"));
     EXPECT_NE(std::string::npos, entry.find("\nTerminal=false\n"));
+    // The freedesktop menu's main categories: an entry belongs in one.
+    const std::vector<std::string> main{
+        "AudioVideo", "Audio",  "Video",   "Development", "Education", "Game",   "Graphics",
+        "Network",    "Office", "Science", "Settings",    "System",    "Utility"};
+    size_t start = entry.find("\nCategories=");
+    ASSERT_NE(std::string::npos, start);
+    std::istringstream categories(
+        entry.substr(start + 12, entry.find('\n', start + 1) - start - 12));
+    int mains = 0;
+    for (std::string category; std::getline(categories, category, ';');)
+        mains += std::count(main.begin(), main.end(), category);
+    EXPECT_EQ(1, mains) << entry;
 }
 
 TEST_F(InstallTest, TheManualPageCarriesTheVersion) {
-    std::string page = Text(prefix / "share/man/man1/tarvik.1");
+    std::string page = Gunzipped(prefix / "share/man/man1/tarvik.1.gz");
     EXPECT_EQ(0u, page.find(".TH TARVIK 1"));
     EXPECT_EQ(std::string::npos, page.find("@PROJECT_VERSION@"));
     testsupport::ProgramRun version =
@@ -65,6 +102,37 @@ TEST_F(InstallTest, TheManualPageCarriesTheVersion) {
     EXPECT_EQ(0, version.status);
     EXPECT_NE(std::string::npos,
               page.find("\"" + version.out.substr(0, version.out.size() - 1) + "\""));
+}
+
+// An ordinary user installs into a folder of their own, and nothing goes elsewhere.
+TEST(InstallIntoAPrefix, PutsEveryFileUnderIt) {
+    testsupport::TempDir dir;
+    fs::path prefix = dir.Path() / "prefix";
+    testsupport::ProgramRun install = testsupport::RunProgram(
+        CMAKE_COMMAND, {"--install", TARVIK_BUILD_DIR, "--prefix", prefix.string()}, dir.Path(),
+        {{"DESTDIR", ""}});
+    ASSERT_EQ(0, install.status) << install.out << install.err;
+    std::istringstream said(install.out);
+    int files = 0;
+    for (std::string line; std::getline(said, line);) {
+        size_t colon = line.find(": /");
+        if (line.rfind("-- ", 0) != 0 || colon == std::string::npos) continue;
+        std::string path = line.substr(colon + 2);
+        EXPECT_EQ(0u, path.rfind(prefix.string() + "/", 0)) << line;
+        EXPECT_TRUE(fs::exists(path)) << path;
+        ++files;
+    }
+    EXPECT_EQ(12, files) << install.out;
+    if (!*TARVIK_UDEV_DIR) {
+        EXPECT_TRUE(fs::exists(UdevRule(prefix)));
+    }
+}
+
+// As the README says, and as the wiring does it.
+TEST_F(InstallTest, TheManualPagePutsVirtualOnTheFirstPortLeft) {
+    std::string page = Gunzipped(prefix / "share/man/man1/tarvik.1.gz");
+    EXPECT_NE(std::string::npos,
+              page.find("\n.B virtual\n(the virtual TI-86 on the first port left),\n"));
 }
 
 } // namespace

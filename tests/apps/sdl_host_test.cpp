@@ -178,6 +178,19 @@ TEST_F(SdlHostTest, ClosingTheWindowTypesEsc) {
     EXPECT_EQ(Codes(), std::vector<int>{27});
 }
 
+// Tools that find a window by its name (xdotool search --name Tarvik) read the title as plain
+// text.
+TEST_F(SdlHostTest, TheTitleNamesThePortInPlainText) {
+    SDL_Window *window = SDL_GetWindowFromID(1);
+    ASSERT_NE(window, nullptr);
+    std::string title = SDL_GetWindowTitle(window);
+    for (int pumps = 0; title == "Tarvik" && pumps < 100; ++pumps) {
+        host->PumpEvents(true);
+        title = SDL_GetWindowTitle(window);
+    }
+    EXPECT_EQ(title, "Tarvik - LPT1: not connected");
+}
+
 // Restores the variables a test takes away.
 struct SavedEnvironment {
     explicit SavedEnvironment(std::vector<std::string> names) {
@@ -194,12 +207,25 @@ struct SavedEnvironment {
     std::vector<std::pair<std::string, std::optional<std::string>>> saved;
 };
 
+// It names the display it tried, and where the commands that need none are.
 TEST(SdlHostOpen, WithoutADisplaySaysSo) {
-    SavedEnvironment away({"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"});
-    std::string error;
-    std::unique_ptr<apps::SdlHost> host = apps::SdlHost::Open(error);
-    if (host) GTEST_SKIP() << "this machine has a display without DISPLAY (a console)";
-    EXPECT_NE(error.find("no display"), std::string::npos) << error;
+    struct Case {
+        const char *display, *said;
+    } cases[] = {
+        {nullptr, "(neither DISPLAY nor WAYLAND_DISPLAY is set)"},
+        {":97", "(DISPLAY=:97 could not be opened)"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.said);
+        SavedEnvironment away({"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"});
+        if (k.display) setenv("DISPLAY", k.display, 1);
+        std::string error;
+        std::unique_ptr<apps::SdlHost> host = apps::SdlHost::Open(error);
+        if (host) GTEST_SKIP() << "this machine has a display without DISPLAY (a console)";
+        EXPECT_EQ("there is no display " + std::string(k.said) +
+                      "; the commands need none: see tarvik --help",
+                  error);
+    }
 }
 
 // Only one line of ours, whatever the sound libraries would print.

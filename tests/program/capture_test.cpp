@@ -233,7 +233,9 @@ TEST_F(CaptureTest, ASilentCalculatorLeavesOneGreyByte) {
             EXPECT_EQ(Pixel(x, 129), 7) << x;
         EXPECT_NE(Pixel(208, 129), 7);
     });
-    s.Key('x').Then([&] { EXPECT_EQ(s.Text(36, 6, 7), "       "); });
+    // The notice outlasts the capture; the next key takes it away.
+    s.Key('x').Then([&] { EXPECT_EQ(s.Text(36, 6, 7), "TIMEOUT"); });
+    s.Key('y').Then([&] { EXPECT_EQ(s.Text(36, 6, 7), "       "); });
     s.Run(dir.Program());
 }
 

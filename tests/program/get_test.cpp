@@ -185,7 +185,7 @@ TEST(Get, TimeOutDuringDataLeavesNoFile) {
         c.SelectAll();
         c.Get();
         if (old) c.session().Enter();
-        c.Settle([&] { EXPECT_EQ("       ", c.Text(36, 6, 7)); });
+        c.Settle([&] { EXPECT_EQ("TIMEOUT", c.Text(36, 6, 7)); }); // it stays to be read
         c.Run();
         EXPECT_EQ(old ? Names{"X.86n"} : Names{}, c.PcFiles());
         if (old) {
@@ -362,7 +362,7 @@ TEST(GetWire, TheConversationOfOneVariable) {
         EXPECT_EQ(k.notice, notice);
         EXPECT_EQ(k.file ? VarFile({Abc}) : Bytes{},
                   testsupport::ReadBytes(dir.Path() / "ABC.86p"));
-        EXPECT_EQ("", s.NoticeText());
+        EXPECT_EQ(k.notice, s.NoticeText()) << "the notice outlasts the conversation";
         EXPECT_EQ(0, TimedOut);
     }
 }

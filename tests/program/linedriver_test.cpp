@@ -292,7 +292,7 @@ TEST(LineDriver, LampsAndTheEndOfAConversation) {
     EndLink(150);
     EXPECT_EQ(TimedOut, 0);
     EXPECT_NEAR(double(line.rig.clock.Micros() - before), 150'000, 10); // and a look at the clock
-    EXPECT_EQ(line.rig.Text(36, 6, 7), "       ");
+    EXPECT_EQ(line.rig.Text(36, 6, 7), "TIMEOUT") << "the notice outlasts its conversation";
 
     before = line.rig.clock.Micros();
     EndLink(150);

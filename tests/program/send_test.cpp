@@ -133,7 +133,7 @@ TEST_F(SendWireTest, ARefusedVariableIsSkippedInStep) {
     EXPECT_EQ(peer->Packets()[4], Bytes({0x06, 0x15, 0x03, 0x00, 0x01, 0x00, 0x41, 0x42, 0x00}));
     EXPECT_EQ(notice, "memory full");
     EXPECT_EQ(LastNotice, Notice::MemoryFull);
-    EXPECT_EQ(s.NoticeText(), "");
+    EXPECT_EQ(s.NoticeText(), "memory full") << "the notice outlasts the conversation";
     EXPECT_EQ(TimedOut, 0);
 }
 
@@ -355,7 +355,7 @@ TEST_F(SendTest, ATimeOutEndsTheSendAndIsCleared) {
     VirtualTi86 &calc = AttachCalculator();
     calc.SetFaults({.stopAfterBytes = 20});
     s.RightClick(button::LocalList).Click(button::Send).Wait(100).Then([&] { // past the time-out
-        EXPECT_EQ(s.Text(36, 6, 7), "       ");
+        EXPECT_EQ(s.Text(36, 6, 7), "TIMEOUT");                              // it stays to be read
         EXPECT_EQ(calc.Find("XA"), nullptr);
         EXPECT_EQ(calc.Find("ZC"), nullptr);
         calc.SetFaults({});

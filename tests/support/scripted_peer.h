@@ -27,6 +27,9 @@ class ScriptedPeer : public pc::ParallelPort {
     uint8_t ReadStatus() override { return cable_.ReadStatus(); }
     void WriteControl(uint8_t value) override { cable_.WriteControl(value); }
 
+    // Begins to send on its own, as a calculator does from its LINK menu.
+    void Start(const Packet &packet) { cable_.Queue(packet); }
+
     // Every byte, in order.
     const std::vector<uint8_t> &Received() const { return cable_.Received(); }
     const std::vector<Packet> &Packets() const { return packets_; }

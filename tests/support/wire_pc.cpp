@@ -113,4 +113,14 @@ Bytes PcVarHeader(uint16_t size, uint8_t type, const std::string &name) {
     return header;
 }
 
+Bytes CalcPacket(uint8_t command, const Bytes &data) {
+    Bytes packet = PcPacket(command, data);
+    packet[0] = 0x86;
+    return packet;
+}
+
+Bytes CalcAck(uint16_t length) {
+    return {0x86, 0x56, uint8_t(length), uint8_t(length >> 8)};
+}
+
 } // namespace testsupport

@@ -46,5 +46,9 @@ class WirePc {
 Bytes PcPacket(uint8_t command, const Bytes &data = {});
 // A variable header as the PC sends it, the name unpadded.
 Bytes PcVarHeader(uint16_t size, uint8_t type, const std::string &name);
+// A packet from the calculator: machine byte 86, otherwise as PcPacket.
+Bytes CalcPacket(uint8_t command, const Bytes &data = {});
+// The calculator's ACK, which carries the data length of the packet it acknowledges.
+Bytes CalcAck(uint16_t length);
 
 } // namespace testsupport

@@ -10,27 +10,19 @@
 
 using cables::VirtualTi86;
 using testsupport::Bytes;
+using testsupport::CalcAck;
+using testsupport::CalcPacket;
 using testsupport::PcPacket;
 using testsupport::PcVarHeader;
 using ti86::Variable;
 
 namespace {
 
-// The calculator's ACK carries the data length of the packet it acknowledges.
-Bytes CalcAck(uint16_t length) {
-    return {0x86, 0x56, uint8_t(length), uint8_t(length >> 8)};
-}
 const Bytes NoDataAck = CalcAck(0);
 const Bytes PcAck{0x06, 0x56, 0x00, 0x00};
 const Bytes PcCts{0x06, 0x09, 0x00, 0x00};
 const Bytes PcEot{0x06, 0x92, 0x00, 0x00};
 const Bytes ListingRequest{0x06, 0xA2, 0x05, 0x00, 0x00, 0x00, 0x15, 0x00, 0x00, 0x15, 0x00};
-
-Bytes CalcPacket(uint8_t command, const Bytes &data) {
-    Bytes packet = PcPacket(command, data);
-    packet[0] = 0x86;
-    return packet;
-}
 
 // A folder the calculator takes as in use (it holds an LCD image), so it starts with no variables.
 std::string UsedFolder(const testsupport::TempDir &dir) {

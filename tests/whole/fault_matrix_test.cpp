@@ -134,11 +134,16 @@ std::string Describe(const Faults &f) {
     return "silent-after=" + std::to_string(*f.stopAfterBytes);
 }
 
-// The operation, and the program's time limit for a byte in ticks: its usual 73, and one
-// shorter than the calculator's 2 s, which then still waits for the PC when the PC gives up.
-struct FaultMatrix : ::testing::TestWithParam<std::tuple<Operation, int>> {
+// The faults of one operation are dealt out in turn to this many tests, which run side by side.
+constexpr int Shares = 8;
+
+// The operation, the program's time limit for a byte in ticks (its usual 73, and one shorter
+// than the calculator's 2 s, which then still waits for the PC when the PC gives up), and which
+// share of the faults this test tries.
+struct FaultMatrix : ::testing::TestWithParam<std::tuple<Operation, int, int>> {
     const Operation &op = std::get<0>(GetParam());
     const int timeLimit = std::get<1>(GetParam());
+    const int share = std::get<2>(GetParam());
 
     // The operation once, the calculator's faults set as it begins. Once it is over, what it
     // showed is noted and a calculator gone silent comes back.
@@ -180,6 +185,14 @@ struct FaultMatrix : ::testing::TestWithParam<std::tuple<Operation, int>> {
         for (size_t n = 0; n < moved; n++)
             if (n < 64 || n + 64 >= moved || n % 16 == 0) faults.push_back({.stopAfterBytes = n});
         return faults;
+    }
+
+    // Every Shares-th fault, from this test's share on.
+    std::vector<Faults> MyFaults() {
+        std::vector<Faults> all = EveryFault(), mine;
+        for (size_t i = size_t(share); i < all.size(); i += Shares)
+            mine.push_back(all[i]);
+        return mine;
     }
 
     // Whether everything the operation was to do arrived whole; what did not left things as
@@ -229,7 +242,7 @@ struct FaultMatrix : ::testing::TestWithParam<std::tuple<Operation, int>> {
 };
 
 TEST_P(FaultMatrix, ComesBackHonestlyAndInStep) {
-    for (const Faults &faults : EveryFault()) {
+    for (const Faults &faults : MyFaults()) {
         SCOPED_TRACE(Describe(faults));
         CalcSession c(op.calculator);
         Seen seen;
@@ -252,10 +265,11 @@ TEST_P(FaultMatrix, ComesBackHonestlyAndInStep) {
 
 INSTANTIATE_TEST_SUITE_P(Operations, FaultMatrix,
                          ::testing::Combine(::testing::ValuesIn(Operations),
-                                            ::testing::Values(73, 10)),
+                                            ::testing::Values(73, 10), ::testing::Range(0, Shares)),
                          [](const auto &info) {
                              return std::string(std::get<0>(info.param).name) + "Within" +
-                                    std::to_string(std::get<1>(info.param)) + "Ticks";
+                                    std::to_string(std::get<1>(info.param)) + "TicksShare" +
+                                    std::to_string(std::get<2>(info.param));
                          });
 
 } // namespace

@@ -1,9 +1,11 @@
 // Get, group and send with nothing to do: a click of the speaker and no dialog; what each leaves
-// of an earlier time-out differs.
+// of an earlier time-out's latch differs, and its notice stays (the click that started them is
+// what takes it away).
 #include "apps/headless/headless_host.h"
 #include "console/console.h"
 #include "console/mouse.h"
 #include "pc/machine.h"
+#include "shell/link.h"
 #include "shell/main.h"
 #include "shell/state.h"
 #include "tests/support/cell_text.h"
@@ -28,7 +30,7 @@ struct Case {
     const char *name;
     std::function<void()> prepare; // what makes it a case of nothing to do
     void (*operation)();
-    bool clearsTimedOut, erasesNotice;
+    bool clearsTimedOut;
     unsigned pauseMs; // after the earlier time-out
 };
 
@@ -49,12 +51,12 @@ void OneFile(const char *name, uint8_t type) {
 }
 
 const Case Cases[] = {
-    {"get, nothing selected", [] { OneVariable(3, 0); }, ReceiveFiles, true, true, 150},
-    {"group, nothing selected", [] { OneVariable(3, 0); }, ReceiveGroup, false, true, 0},
+    {"get, nothing selected", [] { OneVariable(3, 0); }, ReceiveFiles, true, 150},
+    {"group, nothing selected", [] { OneVariable(3, 0); }, ReceiveGroup, false, 0},
     // One entry of 8 + 1 + 65527 bytes.
-    {"group, one byte too many", [] { OneVariable(65527, 1); }, ReceiveGroup, false, true, 0},
-    {"send, a name of four", [] { OneFile("A.86", 2); }, SendFiles, false, false, 0},
-    {"send, a directory", [] { OneFile("DIR.86P", 1); }, SendFiles, false, false, 0},
+    {"group, one byte too many", [] { OneVariable(65527, 1); }, ReceiveGroup, false, 0},
+    {"send, a name of four", [] { OneFile("A.86", 2); }, SendFiles, false, 0},
+    {"send, a directory", [] { OneFile("DIR.86P", 1); }, SendFiles, false, 0},
 };
 
 class NothingToDo : public ::testing::TestWithParam<Case> {
@@ -80,9 +82,9 @@ class NothingToDo : public ::testing::TestWithParam<Case> {
 TEST_P(NothingToDo, OnlyClicks) {
     const Case &k = GetParam();
     k.prepare();
+    TimeOut();
     TimedOut = 1;
-    gotoxy(36, 6);
-    cputs("TIMEOUT");
+    host.tones.clear();
     uint64_t start = clock.Micros();
     k.operation();
     uint64_t took = clock.Micros() - start;
@@ -90,7 +92,7 @@ TEST_P(NothingToDo, OnlyClicks) {
     for (int row = 9; row <= 15; ++row)
         EXPECT_EQ(Row(row), std::string(80, ' ')) << row;
     EXPECT_EQ(TimedOut, k.clearsTimedOut ? 0 : 1);
-    EXPECT_EQ(Row(6).substr(35, 7), k.erasesNotice ? "       " : "TIMEOUT");
+    EXPECT_EQ(Row(6).substr(35, 7), "TIMEOUT");
     EXPECT_GE(took, k.pauseMs * 1000u);
     EXPECT_LT(took, k.pauseMs * 1000u + 20'000);
 }

@@ -1,6 +1,7 @@
 #include "apps/commands/arguments.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <getopt.h>
 
@@ -9,16 +10,27 @@ namespace apps {
 namespace {
 
 // Values of the options that have no one-letter form, beyond every letter.
-enum LongOnly : int { AllOption = 256, ForceOption, LptOption, HelpOption, VersionOption };
-
-constexpr option LongOptions[] = {
-    {"all", no_argument, nullptr, AllOption},         {"force", no_argument, nullptr, ForceOption},
-    {"lpt", required_argument, nullptr, LptOption},   {"help", no_argument, nullptr, HelpOption},
-    {"version", no_argument, nullptr, VersionOption}, {nullptr, 0, nullptr, 0},
+enum LongOnly : int {
+    AllOption = 256,
+    ForceOption,
+    LptOption,
+    WaitOption,
+    HelpOption,
+    VersionOption
 };
 
-// Words in their order ('-'), our own messages (':'), -d with a value.
-constexpr const char *ShortOptions = "-:d:";
+constexpr option LongOptions[] = {
+    {"all", no_argument, nullptr, AllOption},
+    {"force", no_argument, nullptr, ForceOption},
+    {"lpt", required_argument, nullptr, LptOption},
+    {"wait", required_argument, nullptr, WaitOption},
+    {"help", no_argument, nullptr, HelpOption},
+    {"version", no_argument, nullptr, VersionOption},
+    {nullptr, 0, nullptr, 0},
+};
+
+// Words in their order ('-'), our own messages (':'), -d and -o with a value.
+constexpr const char *ShortOptions = "-:d:o:";
 
 constexpr const char *Header = "usage: tarvik [COMMAND [OPTION]...]\n"
                                "Without a command, the program in its window. The commands:\n";
@@ -27,7 +39,11 @@ constexpr const char *OptionsText =
     R"(Options:
   --lpt N    the printer port of the cable, 1 to 3 (default: the one in tarvik.ini)
   --force    replace existing files; without it they are left alone and reported
-  -d DIR     the folder get writes into, made when missing (default: the current one)
+  -d DIR     the folder get and receive write into, made when missing (default: the
+             current one)
+  -o FILE    the file receive writes a backup into (default: backup-YYYYMMDD-HHMMSS.86b)
+  --wait S   how long receive and restore wait for the calculator, in seconds
+             (default 60; 0: for ever)
   --all      every variable on the calculator
   --help     this text
   --version  the version
@@ -66,7 +82,10 @@ std::string Misplaced(Option option, const Command &command, std::span<const Com
     std::vector<std::string> takers;
     for (const Command &c : commands)
         if (c.options & option) takers.push_back(c.verb);
-    std::string name = option == Dir ? "-d" : "--all";
+    std::string name = option == Dir      ? "-d"
+                       : option == Output ? "-o"
+                       : option == Wait   ? "--wait"
+                                          : "--all";
     return name + " is for " + Joined(takers) + (takers.size() == 1 ? " only" : "");
 }
 
@@ -80,7 +99,7 @@ const Command *Find(const std::string &verb, std::span<const Command> commands) 
 
 std::string Parse(int argc, char **argv, std::span<const Command> commands, Request &request) {
     std::string problem, verb;
-    bool hasVerb = false, dirGiven = false;
+    bool hasVerb = false, dirGiven = false, outputGiven = false;
     auto word = [&](const char *text) {
         if (hasVerb)
             request.words.push_back(text);
@@ -103,6 +122,16 @@ std::string Parse(int argc, char **argv, std::span<const Command> commands, Requ
         case 'd':
             request.dir = optarg;
             dirGiven = true;
+            break;
+        case 'o':
+            request.output = optarg;
+            outputGiven = true;
+            break;
+        case WaitOption:
+            if (*optarg && strspn(optarg, "0123456789") == strlen(optarg) && strlen(optarg) < 9)
+                request.wait = atol(optarg);
+            else
+                note("--wait takes a number of seconds");
             break;
         case ForceOption:
             request.force = true;
@@ -134,6 +163,8 @@ std::string Parse(int argc, char **argv, std::span<const Command> commands, Requ
     if (!request.command) return "no command '" + verb + "'";
     if (dirGiven) note(Misplaced(Dir, *request.command, commands));
     if (request.all) note(Misplaced(All, *request.command, commands));
+    if (outputGiven) note(Misplaced(Output, *request.command, commands));
+    if (request.wait >= 0) note(Misplaced(Wait, *request.command, commands));
     return problem.empty() ? request.command->check(request) : problem;
 }
 

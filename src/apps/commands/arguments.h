@@ -20,7 +20,7 @@ struct Command {
 };
 
 // The options some commands take and others do not, as a command's options name them.
-enum Option : unsigned { All = 1, Dir = 2 };
+enum Option : unsigned { All = 1, Dir = 2, Wait = 4, Output = 8 };
 
 struct Request {
     const Command *command = nullptr;
@@ -28,6 +28,8 @@ struct Request {
     bool all = false, force = false, help = false, version = false;
     int lpt = 0; // 0: the one in tarvik.ini
     std::string dir;
+    long wait = -1; // seconds; -1: the command's own default
+    std::string output;
 };
 
 // Fills request from the arguments (argv[0] is the executable); what is wrong with them, or

@@ -18,7 +18,8 @@ std::string TextDump(const pc::Screen &screen);
 std::string AttrDump(const pc::Screen &screen);
 class HeadlessHost : public pc::Host {
   public:
-    static constexpr int Left = 0, Right = 1, Middle = 2;
+    static constexpr int Left = pc::MouseDriver::Left, Right = pc::MouseDriver::Right,
+                         Middle = pc::MouseDriver::Middle;
     // A quick hand: every event comes this long after the one before, so a press is seen
     // before its release and two clicks fall on different ticks.
     static constexpr uint64_t EventGapMicros = 60'000;

@@ -78,6 +78,6 @@ int main(int argc, char **argv) {
     CatchStops();
     std::cout << pty.Path() << std::endl;
     while (!stopping)
-        pty.Serve(100'000);
+        pty.Serve(10'000);
     return 0;
 }

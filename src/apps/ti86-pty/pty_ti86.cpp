@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 #include <vector>
@@ -83,11 +85,23 @@ void PtyTi86::Answer() {
         in_.pop_front();
         lastMoved_ = now;
         if (calc_.Silent()) return Drop();
-        uint64_t byteNanos = ByteNanos();
-        uint64_t due = std::max(out_.empty() ? 0 : out_.back().due, now);
-        for (uint8_t byte : answer)
-            out_.push_back({byte, due += byteNanos});
+        Queue(answer);
     }
+}
+
+void PtyTi86::Queue(const std::vector<uint8_t> &bytes) {
+    uint64_t byteNanos = ByteNanos();
+    uint64_t due = std::max(out_.empty() ? 0 : out_.back().due, Now());
+    for (uint8_t byte : bytes)
+        out_.push_back({byte, due += byteNanos});
+}
+
+// A send the calculator began on its own goes out at once, in place of what it was sending.
+void PtyTi86::Begin() {
+    std::vector<uint8_t> started = calc_.Started();
+    if (started.empty()) return;
+    out_.clear();
+    Queue(started);
 }
 
 // One byte at a time, so a calculator that goes silent after so many bytes sends no more. The
@@ -119,13 +133,25 @@ uint64_t PtyTi86::NextDue() const {
     return next;
 }
 
-void PtyTi86::Serve(uint64_t waitMicros) {
+// A program killed while it had the terminal (SIGKILL) leaves it exclusive, and a
+// pseudo-terminal lives on while this end holds it, so the kernel never clears that: nobody but
+// root could open it again. Every program of ours locks the terminal while it has it, and the lock
+// goes with the program: a terminal nobody has locked is opened to all again.
+void PtyTi86::FreeWhenUnclaimed() {
+    if (flock(slave_, LOCK_EX | LOCK_NB) != 0) return;
+    flock(slave_, LOCK_UN);
+    ioctl(slave_, TIOCNXCL);
+}
+
+bool PtyTi86::Serve(uint64_t waitMicros, int alsoWatch) {
+    FreeWhenUnclaimed();
+    Begin();
     uint64_t now = Now();
     uint64_t next = NextDue();
     uint64_t wait = next <= now ? 0 : std::min(waitMicros * 1000, next - now);
-    pollfd fd{master_, POLLIN, 0};
+    pollfd fds[] = {{master_, POLLIN, 0}, {alsoWatch, POLLIN, 0}};
     timespec timeout{time_t(wait / 1'000'000'000), long(wait % 1'000'000'000)};
-    ppoll(&fd, 1, &timeout, nullptr);
+    ppoll(fds, alsoWatch < 0 ? 1 : 2, &timeout, nullptr);
     Arrive();
     // A PC that went quiet in the middle of an exchange is not coming back to it.
     if (calc_.Engaged() && in_.empty() && out_.empty() &&
@@ -133,6 +159,7 @@ void PtyTi86::Serve(uint64_t waitMicros) {
         Drop();
     Answer();
     Transmit();
+    return alsoWatch >= 0 && fds[1].revents != 0;
 }
 
 } // namespace apps

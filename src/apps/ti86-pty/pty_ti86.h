@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <vector>
 
 namespace apps {
 
@@ -20,8 +21,10 @@ class PtyTi86 {
     PtyTi86 &operator=(const PtyTi86 &) = delete;
 
     const std::string &Path() const { return path_; }
-    // Moves what is due and waits at most waitMicros for the next thing to do.
-    void Serve(uint64_t waitMicros);
+    // Moves what is due and waits at most waitMicros for the next thing to do, or for alsoWatch
+    // (a file descriptor, when not -1) to have something to read: true when it has. A send the
+    // calculator began on its own since goes out first.
+    bool Serve(uint64_t waitMicros, int alsoWatch = -1);
     // What a byte takes to cross, in nanoseconds: the line as the other side set it, or the
     // calculator's own eight bits when they take longer.
     uint64_t ByteNanos() const;
@@ -37,6 +40,9 @@ class PtyTi86 {
     void Arrive();   // what the other side wrote, timed as the line would carry it
     void Answer();   // what has crossed reaches the calculator
     void Transmit(); // what the calculator sent and has crossed by now
+    void Queue(const std::vector<uint8_t> &bytes); // for the line, after what it already carries
+    void Begin();
+    void FreeWhenUnclaimed();
     void Drop();
     uint64_t NextDue() const;
 

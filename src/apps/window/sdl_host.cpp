@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <string>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace apps {
 
@@ -38,6 +41,11 @@ constexpr const char *Arrow[] = {
 
 constexpr int16_t Volume = 3000;
 
+// SDL's buttons the mouse driver has, and its numbers for them.
+constexpr std::pair<uint8_t, int> MouseButtons[] = {{SDL_BUTTON_LEFT, pc::MouseDriver::Left},
+                                                    {SDL_BUTTON_RIGHT, pc::MouseDriver::Right},
+                                                    {SDL_BUTTON_MIDDLE, pc::MouseDriver::Middle}};
+
 // What the system's libraries print to standard error while SDL probes for a display or a
 // sound device ("cannot find card '0'") goes nowhere; what matters is said once, by us.
 class QuietStandardError {
@@ -60,6 +68,16 @@ class QuietStandardError {
   private:
     int saved_;
 };
+
+// The displays the environment names, which SDL tried.
+std::string DisplaysTried() {
+    std::vector<std::string> tried;
+    for (const char *name : {"WAYLAND_DISPLAY", "DISPLAY"})
+        if (const char *value = std::getenv(name); value && *value)
+            tried.push_back(std::string(name) + "=" + value);
+    if (tried.empty()) return "neither DISPLAY nor WAYLAND_DISPLAY is set";
+    return (tried.size() == 2 ? tried[0] + " and " + tried[1] : tried[0]) + " could not be opened";
+}
 
 // SDL falls back to these when there is no display; a user may still ask for them.
 bool NoDisplayDriver(const std::string &driver) {
@@ -113,18 +131,18 @@ uint8_t ScanCode(const SDL_Keysym &key) {
     case SDL_SCANCODE_RCTRL:
         return pc::scan::Ctrl;
     case SDL_SCANCODE_LSHIFT:
-        return 0x2A;
+        return pc::scan::LeftShift;
     case SDL_SCANCODE_RSHIFT:
-        return 0x36;
+        return pc::scan::RightShift;
     case SDL_SCANCODE_LALT:
     case SDL_SCANCODE_RALT:
-        return 0x38;
+        return pc::scan::Alt;
     case SDL_SCANCODE_CAPSLOCK:
-        return 0x3A;
+        return pc::scan::CapsLock;
     case SDL_SCANCODE_F11:
-        return 0x57;
+        return pc::scan::F11;
     case SDL_SCANCODE_F12:
-        return 0x58;
+        return pc::scan::F12;
     case SDL_SCANCODE_HOME:
         return pc::scan::Home;
     case SDL_SCANCODE_UP:
@@ -153,10 +171,11 @@ uint8_t ScanCode(const SDL_Keysym &key) {
     return key.sym > 0 && key.sym < 128 ? pc::scan::ForChar(static_cast<uint8_t>(key.sym)) : 0;
 }
 
-// The second code of a key without a character, or 0 for a key that has one (or none at all).
-uint8_t ExtendedCode(const SDL_Keysym &key, uint8_t scancode) {
-    if (key.scancode == SDL_SCANCODE_F11) return 0x85;
-    if (key.scancode == SDL_SCANCODE_F12) return 0x86;
+// The second code of a key without a character (by its scan code), or 0 for a key that has one
+// (or none at all).
+uint8_t ExtendedCode(uint8_t scancode) {
+    if (scancode == pc::scan::F11) return pc::scan::F11Code;
+    if (scancode == pc::scan::F12) return pc::scan::F12Code;
     bool function = scancode >= pc::scan::F1 && scancode <= pc::scan::F10;
     bool editing = scancode >= pc::scan::Home && scancode <= pc::scan::Delete;
     return function || editing ? scancode : 0;
@@ -205,7 +224,8 @@ bool SdlHost::Init(std::string &error) {
     std::string driver = SDL_GetCurrentVideoDriver();
     noDisplay_ = NoDisplayDriver(driver);
     if (noDisplay_ && !std::getenv("SDL_VIDEODRIVER")) {
-        error = "there is no display (DISPLAY and WAYLAND_DISPLAY lead to none)";
+        error = "there is no display (" + DisplaysTried() +
+                "); the commands need none: see tarvik --help";
         return false;
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
@@ -384,11 +404,10 @@ void SdlHost::Take(const SDL_Event &event) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
         MovePointer(event.button.x, event.button.y);
-        int button = event.button.button == SDL_BUTTON_LEFT     ? 0
-                     : event.button.button == SDL_BUTTON_RIGHT  ? 1
-                     : event.button.button == SDL_BUTTON_MIDDLE ? 2
-                                                                : -1;
-        pc.mouse.Button(button, event.type == SDL_MOUSEBUTTONDOWN);
+        for (auto [sdl, driver] : MouseButtons) {
+            if (sdl == event.button.button)
+                pc.mouse.Button(driver, event.type == SDL_MOUSEBUTTONDOWN);
+        }
         break;
     }
     case SDL_KEYDOWN:
@@ -410,7 +429,7 @@ void SdlHost::TakeKeyDown(const SDL_KeyboardEvent &key) {
     pc::Keyboard &keyboard = pc::Pc().keyboard;
     uint8_t scancode = ScanCode(key.keysym);
     keyboard.Make(scancode);
-    if (uint8_t extended = ExtendedCode(key.keysym, scancode))
+    if (uint8_t extended = ExtendedCode(scancode))
         keyboard.Type(0, extended);
     else if (uint8_t character = ControlCharacter(key.keysym))
         keyboard.Type(character, scancode);
@@ -480,7 +499,7 @@ void SdlHost::UpdateTitle() {
     pc::Machine &pc = pc::Pc();
     titledLpt_ = pc.ChosenLpt();
     std::string description = pc.ports.Description(titledLpt_);
-    std::string title = "Tarvik \xE2\x80\x94 LPT" + std::to_string(titledLpt_) + ": " +
+    std::string title = "Tarvik - LPT" + std::to_string(titledLpt_) + ": " +
                         (description.empty() ? "not connected" : description);
     SDL_SetWindowTitle(window_, title.c_str());
 }

@@ -9,10 +9,17 @@
 //  - TimeOut() (shell/link.h), the notice shown when the latch is first set.
 
 // Command ids.
-constexpr uint8_t VAR = 0x06, CTS = 0x09, DATA = 0x15, ACK = 0x56, SCR = 0x6D, EOT = 0x92,
-                  REQ = 0xA2, RTS = 0xC9;
-// The calculator's refusal (no such variable, memory full): one data byte gives the reason.
-constexpr uint8_t EXIT = 0x36, ExitMemoryFull = 0x03;
+constexpr uint8_t VAR = 0x06, CTS = 0x09, DATA = 0x15, ACK = 0x56, SCR = 0x6D, CMD = 0x87,
+                  EOT = 0x92, REQ = 0xA2, RTS = 0xC9;
+// A refusal, either way (no such variable, memory full, a transfer declined): one data byte
+// gives the reason. A receiver that skips one variable lets the sender go on with the next.
+constexpr uint8_t EXIT = 0x36, ExitStop = 0x01, ExitSkip = 0x02, ExitMemoryFull = 0x03;
+// The type code of a whole-memory backup's header.
+constexpr uint8_t BackupType = 0x1D;
+
+// A printer port's registers lie at its base address: data (written), then status (read), then
+// control (written).
+constexpr int16_t StatusOffset = 1, ControlOffset = 2;
 
 extern int16_t Out;        // data-register address
 extern int16_t In;         // status-register address
@@ -31,12 +38,20 @@ uint8_t FromCalc();
 // After a time-out: waits until the calculator, quiet since the wait that timed out began, has
 // given up on the conversation it was in, so that it takes the next one.
 void AwaitCalcGiveUp();
+// Both lines released: nobody is sending.
+bool LinesIdle();
+// Waits up to ms (0: for ever) for the calculator to begin a packet, looking at the lines about
+// once a millisecond; with stopOnKey a key pressed (and taken) ends the wait too.
+enum class Waited : uint8_t { Begun, TimeUp, Key };
+Waited AwaitCalc(unsigned long ms, bool stopOnKey);
 
 // Packets.
 void EPacket(int8_t PackType);
 void DPacket(int8_t PackType, uint16_t DataSize);
 void SendVarHeader(uint16_t size, uint8_t type, uint8_t nlength, const char *name, int8_t padded);
 void SendInt(uint16_t num);
+// n data bytes and their sum: the rest of a data packet whose header DPacket sent.
+void SendBytes(const uint8_t *data, uint16_t n);
 uint16_t ReceiveInt(); // low byte first, as SendInt sends it
 void Head(int8_t b1, int8_t b2, int8_t b3, int8_t b4);
 uint8_t PacketType();

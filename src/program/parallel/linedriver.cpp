@@ -12,6 +12,13 @@ namespace {
 
 constexpr uint8_t Idle = 3, PullA = 2, PullB = 1, Both = 0;
 constexpr uint8_t LineA = 0x20, LineB = 0x10, Lines = LineA | LineB;
+// The control register's bits: strobe, the printer's initialise line, select-in. Between
+// writes it rests with the last two set; a reset first clears them all.
+constexpr uint8_t Strobe = 0x01, Initialise = 0x04, SelectIn = 0x08;
+constexpr uint8_t ControlRest = Initialise | SelectIn;
+constexpr unsigned ResetPauseMs = 500;
+// The BIOS data area's table of the printer ports' base addresses, one word each from LPT1.
+constexpr uint16_t BiosDataSegment = 0x40, LptTable = 0x08;
 // A calculator left waiting within a conversation gives up on it after 2 s without a change on
 // the lines; until then it ignores the start of another.
 constexpr unsigned CalcGiveUpMs = 2000 + 100;
@@ -75,13 +82,14 @@ int16_t PortAddr(int8_t Num) {
         dosprintf("Invalid LPT Number.");
         return 0;
     }
-    return int16_t(peek(0x40, uint16_t(0x08 + 2 * (Num - 1))));
+    return int16_t(peek(BiosDataSegment, uint16_t(LptTable + 2 * (Num - 1))));
 }
 
 void Send(uint8_t value, int16_t addr) {
+    uint16_t control = uint16_t(addr + ControlOffset);
     outportb(uint16_t(addr), value);
-    outportb(uint16_t(addr + 2), 0x0D);
-    outportb(uint16_t(addr + 2), 0x0C);
+    outportb(control, ControlRest | Strobe);
+    outportb(control, ControlRest);
 }
 
 uint8_t Receive(int16_t addr) {
@@ -93,11 +101,11 @@ void Clr(int16_t addr) {
 }
 
 void InitPort(int16_t addr) {
-    uint16_t control = uint16_t(addr + 2);
-    outportb(control, 0x00);
-    outportb(control, 0x0C);
-    delay(500);
-    outportb(control, 0x08);
+    uint16_t control = uint16_t(addr + ControlOffset);
+    outportb(control, 0);
+    outportb(control, ControlRest);
+    delay(ResetPauseMs);
+    outportb(control, SelectIn);
     Send(Idle, addr);
 }
 
@@ -123,4 +131,25 @@ void AwaitCalcGiveUp() {
     // The count may have just moved on when the wait began: one tick less is sure to have passed.
     unsigned quietMs = ticks > 0 ? (ticks - 1) * MsPerTick : 0;
     if (quietMs < CalcGiveUpMs) delay(CalcGiveUpMs - quietMs);
+}
+
+bool LinesIdle() {
+    return (Receive(In) & Lines) == Lines;
+}
+
+Waited AwaitCalc(unsigned long ms, bool stopOnKey) {
+    unsigned long waited = 0;
+    uint16_t last = BiosTicks();
+    while (LinesIdle()) {
+        if (stopOnKey && kbhit()) {
+            getch();
+            return Waited::Key;
+        }
+        uint16_t now = BiosTicks();
+        waited += uint16_t(now - last) * MsPerTick;
+        last = now;
+        if (ms != 0 && waited >= ms) return Waited::TimeUp;
+        delay(1); // a calculator holds its first bit for up to 2 s
+    }
+    return Waited::Begun;
 }

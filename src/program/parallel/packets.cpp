@@ -52,6 +52,13 @@ void SendInt(uint16_t num) {
     ToCalc(int8_t(num >> 8));
 }
 
+void SendBytes(const uint8_t *data, uint16_t n) {
+    uint16_t sum = 0;
+    for (unsigned i = 0; i < n; i++)
+        SendSummed(data[i], sum);
+    SendInt(sum);
+}
+
 uint16_t ReceiveInt() {
     uint8_t low = FromCalc();
     return uint16_t(low | FromCalc() << 8);

@@ -21,6 +21,8 @@ NoticeText TextOf(Notice notice) {
         return {{"no such", "variable"}};
     case Notice::MemoryFull:
         return {{"memory full", ""}};
+    case Notice::Refused:
+        return {{"refused", ""}};
     case Notice::NotVarFile:
         return {{"not a TI-86", "variable file"}};
     case Notice::ListingFull:
@@ -30,8 +32,18 @@ NoticeText TextOf(Notice notice) {
     }
 }
 
-void ShowLamp(int col, int attr) {
-    textattr(attr);
+void ClearNoticeArea() {
+    for (int row = NoticeRow; row < NoticeRow + 2; row++) {
+        gotoxy(NoticeLeft, row);
+        dosprintf("%*s", NoticeWidth, "");
+    }
+}
+
+// A lamp lit once a conversation has ended begins the next one, which takes away the notice the
+// last one left.
+void ShowLamp(int col, bool on, int onAttr) {
+    if (on && NoticeUp == NoticeShown::EarlierConversation) EraseNotice();
+    textattr(on ? onAttr : 15);
     gotoxy(col, 5);
     cprintf("%c", Lamp);
 }
@@ -41,7 +53,7 @@ void ShowLamp(int col, int attr) {
 void PortInit() {
     ChoosePrinterPort(LptPort);
     Out = PortAddr(LptPort);
-    In = int16_t(Out + 1);
+    In = int16_t(Out + StatusOffset);
     InitPort(Out);
 }
 
@@ -49,6 +61,7 @@ void ShowNotice(Notice notice) {
     sound(500);
     Rx(0);
     Tx(0);
+    ClearNoticeArea(); // the one before may be longer
     textcolor(4);
     NoticeText text = TextOf(notice);
     for (int row = 0; row < 2; row++) {
@@ -57,6 +70,7 @@ void ShowNotice(Notice notice) {
         cprintf("%s", text.rows[row]);
     }
     LastNotice = notice;
+    NoticeUp = NoticeShown::ThisConversation;
     delay(2);
     nosound();
 }
@@ -66,18 +80,17 @@ void TimeOut() {
 }
 
 void EraseNotice() {
-    for (int row = NoticeRow; row < NoticeRow + 2; row++) {
-        gotoxy(NoticeLeft, row);
-        dosprintf("%*s", NoticeWidth, "");
-    }
+    if (NoticeUp == NoticeShown::No) return;
+    ClearNoticeArea();
+    NoticeUp = NoticeShown::No;
 }
 
 void Tx(int8_t value) {
-    ShowLamp(38, value ? 10 : 15);
+    ShowLamp(38, value, 10);
 }
 
 void Rx(int8_t value) {
-    ShowLamp(44, value ? 4 : 15);
+    ShowLamp(44, value, 4);
 }
 
 void EndLink(unsigned pauseMs) {
@@ -86,5 +99,5 @@ void EndLink(unsigned pauseMs) {
         AwaitCalcGiveUp();
     }
     TimedOut = 0;
-    EraseNotice();
+    if (NoticeUp == NoticeShown::ThisConversation) NoticeUp = NoticeShown::EarlierConversation;
 }

@@ -3,13 +3,15 @@
 #include "shell/state.h"
 
 void PortInit();
-// A notice where the time-out's stands, in its colour and with its tone; it stays until erased.
-// It is kept in LastNotice.
+// A notice where the time-out's stands, in its colour and with its tone, in place of the one
+// there. It is kept in LastNotice, and stays on the screen after its conversation has ended,
+// until the user's next click or key (the main loop erases it) or the next conversation (its
+// first lamp does).
 void ShowNotice(Notice notice);
-void TimeOut(); // the notice "TIMEOUT"
-void EraseNotice();
+void TimeOut();     // the notice "TIMEOUT"
+void EraseNotice(); // the notice area blank again, if a notice is there
 void Tx(int8_t value);
 void Rx(int8_t value);
-// The end of every conversation: after a time-out pause pauseMs, clear the latch and erase the
-// notice.
+// The end of every conversation: after a time-out pause pauseMs, clear the latch. A notice it
+// showed stays.
 void EndLink(unsigned pauseMs);

@@ -3,8 +3,9 @@
 
 FileType Local[MaxLocal];
 int16_t NumLocal = 0, LocalTop = 0, LocalBox = 1;
-VarType Remote[MaxRemote];
-int16_t NumRemote = 0, RemoteTop = 0, RemoteBox = 1;
+VarType *Remote = nullptr;
+int16_t RemoteRoom = MaxRemote, NumRemote = 0, RemoteTop = 0, RemoteBox = 1;
+int32_t RemoteHeld = 0;
 VarType sorter2;
 float FloatTemp = 0;
 
@@ -14,6 +15,7 @@ int16_t TransDelay = 0;
 char SearchPattern[12] = "";
 uint8_t TimedOut = 0;
 Notice LastNotice = Notice::None;
+NoticeShown NoticeUp = NoticeShown::No;
 uint16_t DoTime = 0;
 int8_t key = 0;
 char DriveStr[3] = "";
@@ -40,9 +42,13 @@ void ResetState() {
     NumLocal = 0;
     LocalTop = 0;
     LocalBox = 1;
-    for (VarType &var : Remote)
-        ClearVar(var);
+    for (int i = 0; Remote && i < RemoteRoom; i++)
+        ClearVar(Remote[i]);
+    delete[] Remote;
+    Remote = nullptr;
+    RemoteRoom = MaxRemote;
     NumRemote = 0;
+    RemoteHeld = 0;
     RemoteTop = 0;
     RemoteBox = 1;
     ClearVar(sorter2);
@@ -54,6 +60,7 @@ void ResetState() {
     SearchPattern[0] = '\0';
     TimedOut = 0;
     LastNotice = Notice::None;
+    NoticeUp = NoticeShown::No;
     DoTime = 0;
     key = 0;
     DriveStr[0] = '\0';

@@ -31,8 +31,11 @@ constexpr int PathMax = PATH_MAX + 4; // "C:\" and the Linux path
 
 extern FileType Local[MaxLocal];
 extern int16_t NumLocal, LocalTop, LocalBox;
-extern VarType Remote[MaxRemote];
-extern int16_t NumRemote, RemoteTop, RemoteBox;
+// The calculator listing: room for RemoteRoom entries, given by SetVars. The window's is
+// MaxRemote; a front end that shows no pane may ask for more before start-up.
+extern VarType *Remote;
+extern int16_t RemoteRoom, NumRemote, RemoteTop, RemoteBox;
+extern int32_t RemoteHeld; // the variables the calculator listed, NumRemote of them kept
 extern VarType sorter2;
 extern float FloatTemp;
 
@@ -43,8 +46,22 @@ extern char SearchPattern[12];
 extern uint8_t TimedOut;
 // What the link notice says. The last one shown stays here after the notice is erased, so that
 // whoever started a conversation can tell why it failed: set it to None first, and read it after.
-enum class Notice : uint8_t { None, TimeOut, NoSuchVariable, MemoryFull, NotVarFile, ListingFull };
+// Refused: the calculator's user declined a restore, or the calculator did not take a key.
+enum class Notice : uint8_t {
+    None,
+    TimeOut,
+    NoSuchVariable,
+    MemoryFull,
+    NotVarFile,
+    ListingFull,
+    Refused
+};
 extern Notice LastNotice;
+// Whether a notice is on the screen, and whose: the conversation under way's, or one a finished
+// conversation left there, which stays until the user's next click or key or the next
+// conversation.
+enum class NoticeShown : uint8_t { No, ThisConversation, EarlierConversation };
+extern NoticeShown NoticeUp;
 extern uint16_t DoTime;
 extern int8_t key;
 extern char DriveStr[3];

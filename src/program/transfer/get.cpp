@@ -16,30 +16,12 @@ namespace {
 
 char FileName[PathMax];
 
-// Asks before an existing file is replaced; false cancels the rest of the operation. Enter
-// takes the (possibly edited) base name with the same extension.
+// Asks before an existing file is replaced; false cancels the rest of the operation.
 bool AskName(const VarType &var, const char *base, const char *ext) {
-    char copy[13];
-    snprintf(copy, sizeof copy, "%s", base);
-    Blank();
-    gotoxy(34, 10);
-    textcolor(3);
-    cprintf("File Exists");
-    gotoxy(32, 11);
-    cprintf("Enter new name");
-    gotoxy(32, 12);
-    textcolor(8);
-    cprintf("[            ]");
-    gotoxy(27, 13);
-    cprintf("[Enter] to overwrite");
-    gotoxy(27, 14);
-    cprintf("[Esc] to Cancel transmission");
-    gotoxy(33, 12);
-    textcolor(12);
-    if (GetString(int8_t(strlen(copy)), copy) != 1) return false;
+    if (!AskReplace(base, ext, "[Esc] to Cancel transmission", FileName, sizeof FileName))
+        return false;
     DrawProgress("Getting...");
     ShowGetting(var.Name);
-    snprintf(FileName, sizeof FileName, "%s%s", copy, ext);
     return true;
 }
 

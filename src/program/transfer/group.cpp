@@ -112,7 +112,6 @@ void ReceiveGroup() {
     WaitRelease();
     if (!GroupFits()) {
         Click();
-        EraseNotice();
         return;
     }
     GetGroup();

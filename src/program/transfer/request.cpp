@@ -7,9 +7,36 @@
 #include "transfer/varfile.h"
 #include "ui/ui.h"
 
+#include <cstdio>
+#include <cstring>
+
 namespace {
 
 bool Answered; // the calculator answered the last request
+
+// The data and checksum of the packet whose header was just read; its first byte, or 0.
+uint8_t TakeRefusal() {
+    uint8_t first = 0;
+    for (unsigned i = 0; i < GenData; i++) { // more than WasteBytes' 32767 may be announced
+        uint8_t byte = FromCalc();
+        if (i == 0) first = byte;
+    }
+    WasteBytes(2);
+    return first;
+}
+
+// A refusal in place of VAR is for a variable the calculator does not have; one in place of
+// anything else gives its reason.
+void NameRefusal(uint8_t id, uint8_t reason) {
+    if (id == VAR)
+        ShowNotice(Notice::NoSuchVariable);
+    else if (reason == ExitMemoryFull)
+        ShowNotice(Notice::MemoryFull);
+    else
+        ShowNotice(Notice::Refused);
+}
+
+} // namespace
 
 // A negative pause read from the configuration waits nothing.
 void Acknowledge(int16_t pauseMs) {
@@ -23,30 +50,6 @@ void AcknowledgeData(int16_t pauseMs) {
     Acknowledge(pauseMs);
     Tx(0);
 }
-
-// The data and checksum of the packet whose header was just read; its first byte, or 0.
-uint8_t TakeData() {
-    uint8_t first = 0;
-    for (unsigned i = 0; i < GenData; i++) { // more than WasteBytes' 32767 may be announced
-        uint8_t byte = FromCalc();
-        if (i == 0) first = byte;
-    }
-    WasteBytes(2);
-    return first;
-}
-
-// A refusal in place of VAR is for a variable the calculator does not have; one in place of CTS
-// gives its reason.
-void NameRefusal(uint8_t id, uint8_t reason) {
-    if (id == VAR)
-        ShowNotice(Notice::NoSuchVariable);
-    else if (reason == ExitMemoryFull)
-        ShowNotice(Notice::MemoryFull);
-    else
-        TimeOut();
-}
-
-} // namespace
 
 void DrawProgress(const char *title) {
     Blank();
@@ -64,12 +67,18 @@ void Expect(uint8_t id) {
     if (PacketType() != id) TimeOut();
 }
 
+bool Came(uint8_t id) {
+    if (PacketType() == id && !TimedOut) return true;
+    if (!TimedOut) TimeOut();
+    return false;
+}
+
 bool Refused(uint8_t id, int16_t pauseMs) {
     if (PacketType() != EXIT) {
         if (GenPack[1] != id) TimeOut();
         return false;
     }
-    NameRefusal(id, TakeData());
+    NameRefusal(id, TakeRefusal());
     AcknowledgeData(pauseMs);
     return true;
 }
@@ -122,7 +131,7 @@ bool ReadyForNext() {
     return true;
 }
 
-bool ReceiveData(uint16_t &sum) {
+bool TakeData(uint16_t &sum) {
     uint16_t size = GenData, dataSum = 0;
     Rx(1);
     for (unsigned i = 0; i < size; i++) {
@@ -134,6 +143,34 @@ bool ReceiveData(uint16_t &sum) {
     Rx(1);
     bool whole = ReceiveInt() == dataSum && !TimedOut;
     if (!whole && !TimedOut) TimeOut();
+    return whole;
+}
+
+bool ReceiveData(uint16_t &sum) {
+    bool whole = TakeData(sum);
     AcknowledgeData(TransDelay);
     return whole;
+}
+
+bool AskReplace(const char *base, const char *ext, const char *escText, char *name, size_t size) {
+    char copy[13];
+    snprintf(copy, sizeof copy, "%s", base);
+    Blank();
+    gotoxy(34, 10);
+    textcolor(3);
+    cprintf("File Exists");
+    gotoxy(32, 11);
+    cprintf("Enter new name");
+    gotoxy(32, 12);
+    textcolor(8);
+    cprintf("[            ]");
+    gotoxy(27, 13);
+    cprintf("[Enter] to overwrite");
+    gotoxy(27, 14);
+    cprintf("%s", escText);
+    gotoxy(33, 12);
+    textcolor(12);
+    if (GetString(int8_t(strlen(copy)), copy) != 1) return false;
+    snprintf(name, size, "%s%s", copy, ext);
+    return true;
 }

@@ -4,12 +4,20 @@
 // files and getting into a group file share.
 #include "shell/state.h"
 
+#include <cstddef>
 #include <cstdint>
 
 // The progress dialog under its title ("Getting..." or "Sending..."), with its empty bar.
 void DrawProgress(const char *title);
 // A packet whose id is not the one expected only shows the notice.
 void Expect(uint8_t id);
+// The PC's acknowledgement, after its pause (TransDelay while receiving), with the transmit
+// lamp on; AcknowledgeData also puts the receive lamp out before and the transmit lamp after.
+void Acknowledge(int16_t pauseMs);
+void AcknowledgeData(int16_t pauseMs);
+// Strict: true when the next packet is id; otherwise false, with the notice (unless the link
+// had timed out already).
+bool Came(uint8_t id);
 // Expects id where the calculator may refuse instead. True for a refusal: it is named in the
 // notice, taken in and acknowledged after pauseMs.
 bool Refused(uint8_t id, int16_t pauseMs);
@@ -28,7 +36,12 @@ bool RequestVar(const VarType &var);
 // conversation, the next variable is one of its own. False when the calculator did not answer
 // the last request at all: it is not there, and the link is left as the time-out left it.
 bool ReadyForNext();
-// Receives the data announced by GenData into Sup, adding each byte to sum, and acknowledges
-// the packet. False when the data did not arrive whole: a time-out, or a checksum that does not
-// match the bytes.
+// Receives the data announced by GenData into Sup, adding each byte to sum. False when the data
+// did not arrive whole: a time-out, or a checksum that does not match the bytes (which shows the
+// notice). ReceiveData also acknowledges the packet, whole or not.
+bool TakeData(uint16_t &sum);
 bool ReceiveData(uint16_t &sum);
+// The question before an existing file is replaced: "File Exists" and the base name to edit;
+// Enter overwrites, and escText says what Esc does. True on Enter, with the (possibly edited)
+// base and ext in name.
+bool AskReplace(const char *base, const char *ext, const char *escText, char *name, size_t size);

@@ -208,7 +208,12 @@ void SendFiles() {
     HideMouse();
     DrawProgress("Sending...");
     for (int i = 0; i < NumLocal; i++)
-        if (IsVarFile(Local[i])) SendFile(Local[i].Name);
+        if (!IsVarFile(Local[i]))
+            continue;
+        else if (IsBackupFile(Local[i].Name))
+            RestoreFile(Local[i].Name);
+        else
+            SendFile(Local[i].Name);
     ReSearchLocal();
     CloseDialog();
     EndLink(150);

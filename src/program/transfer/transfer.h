@@ -2,6 +2,7 @@
 // Every conversation with the calculator and the files they read and write.
 #include "shell/state.h"
 
+#include <cstddef>
 #include <cstdint>
 
 extern int32_t FreeMem;
@@ -37,6 +38,36 @@ VarFileCheck CheckVarFile(const char *name);
 // Sends every entry of the variable or group file name once it is seen whole; false when it
 // cannot be read or is not whole (the notice says so), and nothing of it is sent.
 bool SendFile(const char *name);
+
+// What the calculator sends from its LINK menu: the variables its user chose, each into its
+// variable file in the current directory, or its whole memory into a backup file.
+// The window's: the calculator has begun to send while the main screen waits. The lamps show
+// it; only a question (a file that exists) or a failure draws anything.
+// A backup lands as backup.86b.
+void ReceiveSent();
+// The conversation itself, from the calculator's first packet on. True when it ended as it
+// should: with EOT, or a backup's last section, and nothing failed on the way. With keyCancels,
+// a key pressed between variables stops the calculator.
+bool TakeSent(bool keyCancels);
+// How each offer is named and what became of it; the window's ways unless a caller sets its
+// own. NameOffer puts the file name for var (a backup when its Type is BackupType) in name;
+// false skips it. Landed tells of a file whole in place, or one that could not be written.
+extern bool (*NameOffer)(const VarType &var, char *name, size_t size);
+extern void (*Landed)(const char *name, bool written);
+
+// Puts the backup loaded by LoadBackup (transfer/backup.h) on the calculator, after its user
+// agrees there; waits up to waitMs (0: for ever) for that, and with keyCancels a key ends the
+// wait. False when nothing was restored: LastNotice says why (refused, time-out), or None for
+// the key.
+bool RestoreBackup(unsigned long waitMs, bool keyCancels);
+// The send button's restore of the backup file name, asked first, under its progress dialog; a
+// file that is not a whole backup is refused there with its reason.
+void RestoreFile(const char *name);
+bool IsBackupFile(const char *name); // a .86b
+
+// Presses the key of code on the calculator, as its keyboard would; false when it was not
+// taken (LastNotice says why).
+bool PressKey(uint16_t code);
 
 // Screen capture.
 extern uint8_t Image[16][64];

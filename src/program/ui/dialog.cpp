@@ -11,6 +11,7 @@ namespace {
 
 constexpr int FrameCol = 19, FrameTop = 9, FrameBottom = 15;
 constexpr int MaxText = 12;
+constexpr int EnterChoice = 256 + 13, EscChoice = 256 + 27;
 constexpr const char *FrameLine =
     "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
     "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4";
@@ -204,6 +205,14 @@ int WaitChoice() {
     for (;;) {
         if (int choice = ClickedChoice()) return choice;
         if (kbhit()) return 256 + getch();
+    }
+}
+
+bool Confirmed() {
+    for (;;) {
+        int choice = WaitChoice();
+        if (choice == 1 || choice == EnterChoice) return true;
+        if (choice == 2 || choice == EscChoice) return false;
     }
 }
 

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int EnterChoice = 256 + 13, EscChoice = 256 + 27;
-
 // Drives are never deleted, whatever their selection says.
 bool Chosen(const FileType &entry) {
     return entry.Selected == 1 && (entry.Type == DirEntry || entry.Type == FileEntry);
@@ -36,15 +34,6 @@ void ShowCountDialog(int headingCol, const char *heading, int count, const char 
     gotoxy(27, 13);
     cprintf("%s", closing);
     ShowMouse();
-}
-
-// OK or Enter confirms, CANCEL or Esc cancels; other keys are ignored.
-bool Confirmed() {
-    for (;;) {
-        int choice = WaitChoice();
-        if (choice == 1 || choice == EnterChoice) return true;
-        if (choice == 2 || choice == EscChoice) return false;
-    }
 }
 
 // Deletes the chosen entries in listing order; returns how many the system refused.

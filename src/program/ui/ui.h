@@ -31,6 +31,9 @@ void UnableToCreate();
 void CloseDialog();
 // Waits for a left click on OK (1) or CANCEL (2), or a key (its code is returned as 256 + code).
 int WaitChoice();
+// The OK/CANCEL question's answer: OK or Enter confirms, CANCEL or Esc cancels; other keys are
+// ignored.
+bool Confirmed();
 
 // What both list panes share: the thumb's position for a top index, its move to a new
 // position in the track at column col, and the Ctrl test of a list press.

@@ -1,0 +1,109 @@
+// Restoring a backup: the PC offers the backup's header as VAR; the calculator acknowledges and
+// asks its user, then clears it to send (CTS) or refuses (EXIT); each section follows as a DATA
+// of its own, acknowledged. Whatever the calculator held is replaced.
+#include "console/console.h"
+#include "console/mouse.h"
+#include "parallel/calc.h"
+#include "shell/buttons.h"
+#include "shell/link.h"
+#include "transfer/backup.h"
+#include "transfer/request.h"
+#include "transfer/transfer.h"
+#include "ui/ui.h"
+
+namespace {
+
+constexpr unsigned long WindowWaitMs = 60000; // for the calculator's user to agree
+
+void OfferBackup() {
+    uint8_t head[BackupHeadSize];
+    HeadBytes(Backup, head);
+    Tx(1);
+    DPacket(VAR, BackupHeadSize);
+    SendBytes(head, BackupHeadSize);
+    Tx(0);
+}
+
+// The answer its user gives: true for CTS, acknowledged.
+bool Agreed(unsigned long waitMs, bool keyCancels) {
+    Rx(1);
+    Waited waited = AwaitCalc(waitMs, keyCancels);
+    if (waited == Waited::TimeUp) TimeOut();
+    if (waited != Waited::Begun || Refused(CTS, 0) || GenPack[1] != CTS || TimedOut) return false;
+    Rx(0);
+    Tx(1);
+    EPacket(ACK);
+    Tx(0);
+    return true;
+}
+
+bool SendSections() {
+    for (int s = 0; s < BackupSections; s++) {
+        if (!SectionPresent(Backup, s)) continue;
+        Tx(1);
+        DPacket(DATA, Backup.Length[s]);
+        SendBytes(BackupSection[s], Backup.Length[s]);
+        Tx(0);
+        Rx(1);
+        bool acknowledged = Came(ACK);
+        Rx(0);
+        if (!acknowledged) return false;
+    }
+    return true;
+}
+
+// The window's own question: the whole calculator is replaced.
+// The pointer, hidden while the files are sent, shows for the answer.
+bool ConfirmRestore(const char *name) {
+    OkCancel();
+    textcolor(3);
+    gotoxy(24, 10);
+    cprintf("Restore the backup");
+    textcolor(4);
+    gotoxy(24, 11);
+    cprintf("%.20s", name);
+    textcolor(3);
+    gotoxy(24, 12);
+    cprintf("It replaces all the");
+    gotoxy(24, 13);
+    cprintf("calculator's memory.");
+    ShowMouse();
+    bool confirmed = Confirmed();
+    HideMouse();
+    return confirmed;
+}
+
+void NotWhole(BackupCheck check) {
+    Blank();
+    textcolor(4);
+    gotoxy(28, 11);
+    cprintf("Not a whole backup:");
+    gotoxy(28, 12);
+    cprintf("%s", BackupProblem(check));
+    WaitPressOrKey();
+}
+
+} // namespace
+
+bool RestoreBackup(unsigned long waitMs, bool keyCancels) {
+    OfferBackup();
+    Rx(1);
+    bool acknowledged = Came(ACK);
+    Rx(0);
+    return acknowledged && Agreed(waitMs, keyCancels) && SendSections();
+}
+
+void RestoreFile(const char *name) {
+    BackupCheck check = LoadBackup(name);
+    if (check != BackupCheck::Whole) {
+        NotWhole(check);
+    } else if (ConfirmRestore(name)) {
+        DrawProgress("Restoring...");
+        gotoxy(27, 13);
+        textcolor(3);
+        cprintf("Agree on the calculator");
+        RestoreBackup(WindowWaitMs, true);
+    }
+    FreeBackup();
+    DrawProgress("Sending...");
+}

@@ -1,0 +1,382 @@
+// What a calculator sends from its LINK menu, against a scripted calculator: the packets the PC
+// answers with, the files that land, and what a damaged or silent calculator leaves behind.
+#include "console/console.h"
+#include "parallel/calc.h"
+#include "shell/main.h"
+#include "shell/state.h"
+#include "tests/support/harness.h"
+#include "tests/support/scripted_peer.h"
+#include "tests/support/test_files.h"
+#include "transfer/transfer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using testsupport::Concat;
+using testsupport::DataPacket;
+using testsupport::Entry;
+using testsupport::Header;
+using testsupport::ScriptedPeer;
+using testsupport::Session;
+using testsupport::VarFile;
+using Bytes = std::vector<uint8_t>;
+using Packet = ScriptedPeer::Packet;
+
+namespace {
+
+const Entry X{0x00, "X", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}};
+const Entry L1{0x04, "L1", {0x10, 0x20, 0x30, 0x40}};
+const Entry Abc{0x12, "ABC", {0x01, 0x00, 0x41}};
+
+const Packet PcAck{0x06, ACK, 0, 0}, PcCts{0x06, CTS, 0, 0};
+const Packet PcSkip{0x06, EXIT, 1, 0, ExitSkip, ExitSkip, 0};
+const Packet PcStop{0x06, EXIT, 1, 0, ExitStop, ExitStop, 0};
+
+Packet Offer(const Entry &entry) {
+    Bytes head = {uint8_t(entry.data.size()), uint8_t(entry.data.size() >> 8), entry.type,
+                  uint8_t(entry.name.size())};
+    for (char c : entry.name)
+        head.push_back(uint8_t(c));
+    return DataPacket(VAR, head);
+}
+
+// A backup's sections: system data, user memory, user memory beyond 64 KB, variable table.
+using Sections = std::vector<Bytes>;
+
+Bytes BackupHead(const Sections &sections) {
+    auto low = [&](int s) { return uint8_t(sections[s].size()); };
+    auto high = [&](int s) { return uint8_t(sections[s].size() >> 8); };
+    return {low(0), high(0), 0x1D, low(1), high(1), low(2), high(2), low(3), high(3)};
+}
+
+// The backup file as other TI-86 software lays it out, built here from its description.
+Bytes BackupFile(const Sections &sections) {
+    Bytes data = {0x09, 0x00};
+    Bytes head = BackupHead(sections);
+    data.insert(data.end(), head.begin(), head.end());
+    for (size_t s = 0; s < sections.size(); s++) {
+        if (s == 2 && sections[s].empty()) continue;
+        data.push_back(uint8_t(sections[s].size()));
+        data.push_back(uint8_t(sections[s].size() >> 8));
+        data.insert(data.end(), sections[s].begin(), sections[s].end());
+    }
+    Bytes file = {'*', '*', 'T', 'I', '8', '6', '*', '*', 0x1A, 0x0A, 0x00};
+    file.resize(53, 0);
+    file.push_back(uint8_t(data.size()));
+    file.push_back(uint8_t(data.size() >> 8));
+    file.insert(file.end(), data.begin(), data.end());
+    uint16_t sum = 0;
+    for (uint8_t b : data)
+        sum = uint16_t(sum + b);
+    file.push_back(uint8_t(sum));
+    file.push_back(uint8_t(sum >> 8));
+    return file;
+}
+
+// A calculator's LINK → SEND, played from what it sends: each offer (a VAR) and, once cleared
+// to send, its data packets, each sent when the last is acknowledged; EOT after the last
+// variable (none after a backup). A SKIP moves on to the next offer, an EXIT stops it.
+class Sender {
+  public:
+    struct Item {
+        Packet offer;
+        std::vector<Packet> data;
+    };
+
+    explicit Sender(std::vector<Item> items, bool backup = false)
+        : items_(std::move(items)), backup_(backup) {}
+
+    Packet First() {
+        phase_ = Phase::Offered;
+        return items_[0].offer;
+    }
+
+    Packet Answer(const Packet &packet) {
+        if (packet[1] == CTS && phase_ == Phase::Offered) {
+            phase_ = Phase::Sending;
+            section_ = 1;
+            return Concat(Header(ACK), items_[at_].data[0]);
+        }
+        if (packet[1] == ACK && phase_ == Phase::Sending) {
+            if (section_ < items_[at_].data.size()) return items_[at_].data[section_++];
+            return Next();
+        }
+        if (packet[1] == EXIT && phase_ == Phase::Offered) {
+            if (packet[4] == ExitStop) {
+                phase_ = Phase::Ended;
+                return Header(ACK);
+            }
+            return Concat(Header(ACK), Next());
+        }
+        return {};
+    }
+
+  private:
+    enum class Phase { Offered, Sending, Ended };
+
+    Packet Next() {
+        if (++at_ < items_.size()) {
+            phase_ = Phase::Offered;
+            return items_[at_].offer;
+        }
+        phase_ = Phase::Ended;
+        return backup_ ? Packet{} : Header(EOT);
+    }
+
+    std::vector<Item> items_;
+    bool backup_;
+    Phase phase_ = Phase::Ended;
+    size_t at_ = 0, section_ = 0;
+};
+
+Sender::Item Variable(const Entry &entry) {
+    return {Offer(entry), {DataPacket(DATA, entry.data)}};
+}
+
+Sender::Item Backup(const Sections &sections) {
+    Sender::Item item{DataPacket(VAR, BackupHead(sections)), {}};
+    for (size_t s = 0; s < sections.size(); s++)
+        if (s != 2 || !sections[s].empty()) item.data.push_back(DataPacket(DATA, sections[s]));
+    return item;
+}
+
+struct ReceiveTest : ::testing::Test {
+    testsupport::TempDir dir;
+    testsupport::WorkIn cwd{dir.Path()};
+    Session s;
+    ScriptedPeer *peer = nullptr;
+    std::unique_ptr<Sender> sender;
+
+    ReceiveTest() {
+        textmode(16);
+        SetVars();
+    }
+    ~ReceiveTest() override { LoseVars(); }
+
+    // The calculator begins to send; answer changes what it would answer.
+    void Wire(std::vector<Sender::Item> items, bool backup = false,
+              std::function<Packet(const Packet &)> answer = nullptr) {
+        sender = std::make_unique<Sender>(std::move(items), backup);
+        if (!answer) answer = [this](const Packet &p) { return sender->Answer(p); };
+        auto scripted = std::make_unique<ScriptedPeer>(answer);
+        peer = scripted.get();
+        s.machine().ports.Attach(1, 0x378, std::move(scripted), "scripted calculator");
+        Out = 0x378;
+        In = 0x379;
+        peer->Start(sender->First());
+    }
+
+    void Answer(char key) { s.machine().keyboard.Type(uint8_t(key), 0); }
+
+    Bytes Read(const std::string &name) const { return testsupport::ReadBytes(dir.Path() / name); }
+    void Write(const std::string &name, const Bytes &bytes) const {
+        testsupport::WriteBytes(dir.Path() / name, bytes);
+    }
+    std::vector<std::string> Files() const {
+        std::vector<std::string> names;
+        for (const auto &entry : std::filesystem::directory_iterator(dir.Path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TEST_F(ReceiveTest, OneVariableLandsInItsFileAndThePcAnswersInStep) {
+    Wire({Variable(X)});
+    EXPECT_TRUE(TakeSent(false));
+    EXPECT_EQ(Read("X.86n"), VarFile({X}));
+    EXPECT_EQ(peer->Packets(), (std::vector<Packet>{PcAck, PcCts, PcAck, PcAck}));
+    EXPECT_EQ(Files(), (std::vector<std::string>{"X.86n"}));
+    EXPECT_EQ(TimedOut, 0);
+}
+
+TEST_F(ReceiveTest, SeveralVariablesEachLandInTheirOwnFile) {
+    Wire({Variable(X), Variable(L1), Variable(Abc)});
+    EXPECT_TRUE(TakeSent(false));
+    EXPECT_EQ(Read("X.86n"), VarFile({X}));
+    EXPECT_EQ(Read("L1.86l"), VarFile({L1}));
+    EXPECT_EQ(Read("ABC.86p"), VarFile({Abc}));
+    EXPECT_EQ(peer->Packets().size(), 3u * 3 + 1);
+}
+
+// The existing question: Esc skips the one offered, and the calculator goes on with the next.
+TEST_F(ReceiveTest, EscAtTheQuestionSkipsThatVariableOnly) {
+    Write("X.86n", {1, 2, 3});
+    Answer('\x1b');
+    Wire({Variable(X), Variable(Abc)});
+    EXPECT_TRUE(TakeSent(false));
+    EXPECT_EQ(Read("X.86n"), (Bytes{1, 2, 3}));
+    EXPECT_EQ(Read("ABC.86p"), VarFile({Abc}));
+    EXPECT_EQ(peer->Packets(), (std::vector<Packet>{PcAck, PcSkip, PcAck, PcCts, PcAck, PcAck}));
+}
+
+TEST_F(ReceiveTest, EnterAtTheQuestionReplacesTheFile) {
+    Write("X.86n", {1, 2, 3});
+    Answer('\r');
+    Wire({Variable(X)});
+    EXPECT_TRUE(TakeSent(false));
+    EXPECT_EQ(Read("X.86n"), VarFile({X}));
+}
+
+// A key pressed while the calculator sends stops it at its next offer: EXIT 01, acknowledged.
+TEST_F(ReceiveTest, AKeyStopsTheCalculatorBetweenVariables) {
+    Answer('x');
+    Wire({Variable(X), Variable(Abc)});
+    EXPECT_FALSE(TakeSent(true));
+    EXPECT_EQ(peer->Packets(), (std::vector<Packet>{PcAck, PcStop}));
+    EXPECT_EQ(Files(), (std::vector<std::string>{}));
+}
+
+TEST_F(ReceiveTest, ABackupLandsInTheBackupFileLayout) {
+    const Sections sections = {Bytes(20, 1), Bytes(300, 2), {}, Bytes(40, 4)};
+    Wire({Backup(sections)}, true);
+    EXPECT_TRUE(TakeSent(false));
+    EXPECT_EQ(Read("backup.86b"), BackupFile(sections));
+    // CTS, then an acknowledgement for each of the three sections; no EOT follows.
+    EXPECT_EQ(peer->Packets(), (std::vector<Packet>{PcAck, PcCts, PcAck, PcAck, PcAck}));
+}
+
+TEST_F(ReceiveTest, ABackupWithMemoryBeyond64KbKeepsItsThirdSection) {
+    const Sections sections = {Bytes(20, 1), Bytes(300, 2), Bytes(5, 3), Bytes(40, 4)};
+    Wire({Backup(sections)}, true);
+    EXPECT_TRUE(TakeSent(false));
+    EXPECT_EQ(Read("backup.86b"), BackupFile(sections));
+}
+
+// A damaged packet ends the calculator's sending with EXIT in place of the acknowledgement; no
+// file, not even a half-written one, is left.
+TEST_F(ReceiveTest, DamagedDataLeavesNoFileAndStopsTheCalculator) {
+    Sender::Item damaged = Variable(X);
+    damaged.data[0][6] ^= 0xFF;
+    Wire({damaged, Variable(Abc)});
+    EXPECT_FALSE(TakeSent(false));
+    EXPECT_EQ(Files(), (std::vector<std::string>{}));
+    EXPECT_EQ(peer->Packets(), (std::vector<Packet>{PcAck, PcCts, PcStop}));
+    EXPECT_EQ(LastNotice, Notice::TimeOut);
+}
+
+TEST_F(ReceiveTest, ADamagedBackupSectionLeavesNoFile) {
+    Sender::Item damaged = Backup({Bytes(20, 1), Bytes(300, 2), {}, Bytes(40, 4)});
+    damaged.data[1][100] ^= 0xFF;
+    Wire({damaged}, true);
+    EXPECT_FALSE(TakeSent(false));
+    EXPECT_EQ(Files(), (std::vector<std::string>{}));
+    EXPECT_EQ(peer->Packets().back(), PcStop);
+}
+
+// A section whose length is not the one the header announced cannot be laid out in the file.
+TEST_F(ReceiveTest, ASectionOfAnotherLengthThanAnnouncedLeavesNoFile) {
+    Sender::Item wrong = Backup({Bytes(20, 1), Bytes(300, 2), {}, Bytes(40, 4)});
+    wrong.data[2] = DataPacket(DATA, Bytes(41, 4));
+    Wire({wrong}, true);
+    EXPECT_FALSE(TakeSent(false));
+    EXPECT_EQ(Files(), (std::vector<std::string>{}));
+}
+
+TEST_F(ReceiveTest, ACalculatorGoneSilentLeavesNoFile) {
+    Sender::Item cut = Variable(Abc);
+    cut.data[0].resize(6);
+    Wire({cut});
+    EXPECT_FALSE(TakeSent(false));
+    EXPECT_EQ(Files(), (std::vector<std::string>{}));
+    EXPECT_EQ(TimedOut, 1);
+}
+
+// An offer with no name, or a longer one than a calculator's, is no variable to write.
+TEST_F(ReceiveTest, AnImpossibleOfferIsNotTaken) {
+    const Bytes noName = {3, 0, 0x12, 0};
+    const Bytes tooLong = {3, 0, 0x12, 9, 'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I'};
+    for (const Bytes *head : {&noName, &tooLong}) {
+        Wire({{DataPacket(VAR, *head), {DataPacket(DATA, {1, 2, 3})}}});
+        EXPECT_FALSE(TakeSent(false));
+        EXPECT_EQ(peer->Packets(), (std::vector<Packet>{PcStop}));
+        EXPECT_EQ(Files(), (std::vector<std::string>{}));
+    }
+}
+
+// A file that cannot be written stops the calculator before it sends the data, and says so.
+TEST_F(ReceiveTest, AFileThatCannotBeWrittenStopsTheCalculator) {
+    std::filesystem::create_directory(dir.Path() / "X.86n");
+    Answer('\r'); // closes the notice
+    Wire({Variable(X), Variable(Abc)});
+    EXPECT_FALSE(TakeSent(false));
+    EXPECT_EQ(peer->Packets(), (std::vector<Packet>{PcAck, PcStop}));
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "ABC.86p"));
+}
+
+} // namespace
+
+// The window: the calculator begins to send while the main screen waits for the user.
+struct ReceiveWindowTest : ::testing::Test {
+    testsupport::TempDir dir;
+    testsupport::WorkIn cwd{dir.Path()};
+    Session s;
+    ScriptedPeer *peer = nullptr;
+    Sender sender{{Variable(X), Variable(Abc)}};
+
+    ReceiveWindowTest() {
+        auto scripted =
+            std::make_unique<ScriptedPeer>([this](const Packet &p) { return sender.Answer(p); });
+        peer = scripted.get();
+        s.machine().ports.Attach(1, 0x378, std::move(scripted), "scripted calculator");
+    }
+
+    // Beside the PC pane: the middle and the calculator pane, which a receive leaves as they were.
+    std::string Still() const {
+        std::string text;
+        for (int row = 3; row <= 22; row++)
+            text += s.Text(33, row, 47);
+        return text;
+    }
+};
+
+TEST_F(ReceiveWindowTest, WhatTheCalculatorSendsShowsInThePcPane) {
+    std::string before;
+    s.Wait(2)
+        .Then([&] {
+            before = Still();
+            EXPECT_EQ(s.Text().find("ABC.86p"), std::string::npos);
+            peer->Start(sender.First());
+        })
+        .Wait(20)
+        .Then([&] {
+            EXPECT_EQ(testsupport::ReadBytes(dir.Path() / "X.86n"), VarFile({X}));
+            EXPECT_EQ(testsupport::ReadBytes(dir.Path() / "ABC.86p"), VarFile({Abc}));
+            EXPECT_NE(s.Text().find("ABC.86p"), std::string::npos) << s.Text();
+            EXPECT_NE(s.Text().find("X.86n"), std::string::npos);
+            EXPECT_EQ(Still(), before);
+            EXPECT_EQ(s.NoticeText(), "");
+        });
+    s.Run(dir.Program());
+}
+
+// A name that exists asks the overwrite question; Esc skips that one, and the dialog goes.
+TEST_F(ReceiveWindowTest, AFileThatExistsIsAskedAbout) {
+    testsupport::WriteBytes(dir.Path() / "X.86n", {1, 2, 3});
+    std::string before;
+    s.Wait(2)
+        .Then([&] {
+            before = Still();
+            peer->Start(sender.First());
+        })
+        .Wait(5)
+        .Then([&] {
+            EXPECT_EQ(s.Text(34, 10, 11), "File Exists");
+            EXPECT_EQ(s.Text(27, 14, 13), "[Esc] to Skip");
+        })
+        .Esc()
+        .Wait(20)
+        .Then([&] {
+            EXPECT_EQ(testsupport::ReadBytes(dir.Path() / "X.86n"), (Bytes{1, 2, 3}));
+            EXPECT_EQ(testsupport::ReadBytes(dir.Path() / "ABC.86p"), VarFile({Abc}));
+            EXPECT_NE(s.Text().find("ABC.86p"), std::string::npos);
+            EXPECT_EQ(Still(), before);
+        });
+    s.Run(dir.Program());
+}

@@ -1,0 +1,196 @@
+// Putting a backup back, and pressing keys, against a scripted calculator: the backup file
+// checked whole before anything is sent, the packets on the wire, a refusal, a user who never
+// answers.
+#include "console/console.h"
+#include "parallel/calc.h"
+#include "shell/main.h"
+#include "shell/state.h"
+#include "tests/support/harness.h"
+#include "tests/support/scripted_peer.h"
+#include "tests/support/test_files.h"
+#include "transfer/backup.h"
+#include "transfer/transfer.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using testsupport::Concat;
+using testsupport::DataPacket;
+using testsupport::Header;
+using testsupport::ScriptedPeer;
+using testsupport::Session;
+using Bytes = std::vector<uint8_t>;
+using Packet = ScriptedPeer::Packet;
+
+namespace {
+
+// The sections of the backup the tests restore, and its file (the layout of receive_test).
+const std::vector<Bytes> Sections = {Bytes(20, 1), Bytes(300, 2), {}, Bytes(40, 4)};
+const Bytes Head = {20, 0, 0x1D, 0x2C, 0x01, 0, 0, 40, 0};
+
+Bytes BackupFile() {
+    Bytes file = {'*', '*', 'T', 'I', '8', '6', '*', '*', 0x1A, 0x0A, 0x00};
+    file.resize(53, 0);
+    Bytes data = {0x09, 0x00};
+    data.insert(data.end(), Head.begin(), Head.end());
+    for (int s : {0, 1, 3}) {
+        data.push_back(uint8_t(Sections[s].size()));
+        data.push_back(uint8_t(Sections[s].size() >> 8));
+        data.insert(data.end(), Sections[s].begin(), Sections[s].end());
+    }
+    file.push_back(uint8_t(data.size()));
+    file.push_back(uint8_t(data.size() >> 8));
+    file.insert(file.end(), data.begin(), data.end());
+    uint16_t sum = 0;
+    for (uint8_t b : data)
+        sum = uint16_t(sum + b);
+    file.push_back(uint8_t(sum));
+    file.push_back(uint8_t(sum >> 8));
+    return file;
+}
+
+struct RestoreTest : ::testing::Test {
+    testsupport::TempDir dir;
+    testsupport::WorkIn cwd{dir.Path()};
+    Session s;
+    ScriptedPeer *peer = nullptr;
+
+    RestoreTest() { textmode(16); }
+    ~RestoreTest() override { FreeBackup(); }
+
+    void Wire(ScriptedPeer::Answer answer) {
+        auto scripted = std::make_unique<ScriptedPeer>(std::move(answer));
+        peer = scripted.get();
+        s.machine().ports.Attach(1, 0x378, std::move(scripted), "scripted calculator");
+        Out = 0x378;
+        In = 0x379;
+    }
+
+    std::string Put(const Bytes &bytes) {
+        testsupport::WriteBytes(dir.Path() / "b.86b", bytes);
+        return (dir.Path() / "b.86b").string();
+    }
+
+    std::vector<uint8_t> Ids() const {
+        std::vector<uint8_t> ids;
+        for (const Packet &p : peer->Packets())
+            ids.push_back(p[1]);
+        return ids;
+    }
+};
+
+// A calculator whose user agrees: ACK, CTS, then each section acknowledged.
+Packet Agree(const Packet &packet) {
+    if (packet[1] == VAR) return Concat(Header(ACK), Header(CTS));
+    if (packet[1] == DATA) return Header(ACK);
+    return {};
+}
+
+TEST_F(RestoreTest, AWholeBackupIsLoaded) {
+    ASSERT_EQ(LoadBackup(Put(BackupFile()).c_str()), BackupCheck::Whole);
+    EXPECT_EQ(Backup.Length[1], 300);
+    EXPECT_EQ(BackupSection[2], nullptr);
+    EXPECT_EQ(Bytes(BackupSection[3], BackupSection[3] + 40), Sections[3]);
+}
+
+TEST_F(RestoreTest, ABackupThatIsNotWholeIsRefusedWithItsReason) {
+    struct Case {
+        const char *what;
+        std::function<void(Bytes &)> spoil;
+        BackupCheck check;
+    };
+    const std::vector<Case> cases = {
+        {"cut short", [](Bytes &b) { b.resize(b.size() - 3); }, BackupCheck::Short},
+        {"only its start", [](Bytes &b) { b.resize(60); }, BackupCheck::Short},
+        {"a byte changed", [](Bytes &b) { b[200] ^= 1; }, BackupCheck::BadSum},
+        {"the sum changed", [](Bytes &b) { b.back() ^= 1; }, BackupCheck::BadSum},
+        {"a section's length word", [](Bytes &b) { b[55 + 11] = 21; }, BackupCheck::BadLengths},
+        {"bytes after the sum", [](Bytes &b) { b.push_back(0); }, BackupCheck::BadLengths},
+        {"another type", [](Bytes &b) { b[55 + 4] = 0x12; }, BackupCheck::NotBackup},
+        {"another signature", [](Bytes &b) { b[3] = '3'; }, BackupCheck::NotBackup},
+    };
+    for (const Case &c : cases) {
+        Bytes file = BackupFile();
+        c.spoil(file);
+        EXPECT_EQ(LoadBackup(Put(file).c_str()), c.check) << c.what;
+    }
+    EXPECT_EQ(LoadBackup((dir.Path() / "none.86b").c_str()), BackupCheck::Unreadable);
+    EXPECT_STREQ(BackupProblem(BackupCheck::BadSum), "bad checksum");
+}
+
+TEST_F(RestoreTest, TheHeaderThenEachSectionGoOut) {
+    ASSERT_EQ(LoadBackup(Put(BackupFile()).c_str()), BackupCheck::Whole);
+    Wire(Agree);
+    EXPECT_TRUE(RestoreBackup(1000, false));
+    Packet var = Concat(Packet{0x06, VAR, 9, 0}, Head);
+    var.push_back(0x86); // 20 + 0x1D + 0x2C + 1 + 40
+    var.push_back(0x00);
+    Packet pcData = DataPacket(DATA, Sections[3]);
+    pcData[0] = 0x06;
+    ASSERT_EQ(peer->Packets().size(), 5u);
+    EXPECT_EQ(peer->Packets()[0], var);
+    EXPECT_EQ(peer->Packets()[1], (Packet{0x06, ACK, 0, 0}));
+    EXPECT_EQ(peer->Packets()[4], pcData);
+    EXPECT_EQ(Ids(), (Bytes{VAR, ACK, DATA, DATA, DATA}));
+    EXPECT_EQ(TimedOut, 0);
+}
+
+// The calculator's user says no: EXIT, which the PC acknowledges; nothing else goes out.
+TEST_F(RestoreTest, ARefusalIsNamedAndNothingIsSent) {
+    ASSERT_EQ(LoadBackup(Put(BackupFile()).c_str()), BackupCheck::Whole);
+    Wire([](const Packet &packet) {
+        return packet[1] == VAR ? Concat(Header(ACK), DataPacket(EXIT, {0x01})) : Packet{};
+    });
+    LastNotice = Notice::None;
+    EXPECT_FALSE(RestoreBackup(1000, false));
+    EXPECT_EQ(Ids(), (Bytes{VAR, ACK}));
+    EXPECT_EQ(LastNotice, Notice::Refused);
+}
+
+// Nobody at the calculator: the wait ends when it is up, not at the first byte's time-out.
+TEST_F(RestoreTest, AUserWhoNeverAnswersEndsTheWaitWhenItIsUp) {
+    ASSERT_EQ(LoadBackup(Put(BackupFile()).c_str()), BackupCheck::Whole);
+    Wire([](const Packet &packet) { return packet[1] == VAR ? Header(ACK) : Packet{}; });
+    LastNotice = Notice::None;
+    uint64_t start = s.clock().Micros();
+    EXPECT_FALSE(RestoreBackup(10000, false));
+    uint64_t waited = s.clock().Micros() - start;
+    EXPECT_GE(waited, 9'900'000u);
+    EXPECT_LT(waited, 10'200'000u);
+    EXPECT_EQ(LastNotice, Notice::TimeOut);
+    EXPECT_EQ(Ids(), (Bytes{VAR}));
+}
+
+TEST_F(RestoreTest, AKeyEndsTheWaitWhenAsked) {
+    ASSERT_EQ(LoadBackup(Put(BackupFile()).c_str()), BackupCheck::Whole);
+    Wire([](const Packet &packet) { return packet[1] == VAR ? Header(ACK) : Packet{}; });
+    s.machine().keyboard.Type('x', 0x2D);
+    LastNotice = Notice::None;
+    EXPECT_FALSE(RestoreBackup(0, true));
+    EXPECT_EQ(LastNotice, Notice::None);
+}
+
+TEST_F(RestoreTest, AKeyGoesOutInTheLengthWordAndIsTakenAtItsSecondAck) {
+    Wire([](const Packet &packet) {
+        return packet[1] == CMD ? Concat(Header(ACK), Header(ACK)) : Packet{};
+    });
+    EXPECT_TRUE(PressKey(0x06));
+    EXPECT_TRUE(PressKey(0xC7));
+    EXPECT_EQ(peer->Received(), (Bytes{0x06, 0x87, 0x06, 0x00, 0x06, 0x87, 0xC7, 0x00}));
+}
+
+TEST_F(RestoreTest, AKeyTheCalculatorDoesNotTakeIsRefused) {
+    Wire([](const Packet &packet) {
+        return packet[1] == CMD ? Concat(Header(ACK), DataPacket(EXIT, {0x02})) : Packet{};
+    });
+    LastNotice = Notice::None;
+    EXPECT_FALSE(PressKey(0x06));
+    EXPECT_EQ(LastNotice, Notice::Refused);
+    EXPECT_EQ(Ids(), (Bytes{CMD, ACK}));
+}
+
+} // namespace

@@ -1,0 +1,211 @@
+// The virtual TI-86's side of what its LINK menu starts (SEND, SEND BCKUP), of what it takes in
+// besides silent requests (a receive-mode send, a restore) and of remote keys, byte for byte, to
+// a PC driving the cable itself.
+#include "cables/virtual_ti86.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/wire_pc.h"
+#include "ti86/backup.h"
+#include "ti86/keys.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+using cables::VirtualTi86;
+using testsupport::Bytes;
+using testsupport::CalcAck;
+using testsupport::CalcPacket;
+using testsupport::PcPacket;
+using testsupport::PcVarHeader;
+using ti86::Variable;
+
+namespace {
+
+Bytes Calc(uint8_t command) {
+    return {0x86, command, 0x00, 0x00};
+}
+Bytes Pc(uint8_t command, uint16_t length = 0) {
+    return {0x06, command, uint8_t(length), uint8_t(length >> 8)};
+}
+Bytes PcExit(uint8_t reason) {
+    return PcPacket(0x36, {reason});
+}
+// A header as the calculator sends it with its own send: size, type, name length, name.
+Bytes CalcHeader(const Variable &variable) {
+    return PcVarHeader(uint16_t(variable.data.size()), variable.type, variable.name);
+}
+
+std::string UsedFolder(const std::filesystem::path &folder) {
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "lcd.bin", std::ios::binary) << std::string(ti86::LcdBytes, '\0');
+    return folder.string();
+}
+
+const Variable Abc{0x12, "ABC", {0x01, 0x00, 0x41}};
+const Variable X{0x00, "X", Bytes(10, 7)};
+const Variable Str{0x0C, "STR", {0x02, 0x00, 'O', 'K'}};
+
+// A virtual TI-86 and the PC on its cable.
+struct Wire {
+    explicit Wire(const std::filesystem::path &folder) : calc(clock, folder.string()) {}
+    pc::VirtualClock clock;
+    VirtualTi86 calc;
+    testsupport::WirePc pc{calc, clock};
+    // The same PC, waiting far less than the calculator's give-up time for what may not come.
+    testsupport::WirePc quick{calc, clock, 50'000};
+
+    // The PC's side of one variable the calculator sends on its own, taken whole.
+    void TakeVariable(const Variable &variable) {
+        EXPECT_EQ(pc.ReceivePacket(), CalcPacket(0x06, CalcHeader(variable)));
+        ASSERT_TRUE(pc.Send(Pc(0x56)));
+        ASSERT_TRUE(pc.Send(Pc(0x09)));
+        EXPECT_EQ(pc.ReceivePacket(), CalcAck(0));
+        EXPECT_EQ(pc.ReceivePacket(), CalcPacket(0x15, variable.data));
+        ASSERT_TRUE(pc.Send(Pc(0x56)));
+    }
+    void ExpectEnd() {
+        EXPECT_EQ(pc.ReceivePacket(), Calc(0x92));
+        ASSERT_TRUE(pc.Send(Pc(0x56)));
+        EXPECT_EQ(quick.ReceiveByte(), std::nullopt);
+    }
+    // The PC's side of a backup the calculator sends: its header's bytes, then each section.
+    std::vector<Bytes> TakeBackup() {
+        Bytes header = pc.ReceivePacket();
+        if (header.size() != 4 + 9 + 2 || header[1] != 0x06) return {};
+        std::vector<Bytes> taken{Bytes(header.begin() + 4, header.begin() + 13)};
+        pc.Send(Pc(0x56));
+        pc.Send(Pc(0x09));
+        EXPECT_EQ(pc.ReceivePacket(), CalcAck(0));
+        size_t sections = (header[9] | header[10] << 8) ? 4 : 3;
+        for (size_t i = 0; i < sections; i++) {
+            Bytes data = pc.ReceivePacket();
+            if (data.size() < 6) return {};
+            taken.emplace_back(data.begin() + 4, data.end() - 2);
+            pc.Send(Pc(0x56));
+        }
+        EXPECT_EQ(quick.ReceiveByte(), std::nullopt) << "no EOT after a backup";
+        return taken;
+    }
+    // The PC's side of a restore: the header, the user's consent, then each section.
+    bool Restore(const ti86::Backup &backup) {
+        pc.Send(PcPacket(0x06, backup.Header()));
+        EXPECT_EQ(pc.ReceivePacket(), CalcAck(9));
+        Bytes answer = pc.ReceivePacket();
+        if (answer != Calc(0x09)) {
+            EXPECT_EQ(answer, CalcPacket(0x36, {0x01}));
+            pc.Send(Pc(0x56));
+            return false;
+        }
+        pc.Send(Pc(0x56));
+        for (const Bytes &section : backup.Sent()) {
+            pc.Send(PcPacket(0x15, section));
+            EXPECT_EQ(pc.ReceivePacket(), CalcAck(uint16_t(section.size())));
+        }
+        EXPECT_EQ(quick.ReceiveByte(), std::nullopt);
+        return true;
+    }
+};
+
+ti86::Backup FromTaken(const std::vector<Bytes> &taken) {
+    ti86::Backup backup;
+    backup.sections = {taken[1], taken[2], {}, taken.back()};
+    if (taken.size() == 5) backup.sections[2] = taken[3];
+    return backup;
+}
+
+struct Folders {
+    testsupport::TempDir dir;
+};
+
+// A calculator holding ABC, X and STR.
+class OwnTransfers : public ::testing::Test, protected Folders, public Wire {
+  protected:
+    OwnTransfers() : Wire(UsedFolder(dir.Path() / "calc")) {
+        calc.Put(Abc);
+        calc.Put(X);
+        calc.Put(Str);
+    }
+};
+
+TEST_F(OwnTransfers, SendsChosenVariablesInTurnThenEot) {
+    ASSERT_TRUE(calc.SendVariables({"STR", "ABC"}));
+    TakeVariable(Str);
+    TakeVariable(Abc);
+    ExpectEnd();
+    EXPECT_EQ(calc.TakeEvents(), (std::vector<std::string>{"sent STR", "sent ABC"}));
+    EXPECT_EQ(calc.TakeEvents(), std::vector<std::string>{});
+}
+
+TEST_F(OwnTransfers, NothingStartsWhenANameIsNotInItsMemory) {
+    EXPECT_FALSE(calc.SendVariables({"ABC", "NOPE"}));
+    EXPECT_FALSE(calc.SendVariables({}));
+    EXPECT_EQ(quick.ReceiveByte(), std::nullopt);
+}
+
+TEST_F(OwnTransfers, ASkipPassesOverOneVariableAndAnExitStopsAll) {
+    ASSERT_TRUE(calc.SendVariables({"STR", "ABC", "X"}));
+    EXPECT_EQ(pc.ReceivePacket(), CalcPacket(0x06, CalcHeader(Str)));
+    ASSERT_TRUE(pc.Send(Pc(0x56)));
+    ASSERT_TRUE(pc.Send(PcExit(0x02)));
+    EXPECT_EQ(pc.ReceivePacket(), CalcAck(1));
+    TakeVariable(Abc);
+    EXPECT_EQ(pc.ReceivePacket(), CalcPacket(0x06, CalcHeader(X)));
+    ASSERT_TRUE(pc.Send(Pc(0x56)));
+    ASSERT_TRUE(pc.Send(PcExit(0x01)));
+    EXPECT_EQ(pc.ReceivePacket(), CalcAck(1));
+    EXPECT_EQ(quick.ReceiveByte(), std::nullopt); // no EOT: it stopped
+    EXPECT_EQ(calc.TakeEvents(), std::vector<std::string>{"sent ABC"});
+}
+
+TEST_F(OwnTransfers, TakesAReceiveModeSendOfSeveralVariables) {
+    const Variable y{0x00, "Y", Bytes(10, 9)};
+    for (const Variable &variable : {y, Str}) {
+        ASSERT_TRUE(pc.Send(PcPacket(0x06, CalcHeader(variable))));
+        EXPECT_EQ(pc.ReceivePacket(), CalcAck(uint16_t(4 + variable.name.size())));
+        EXPECT_EQ(pc.ReceivePacket(), Calc(0x09));
+        ASSERT_TRUE(pc.Send(Pc(0x56)));
+        ASSERT_TRUE(pc.Send(PcPacket(0x15, variable.data)));
+        EXPECT_EQ(pc.ReceivePacket(), CalcAck(uint16_t(variable.data.size())));
+    }
+    ASSERT_TRUE(pc.Send(Pc(0x92)));
+    EXPECT_EQ(pc.ReceivePacket(), CalcAck(0));
+    ASSERT_NE(calc.Find("Y"), nullptr);
+    EXPECT_EQ(calc.Find("Y")->data, y.data);
+    EXPECT_EQ(calc.TakeEvents(), (std::vector<std::string>{"received Y", "received STR"}));
+}
+
+TEST_F(OwnTransfers, TakesRemoteKeysWithTwoAcksEachAndKeepsTheirLog) {
+    for (uint16_t code : {0x06, 0xC7, 0x28, 0x1234}) {
+        ASSERT_TRUE(pc.Send(Pc(0x87, code)));
+        EXPECT_EQ(pc.ReceivePacket(), CalcAck(0));
+        EXPECT_EQ(pc.ReceivePacket(), CalcAck(0));
+    }
+    EXPECT_EQ(calc.KeysTaken(), (std::vector<uint16_t>{0x06, 0xC7, 0x28, 0x1234}));
+    EXPECT_EQ(calc.TakeEvents(),
+              (std::vector<std::string>{"key ENTER", "key F6", "key A", "key 0x1234"}));
+}
+
+TEST_F(OwnTransfers, ItsBackupRestoredToAFreshCalculatorGivesTheSameBackup) {
+    calc.SendBackup();
+    std::vector<Bytes> first = TakeBackup();
+    ASSERT_EQ(first.size(), 4u); // the header and three sections: no user memory beyond 64 KB
+    EXPECT_EQ(first[0][2], 0x1D);
+    EXPECT_EQ(calc.TakeEvents(), std::vector<std::string>{"sent backup"});
+    ti86::Backup backup = FromTaken(first);
+    EXPECT_EQ(backup.Header(), first[0]);
+
+    Wire fresh(dir.Path() / "fresh"); // seeded with sample variables
+    EXPECT_TRUE(fresh.Restore(backup));
+    EXPECT_EQ(fresh.calc.TakeEvents(), std::vector<std::string>{"restored"});
+    ASSERT_EQ(fresh.calc.Variables().size(), 3u);
+    for (const Variable &variable : {Abc, X, Str}) {
+        ASSERT_NE(fresh.calc.Find(variable.name), nullptr) << variable.name;
+        EXPECT_EQ(fresh.calc.Find(variable.name)->data, variable.data);
+        EXPECT_EQ(fresh.calc.Find(variable.name)->type, variable.type);
+    }
+    fresh.calc.SendBackup();
+    EXPECT_EQ(fresh.TakeBackup(), first);
+}
+
+} // namespace
