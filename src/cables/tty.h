@@ -30,8 +30,9 @@ void CloseTty(int fd);
 // The settings a tty had when a cable changed them, put back by RestoreOpenTtys until Forget.
 void KeepSettings(int fd, const termios &found);
 void ForgetSettings(int fd);
-// Puts back the found settings on every tty a cable holds. Safe in a signal handler: a program
-// stopped by a signal leaves its ttys as it found them.
+// Puts back the found settings on every tty a cable holds, and lets their exclusivity go (a
+// pseudo-terminal whose other side stays open would keep it). Safe in a signal handler: a
+// program stopped by a signal leaves its ttys as it found them.
 void RestoreOpenTtys();
 
 } // namespace cables

@@ -167,6 +167,24 @@ TEST_F(CommandsTest, ListMatchesTheCalculatorsFolder) {
     EXPECT_EQ(expected, SplitLines(run.out));
 }
 
+// A name's tab, line end or other control character would break the three columns.
+TEST_F(CommandsTest, ListedNamesStayInTheirColumn) {
+    Empty(calc);
+    {
+        pc::VirtualClock clock;
+        cables::VirtualTi86 ti86(clock, calc.string());
+        for (const char *name : {"a\tb", "c\nd", "e\\f", "g\rh"})
+            ti86.Put({0x12, name, {1}});
+    }
+    ProgramRun run = Tarvik({"list"});
+    EXPECT_EQ(0, run.status) << run.err;
+    Lines lines = SplitLines(run.out);
+    ASSERT_EQ(5u, lines.size()) << run.out;
+    EXPECT_EQ((Lines{"a\\tb\tProgram\t1", "c\\nd\tProgram\t1", "e\\\\f\tProgram\t1",
+                     "g\\x0dh\tProgram\t1"}),
+              Lines(lines.begin(), lines.begin() + 4));
+}
+
 TEST_F(CommandsTest, GetAllWritesWhatTheWindowWrites) {
     ProgramRun run = Tarvik({"get", "--all", "-d", "got/today"}); // the folders are made
     ASSERT_EQ(0, run.status) << run.err;
@@ -317,23 +335,35 @@ TEST_F(CommandsTest, ASignalLeavesTheTtyAsItWasFound) {
     close(master);
 }
 
+// On a terminal, one line for each variable, replaced in place as it comes and cleared at its
+// end, so that only the results stay.
 TEST_F(CommandsTest, ProgressOnATerminalOnly) {
     ProgramRun quiet = Tarvik({"get", "MAZE"});
     EXPECT_EQ(0, quiet.status);
     EXPECT_EQ("", quiet.err);
     options.errOnTerminal = true;
-    ProgramRun shown = Tarvik({"get", "MAZE", "--force"});
+    // slow enough for the line to change as the data comes
+    ProgramRun shown =
+        Tarvik({"get", "MAZE", "A", "--force"}, {{"TARVIK_CALC_FAULTS", "bit-us=40"}});
     EXPECT_EQ(0, shown.status);
-    EXPECT_EQ("MAZE.86p\n", shown.out);
-    size_t last = shown.err.rfind("\rMAZE");
+    EXPECT_EQ("MAZE.86p\nA.86n\n", shown.out);
+    EXPECT_EQ(std::string::npos, shown.err.find('\n')) << "no line stays";
+    const std::string erase = "\x1b[K";
+    ASSERT_GE(shown.err.size(), 4u);
+    EXPECT_EQ("\r" + erase, shown.err.substr(shown.err.size() - 4)) << "cleared at the end";
+    size_t first = shown.err.find("\rMAZE "), last = shown.err.rfind("\rMAZE ");
     ASSERT_NE(std::string::npos, last) << shown.err;
-    std::istringstream line(shown.err.substr(last + 5));
-    size_t bytes = 0;
-    std::string unit, rate;
-    line >> bytes >> unit >> rate >> rate;
-    EXPECT_GE(bytes, 1424u) << "all of its data";
-    EXPECT_EQ("bytes", unit);
-    EXPECT_EQ("bytes/s", rate);
+    EXPECT_LT(first, last) << "replaced in place";
+    std::istringstream line(shown.err.substr(last + 6));
+    size_t bytes = 0, total = 0;
+    std::string of, unit;
+    line >> bytes >> of >> total >> unit;
+    EXPECT_GT(bytes, 0u);
+    EXPECT_LE(bytes, 1424u);
+    EXPECT_EQ("of", of);
+    EXPECT_EQ(1424u, total);
+    EXPECT_EQ("bytes,", unit);
+    EXPECT_NE(std::string::npos, shown.err.find("\rA 0 of 10 bytes, ")) << shown.err;
 }
 
 TEST_F(CommandsTest, MissingVariableIsReportedAndTheRestDone) {
@@ -461,6 +491,30 @@ TEST_F(CommandsTest, AWrongChecksumIsOnlyAWarning) {
     std::vector<ti86::Variable> memory = Memory(calc);
     ASSERT_EQ(1u, memory.size());
     EXPECT_EQ((Bytes{1, 2, 3}), memory[0].data);
+}
+
+// The window's pane holds 200; the commands take every variable the calculator holds.
+TEST_F(CommandsTest, AThousandVariablesAreAllListedAndGot) {
+    Empty(calc);
+    {
+        pc::VirtualClock clock;
+        cables::VirtualTi86 ti86(clock, calc.string());
+        for (int i = 0; i < 1000; i++) {
+            char name[9];
+            snprintf(name, sizeof name, "V%04d", i);
+            ti86.Put({0x00, name, Bytes(10, uint8_t(i))});
+        }
+    }
+    ProgramRun list = Tarvik({"list"});
+    EXPECT_EQ(0, list.status) << list.err;
+    Lines lines = SplitLines(list.out);
+    ASSERT_EQ(1001u, lines.size());
+    EXPECT_EQ("V0999\tNumber\t10", lines[999]);
+    ProgramRun get = Tarvik({"get", "--all"});
+    EXPECT_EQ(0, get.status) << get.err;
+    EXPECT_EQ(1000u, SplitLines(get.out).size());
+    EXPECT_EQ(1000u, Files(pc).size());
+    EXPECT_EQ(VarFile({{0x00, "V0999", Bytes(10, uint8_t(999))}}), ReadBytes(pc / "V0999.86n"));
 }
 
 TEST_F(CommandsTest, ANameTwiceIsGotOnce) {

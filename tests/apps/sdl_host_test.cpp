@@ -207,12 +207,25 @@ struct SavedEnvironment {
     std::vector<std::pair<std::string, std::optional<std::string>>> saved;
 };
 
+// It names the display it tried, and where the commands that need none are.
 TEST(SdlHostOpen, WithoutADisplaySaysSo) {
-    SavedEnvironment away({"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"});
-    std::string error;
-    std::unique_ptr<apps::SdlHost> host = apps::SdlHost::Open(error);
-    if (host) GTEST_SKIP() << "this machine has a display without DISPLAY (a console)";
-    EXPECT_NE(error.find("no display"), std::string::npos) << error;
+    struct Case {
+        const char *display, *said;
+    } cases[] = {
+        {nullptr, "(neither DISPLAY nor WAYLAND_DISPLAY is set)"},
+        {":97", "(DISPLAY=:97 could not be opened)"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.said);
+        SavedEnvironment away({"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"});
+        if (k.display) setenv("DISPLAY", k.display, 1);
+        std::string error;
+        std::unique_ptr<apps::SdlHost> host = apps::SdlHost::Open(error);
+        if (host) GTEST_SKIP() << "this machine has a display without DISPLAY (a console)";
+        EXPECT_EQ("there is no display " + std::string(k.said) +
+                      "; the commands need none: see tarvik --help",
+                  error);
+    }
 }
 
 // Only one line of ours, whatever the sound libraries would print.

@@ -260,11 +260,14 @@ TEST_F(FarTi86Commands, TellsOfKeysAndOfWhatItReceives) {
 TEST_F(FarTi86Commands, WhatItCannotDoGetsOneLineOnStandardError) {
     for (const char *command : {"dance", "send", "backup now", "send ABC NOPE"})
         ti86.Command(command);
-    EXPECT_EQ(ti86.Error(), "tarvik-ti86: not a command: dance (send NAME..., backup, refuse)");
-    EXPECT_EQ(ti86.Error(), "tarvik-ti86: not a command: send (send NAME..., backup, refuse)");
-    EXPECT_EQ(ti86.Error(),
-              "tarvik-ti86: not a command: backup now (send NAME..., backup, refuse)");
-    EXPECT_EQ(ti86.Error(), "tarvik-ti86: no such variable: NOPE");
+    const std::string said = "tarvik-ti86: not a command: dance (send NAME..., backup, refuse)\n"
+                             "tarvik-ti86: not a command: send (send NAME..., backup, refuse)\n"
+                             "tarvik-ti86: not a command: backup now (send NAME..., backup, "
+                             "refuse)\n"
+                             "tarvik-ti86: no such variable: NOPE\n";
+    for (auto end = Clock::now() + 5s; ti86.Errors().size() < said.size() && Clock::now() < end;)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(ti86.Errors(), said);
     EXPECT_EQ(line.Read(1, 100ms), Bytes{}) << "nothing was sent";
     EXPECT_EQ(ti86.Event(100), "");
 }

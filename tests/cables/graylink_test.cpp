@@ -241,6 +241,7 @@ TEST(GrayLinkTty, TheFoundSettingsGoBackOnEveryTtyHeld) {
     ASSERT_NE(first.Settings().c_lflag, before.c_lflag);
     cables::RestoreOpenTtys();
     for (const Pty *pty : {&first, &second}) {
+        EXPECT_FALSE(pty->Exclusive()) << "the next program may open it";
         termios after = pty->Settings();
         EXPECT_EQ(after.c_lflag, before.c_lflag);
         EXPECT_EQ(after.c_iflag, before.c_iflag);

@@ -182,7 +182,7 @@ void FillLocal(int entries) {
 
 void FillRemote(int entries) {
     for (int i = 0; i < entries; ++i) {
-        snprintf(Remote[i].Name, 9, "V%02d", i);
+        snprintf(Remote[i].Name, 9, "V%02d", i % 100);
         Remote[i].NameLength = 3;
         Remote[i].Type = 0x12;
     }

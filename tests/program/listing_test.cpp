@@ -189,6 +189,30 @@ TEST_F(ListingTest, KeepsTheFirst200OfMoreButAcknowledgesThemAll) {
     EXPECT_STREQ(Remote[0].Name, "V000");
     EXPECT_STREQ(Remote[199].Name, "V199");
     EXPECT_EQ(Remote[199].DataSize, 199);
+    EXPECT_EQ(RemoteHeld, 205);
+    EXPECT_EQ(LastNotice, Notice::ListingFull) << "the pane says it is not all";
+}
+
+// A front end that shows no pane gives the listing room for all, sorted as the pane's.
+TEST_F(ListingTest, MoreRoomKeepsThemAll) {
+    LoseVars();
+    RemoteRoom = 3000;
+    SetVars();
+    for (int i = 2999; i >= 0; --i) {
+        char name[9];
+        snprintf(name, sizeof name, "%c%04d", i % 2 ? 'v' : 'V', i);
+        calc.entries.push_back({uint8_t(i % 3), name, uint16_t(i)});
+    }
+    LastNotice = Notice::None;
+    ReSearchRemote();
+    ASSERT_EQ(NumRemote, 3000);
+    EXPECT_EQ(AcksSent(), 1u + 3000u + 1u);
+    EXPECT_EQ(LastNotice, Notice::None);
+    for (int i = 0; i + 1 < NumRemote; i++) {
+        const VarType &a = Remote[i], &b = Remote[i + 1];
+        ASSERT_TRUE(a.Type < b.Type || (a.Type == b.Type && strcmp(a.Name + 1, b.Name + 1) < 0))
+            << a.Name << " before " << b.Name;
+    }
 }
 
 // 1 ms and then TransDelay before the acknowledgement of the free memory and of each VAR;

@@ -20,7 +20,7 @@ class RemotePaneTest : public ::testing::Test {
     void Fill(int count) {
         NumRemote = int16_t(count);
         for (int i = 0; i < count; i++) {
-            snprintf(Remote[i].Name, 9, "V%d", i);
+            snprintf(Remote[i].Name, 9, "V%d", i % MaxRemote);
             Remote[i].NameLength = uint8_t(strlen(Remote[i].Name));
             Remote[i].Type = 0x12;
             Remote[i].DataSize = uint16_t(10 * i);

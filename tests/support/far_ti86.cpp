@@ -2,6 +2,10 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <poll.h>
 #include <string>
 #include <sys/wait.h>
@@ -34,8 +38,10 @@ std::string NextLine(int fd, std::string &text, int timeoutMs) {
 } // namespace
 
 FarTi86::FarTi86(const std::string &folder, const std::string &faults, unsigned bitMicros) {
-    int in[2], out[2], err[2];
-    if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return;
+    errors_ = (std::filesystem::temp_directory_path() / "tarvik-ti86-err-XXXXXX").string();
+    int err = mkstemp(errors_.data());
+    int in[2], out[2];
+    if (err < 0 || pipe(in) != 0 || pipe(out) != 0) return;
     std::string bits = std::to_string(bitMicros);
     // The faults always named, so none come from the test's environment.
     const char *args[] = {TARVIK_TI86_PROGRAM, "--folder", folder.c_str(), "--bit-us",
@@ -44,25 +50,30 @@ FarTi86::FarTi86(const std::string &folder, const std::string &faults, unsigned 
     if (pid_ == 0) {
         dup2(in[0], STDIN_FILENO);
         dup2(out[1], STDOUT_FILENO);
-        dup2(err[1], STDERR_FILENO);
-        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
+        dup2(err, STDERR_FILENO);
+        for (int fd : {in[0], in[1], out[0], out[1]})
             close(fd);
         execv(args[0], const_cast<char *const *>(args));
         _exit(127);
     }
     close(in[0]);
     close(out[1]);
-    close(err[1]);
+    close(err);
     in_ = in[1];
     out_ = out[0];
-    err_ = err[0];
     path_ = NextLine(out_, outText_, 10'000);
 }
 
 FarTi86::~FarTi86() {
     Stop(SIGTERM);
-    for (int fd : {in_, out_, err_})
+    for (int fd : {in_, out_})
         if (fd >= 0) close(fd);
+    unlink(errors_.c_str());
+}
+
+std::string FarTi86::Errors() const {
+    std::ifstream in(errors_);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 bool FarTi86::Stop(int signal) {
@@ -82,10 +93,6 @@ void FarTi86::Command(const std::string &line) {
 
 std::string FarTi86::Event(int timeoutMs) {
     return NextLine(out_, outText_, timeoutMs);
-}
-
-std::string FarTi86::Error(int timeoutMs) {
-    return NextLine(err_, errText_, timeoutMs);
 }
 
 } // namespace testsupport

@@ -3,6 +3,7 @@
 #include "pc/keyboard.h"
 #include "pc/parport.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -11,6 +12,7 @@ namespace apps {
 namespace {
 
 constexpr uint64_t ProgressMicros = 100'000;
+constexpr const char *EraseLine = "\033[K"; // the rest of the terminal's line
 
 // Counts the bits that cross a port: the PC pulls one line for each, whichever way it goes.
 class CountingPort : public pc::ForwardingPort {
@@ -53,27 +55,35 @@ void CommandHost::CountBits(pc::Ports &ports) {
     });
 }
 
-void CommandHost::Follow(const std::string &what) {
+void CommandHost::Follow(const std::string &what, uint64_t total) {
     what_ = what;
+    total_ = total;
     following_ = progress_;
     startBits_ = bits_;
-    start_ = shown_ = clock_.Micros();
+    start_ = clock_.Micros();
+    if (following_) Show();
 }
 
 void CommandHost::Stop() {
     if (!following_) return;
-    Show();
-    std::fputc('\n', stderr);
+    std::fprintf(stderr, "\r%s", EraseLine);
     following_ = false;
 }
 
+// The packets around the data count as they move, so the count may reach the total before the
+// last of them.
 void CommandHost::Show() {
     shown_ = clock_.Micros();
     uint64_t bytes = (bits_ - startBits_) / 8;
     double seconds = double(shown_ - start_) / 1e6;
     double rate = seconds > 0 ? double(bytes) / seconds : 0;
-    std::fprintf(stderr, "\r%-12s %7llu bytes %7.0f bytes/s", what_.c_str(),
-                 static_cast<unsigned long long>(bytes), rate);
+    std::string of;
+    if (total_ > 0) {
+        bytes = std::min(bytes, total_);
+        of = " of " + std::to_string(total_);
+    }
+    std::fprintf(stderr, "\r%s %llu%s bytes, %.0f bytes/s%s", what_.c_str(),
+                 static_cast<unsigned long long>(bytes), of.c_str(), rate, EraseLine);
 }
 
 } // namespace apps

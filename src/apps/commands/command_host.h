@@ -10,8 +10,9 @@ namespace apps {
 
 // Whenever the program waits for a key, it gets the one answer to every question it asks: Enter
 // (replace the file) or Esc (leave it). With progress on, it shows how a transfer goes on standard
-// error: what, the bytes so far and their rate. It makes the pause after a port's reset only
-// where the port's lines need it to settle.
+// error: what, the bytes so far of how many, and their rate, in one line replaced in place and
+// cleared at the end. It makes the pause after a port's reset only where the port's lines need it
+// to settle.
 class CommandHost : public pc::Host {
   public:
     enum Answer : uint8_t { Replace = 13, Keep = 27 };
@@ -25,9 +26,9 @@ class CommandHost : public pc::Host {
 
     // Counts the bits on every port, attached now or later.
     void CountBits(pc::Ports &ports);
-    // The progress of what, from now.
-    void Follow(const std::string &what);
-    // The progress line's last state, ended.
+    // The progress of what, from now: total bytes, or 0 when not known before.
+    void Follow(const std::string &what, uint64_t total);
+    // The progress line cleared.
     void Stop();
 
   private:
@@ -37,7 +38,7 @@ class CommandHost : public pc::Host {
     Answer answer_;
     bool progress_, following_ = false;
     std::string what_;
-    uint64_t bits_ = 0, startBits_ = 0, start_ = 0, shown_ = 0;
+    uint64_t total_ = 0, bits_ = 0, startBits_ = 0, start_ = 0, shown_ = 0;
 };
 
 } // namespace apps

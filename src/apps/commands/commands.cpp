@@ -7,6 +7,7 @@
 #include "pc/machine.h"
 #include "shell/link.h"
 #include "shell/main.h"
+#include "ti86/keys.h"
 #include "transfer/backup.h"
 #include "transfer/request.h"
 #include "transfer/transfer.h"
@@ -14,6 +15,7 @@
 #include "ui/ui.h"
 #include "wiring/links.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -73,6 +75,26 @@ std::string Alternatives(const std::vector<int> &found) {
                  : k + 1 == found.size() ? " or "
                                          : ", ") +
                 std::string(Remote[found[k]].Name);
+    return text;
+}
+
+// A name as one column of a line: a tab, a line end or another control character, and the
+// backslash that would make one ambiguous, written as C writes them.
+std::string Escaped(const char *name) {
+    std::string text;
+    for (; *name; ++name) {
+        unsigned char c = static_cast<unsigned char>(*name);
+        if (c == '\t')
+            text += "\\t";
+        else if (c == '\n')
+            text += "\\n";
+        else if (c == '\\')
+            text += "\\\\";
+        else if (c < 0x20 || c == 0x7F)
+            text += "\\x" + std::string{"0123456789abcdef"[c >> 4], "0123456789abcdef"[c & 15]};
+        else
+            text += char(c);
+    }
     return text;
 }
 
@@ -169,16 +191,17 @@ class Commands {
     }
 
   private:
-    // A conversation about what begins: its progress followed, no failure seen yet.
-    void Begin(const std::string &what) {
+    // A conversation about what, of total bytes (0: not known), begins: its progress followed,
+    // no failure seen yet.
+    void Begin(const std::string &what, uint64_t total) {
         LastNotice = Notice::None;
-        host_.Follow(what);
+        host_.Follow(what, total);
     }
 
     // The window shows a listing that another packet cut short as it came; a script must not
     // take it for the whole, so it fails as any unexpected packet does.
     bool ListCalculator() {
-        Begin("list");
+        Begin("list", 0);
         ReSearchRemote();
         host_.Stop();
         std::string failure = LinkFailure();
@@ -234,8 +257,8 @@ class Commands {
     void List() {
         if (!ListCalculator()) return;
         for (int i = 0; i < NumRemote; i++)
-            std::cout << Remote[i].Name << '\t' << Trimmed(TypeText(Remote[i].Type)) << '\t'
-                      << Remote[i].DataSize << '\n';
+            std::cout << Escaped(Remote[i].Name) << '\t' << Trimmed(TypeText(Remote[i].Type))
+                      << '\t' << Remote[i].DataSize << '\n';
         std::cout << "free\t" << FreeMem << '\n';
     }
 
@@ -267,7 +290,10 @@ class Commands {
             return;
         }
         if (!GroupFits()) return Fail(file, "too much for one group file");
-        Begin(file);
+        uint64_t total = 0;
+        for (int i = 0; i < NumRemote; i++)
+            total += Remote[i].Selected ? Remote[i].DataSize : 0;
+        Begin(file, total);
         bool created = GetGroupFile(file.c_str());
         host_.Stop();
         if (created)
@@ -293,7 +319,7 @@ class Commands {
         file = AsFound(file);
         FileState before = StateOf(file);
         if (before.exists && !request_.force) return Fail(file, Exists);
-        Begin("screen");
+        Begin("screen", sizeof Image);
         Capture();
         host_.Stop();
         if (std::string failure = LinkFailure(); !failure.empty()) {
@@ -319,7 +345,7 @@ class Commands {
         std::cerr << "tarvik: waiting "
                   << (seconds ? "up to " + std::to_string(seconds) + " s " : "")
                   << "for the calculator to send (LINK, then SEND on the calculator)\n";
-        Begin("receive");
+        Begin("receive", 0);
         if (AwaitCalc(seconds * 1000ul, false) != Waited::Begun) {
             Fail("receive", "the calculator sent nothing in " + std::to_string(seconds) + " s");
             return;
@@ -348,7 +374,7 @@ class Commands {
         std::cerr << "tarvik: the calculator's user must agree to the restore there"
                   << (seconds ? " (waiting up to " + std::to_string(seconds) + " s)" : "")
                   << "; it replaces all of its memory\n";
-        Begin(file);
+        Begin(file, 0);
         bool restored = RestoreBackup(seconds * 1000ul, false);
         host_.Stop();
         FreeBackup();
@@ -361,7 +387,32 @@ class Commands {
         Rx(0);
     }
 
+    void Keys() { Press(request_.words); }
+
+    // The program starts as its user would start it: from a clear home screen, by name.
+    void Run() {
+        std::vector<std::string> keys = {"QUIT", "CLEAR"};
+        for (char c : request_.words[0])
+            keys.push_back(std::string(1, c));
+        keys.push_back("ENTER");
+        Press(keys);
+    }
+
   private:
+    // The keys in turn; the first the calculator does not take ends them.
+    void Press(const std::vector<std::string> &keys) {
+        for (const std::string &key : keys) {
+            LastNotice = Notice::None;
+            if (PressKey(*ti86::KeyCode(key))) continue;
+            Fail(key,
+                 LastNotice == Notice::Refused ? "not taken by the calculator" : LinkFailure());
+            break;
+        }
+        EndLink(150);
+        Tx(0);
+        Rx(0);
+    }
+
     long WaitSeconds() const { return request_.wait < 0 ? DefaultWaitSeconds : request_.wait; }
 
     // What the calculator offers lands as get names it, a backup as -o or the time names it;
@@ -379,7 +430,10 @@ class Commands {
             Fail(Shown(file), Exists);
             return false;
         }
-        host_.Follow(var.Type == BackupType ? "backup" : var.Name);
+        if (var.Type == BackupType)
+            host_.Follow("backup", 0);
+        else
+            host_.Follow(var.Name, var.DataSize);
         snprintf(name, size, "%s", file.c_str());
         return true;
     }
@@ -400,7 +454,7 @@ class Commands {
         std::string file = AsFound(name);
         FileState before = StateOf(file);
         if (before.exists && !request_.force) return Fail(Shown(file), Exists);
-        Begin(var.Name);
+        Begin(var.Name, var.DataSize);
         GetVariable(var);
         host_.Stop();
         Check(var.Name, file, before);
@@ -423,7 +477,7 @@ class Commands {
             return Fail(path, std::string("not a TI-86 variable file (") + check.fault + ")");
         if (check.checksumWrong)
             Warn(path, "its checksum does not match its data; sent all the same");
-        Begin(entry.Name);
+        Begin(entry.Name, fs::file_size(path, error) - FileStartSize - 2); // its data section
         bool sent = SendFile(path.c_str());
         host_.Stop();
         std::string failure = LinkFailure();
@@ -452,6 +506,27 @@ std::string Choice(const Request &r, size_t first) {
     for (size_t w = first; w < r.words.size(); w++)
         if (r.words[w].empty()) return verb + ": '' is no name";
     return "";
+}
+
+// What is wrong with keys as key names: unknown ones, with the names known.
+std::string CheckKeys(const std::vector<std::string> &keys, const std::string &what) {
+    for (const std::string &key : keys) {
+        if (ti86::KeyCode(key)) continue;
+        std::string known;
+        for (const std::string &name : ti86::KeyNames())
+            known += " " + name;
+        return what + " '" + key + "' is no key; the keys:" + known + ", and 0xNN for any code";
+    }
+    return "";
+}
+
+std::string CheckRun(const Request &r) {
+    if (r.words.size() != 1) return "run takes one NAME";
+    const std::string &name = r.words[0];
+    bool typed =
+        !name.empty() && name.size() <= 8 && std::isalpha(uint8_t(name[0])) &&
+        std::all_of(name.begin(), name.end(), [](char c) { return std::isalnum(uint8_t(c)); });
+    return typed ? "" : "run: '" + name + "' is no program name (1 to 8 letters and digits)";
 }
 
 // One row a command; the help text lists them in this order.
@@ -497,6 +572,18 @@ constexpr Command Table[] = {
          return r.words.size() == 1 ? "" : "restore takes one FILE";
      },
      [](Commands &c) { c.Restore(); }},
+    {"keys", "KEY...",
+     "keys pressed on the calculator, in turn: ENTER,\nF1, UP, A, a, 7, 0xNN... (a wrong name "
+     "lists "
+     "all)\n",
+     0,
+     [](const Request &r) {
+         return r.words.empty() ? std::string("keys needs at least one KEY")
+                                : CheckKeys(r.words, "keys:");
+     },
+     [](Commands &c) { c.Keys(); }},
+    {"run", "NAME", "the program NAME started on the calculator: QUIT,\nCLEAR, its name, ENTER\n",
+     0, CheckRun, [](Commands &c) { c.Run(); }},
 };
 
 // The folder get writes into, made when missing; the PC's DOS starts there. What is wrong with
@@ -533,6 +620,7 @@ int RunCommand(int argc, char **argv, const std::string &startPath,
     host.CountBits(machine.ports);
     // Nobody watches the lamps, so the virtual TI-86 need not keep a real one's pace.
     wiring::WireLinks(machine, wiring::Pace::Fast, settings);
+    RemoteRoom = INT16_MAX; // no pane to fill: every variable the calculator holds
     StartUp(startPath.c_str());
     if (request.lpt != 0 && request.lpt != LptPort) {
         LptPort = int8_t(request.lpt);

@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <string>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace apps {
 
@@ -66,6 +68,16 @@ class QuietStandardError {
   private:
     int saved_;
 };
+
+// The displays the environment names, which SDL tried.
+std::string DisplaysTried() {
+    std::vector<std::string> tried;
+    for (const char *name : {"WAYLAND_DISPLAY", "DISPLAY"})
+        if (const char *value = std::getenv(name); value && *value)
+            tried.push_back(std::string(name) + "=" + value);
+    if (tried.empty()) return "neither DISPLAY nor WAYLAND_DISPLAY is set";
+    return (tried.size() == 2 ? tried[0] + " and " + tried[1] : tried[0]) + " could not be opened";
+}
 
 // SDL falls back to these when there is no display; a user may still ask for them.
 bool NoDisplayDriver(const std::string &driver) {
@@ -212,7 +224,8 @@ bool SdlHost::Init(std::string &error) {
     std::string driver = SDL_GetCurrentVideoDriver();
     noDisplay_ = NoDisplayDriver(driver);
     if (noDisplay_ && !std::getenv("SDL_VIDEODRIVER")) {
-        error = "there is no display (DISPLAY and WAYLAND_DISPLAY lead to none)";
+        error = "there is no display (" + DisplaysTried() +
+                "); the commands need none: see tarvik --help";
         return false;
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");

@@ -112,18 +112,19 @@ void StartUp(const char *argv0) {
 }
 
 void SetVars() {
-    for (VarType &var : Remote)
-        var.Name = new char[9]();
+    Remote = new VarType[size_t(RemoteRoom)]();
+    for (int i = 0; i < RemoteRoom; i++)
+        Remote[i].Name = new char[9]();
     sorter2.Name = new char[9]();
     NumRemote = 0;
     NumLocal = 0;
 }
 
 void LoseVars() {
-    for (VarType &var : Remote) {
-        delete[] var.Name;
-        var.Name = nullptr;
-    }
+    for (int i = 0; Remote && i < RemoteRoom; i++)
+        delete[] Remote[i].Name;
+    delete[] Remote;
+    Remote = nullptr;
     delete[] sorter2.Name;
     sorter2.Name = nullptr;
 }

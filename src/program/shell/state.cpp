@@ -3,8 +3,9 @@
 
 FileType Local[MaxLocal];
 int16_t NumLocal = 0, LocalTop = 0, LocalBox = 1;
-VarType Remote[MaxRemote];
-int16_t NumRemote = 0, RemoteTop = 0, RemoteBox = 1;
+VarType *Remote = nullptr;
+int16_t RemoteRoom = MaxRemote, NumRemote = 0, RemoteTop = 0, RemoteBox = 1;
+int32_t RemoteHeld = 0;
 VarType sorter2;
 float FloatTemp = 0;
 
@@ -41,9 +42,13 @@ void ResetState() {
     NumLocal = 0;
     LocalTop = 0;
     LocalBox = 1;
-    for (VarType &var : Remote)
-        ClearVar(var);
+    for (int i = 0; Remote && i < RemoteRoom; i++)
+        ClearVar(Remote[i]);
+    delete[] Remote;
+    Remote = nullptr;
+    RemoteRoom = MaxRemote;
     NumRemote = 0;
+    RemoteHeld = 0;
     RemoteTop = 0;
     RemoteBox = 1;
     ClearVar(sorter2);

@@ -31,8 +31,11 @@ constexpr int PathMax = PATH_MAX + 4; // "C:\" and the Linux path
 
 extern FileType Local[MaxLocal];
 extern int16_t NumLocal, LocalTop, LocalBox;
-extern VarType Remote[MaxRemote];
-extern int16_t NumRemote, RemoteTop, RemoteBox;
+// The calculator listing: room for RemoteRoom entries, given by SetVars. The window's is
+// MaxRemote; a front end that shows no pane may ask for more before start-up.
+extern VarType *Remote;
+extern int16_t RemoteRoom, NumRemote, RemoteTop, RemoteBox;
+extern int32_t RemoteHeld; // the variables the calculator listed, NumRemote of them kept
 extern VarType sorter2;
 extern float FloatTemp;
 

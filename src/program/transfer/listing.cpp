@@ -5,7 +5,7 @@
 #include "transfer/request.h"
 #include "transfer/transfer.h"
 
-#include <cstdlib>
+#include <algorithm>
 #include <cstring>
 
 int32_t FreeMem;
@@ -13,9 +13,6 @@ int32_t FreeMem;
 namespace {
 
 constexpr uint8_t DirectoryRequest = 0x15;
-
-// The two working copies of the names being compared.
-char *NameA, *NameB;
 
 // The pause before each acknowledgement; a negative delay read from the file waits nothing.
 void AckPause() {
@@ -55,17 +52,19 @@ void ReceiveEntry(VarType &entry) {
 }
 
 // Every VAR is read and acknowledged so the calculator reaches its end; entries past the
-// listing's room go to a scratch entry. A listing that ends other than with EOT is cut short,
-// and says so.
+// listing's room go to a scratch entry, and the notice says the listing is not all. A listing
+// that ends other than with EOT is cut short, and says so.
 void ReceiveEntries() {
     char scratchName[9];
     VarType scratch{0, scratchName, 0, 0, 0};
     NumRemote = 0;
+    RemoteHeld = 0;
     while (PacketType() == VAR) {
-        VarType &entry = NumRemote < MaxRemote ? Remote[NumRemote] : scratch;
+        VarType &entry = NumRemote < RemoteRoom ? Remote[NumRemote] : scratch;
         ReceiveEntry(entry);
         entry.Selected = 0;
-        if (NumRemote < MaxRemote) ++NumRemote;
+        if (NumRemote < RemoteRoom) ++NumRemote;
+        ++RemoteHeld;
         Rx(0);
         AckPause();
         Tx(1);
@@ -73,50 +72,35 @@ void ReceiveEntries() {
         Rx(1);
         Tx(0);
     }
-    if (GenPack[1] != EOT && !TimedOut) TimeOut();
+    if (TimedOut) return;
+    if (GenPack[1] != EOT)
+        TimeOut();
+    else if (RemoteHeld > NumRemote)
+        ShowNotice(Notice::ListingFull);
 }
 
-void UpperCase(char *name) {
-    for (; *name; ++name)
-        if (*name >= 'a' && *name <= 'z') *name = static_cast<char>(*name - 'a' + 'A');
+// Its name with a to z made A to Z, nothing else changed.
+void UpperName(const VarType &var, char (&name)[9]) {
+    for (int i = 0; i < 9; i++) {
+        char c = var.Name[i];
+        name[i] = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+        if (!c) break;
+    }
 }
 
-bool NameGreater(int y) {
-    strcpy(NameA, Remote[y].Name);
-    strcpy(NameB, Remote[y + 1].Name);
-    UpperCase(NameA);
-    UpperCase(NameB);
-    return strcmp(NameA, NameB) > 0;
-}
-
-bool TypeGreater(int y) {
-    return Remote[y].Type > Remote[y + 1].Type;
-}
-
-// The name buffers stay with their slots; only what they hold moves.
-void CopyEntry(VarType &to, const VarType &from) {
-    strcpy(to.Name, from.Name);
-    to.DataSize = from.DataSize;
-    to.Type = from.Type;
-    to.NameLength = from.NameLength;
-}
-
-void ExchangeSort(bool (*greater)(int y)) {
-    for (int pass = 0; pass < NumRemote; ++pass)
-        for (int y = 0; y + 1 < NumRemote; ++y)
-            if (greater(y)) {
-                CopyEntry(sorter2, Remote[y]);
-                CopyEntry(Remote[y], Remote[y + 1]);
-                CopyEntry(Remote[y + 1], sorter2);
-            }
+// By type code; within one type, by name ignoring the case of a to z, compared byte by byte as
+// unsigned values.
+bool Before(const VarType &a, const VarType &b) {
+    if (a.Type != b.Type) return a.Type < b.Type;
+    char nameA[9], nameB[9];
+    UpperName(a, nameA);
+    UpperName(b, nameB);
+    return strcmp(nameA, nameB) < 0;
 }
 
 } // namespace
 
 void ReSearchRemote() {
-    NameA = static_cast<char *>(malloc(9));
-    NameB = static_cast<char *>(malloc(9));
-
     Tx(1);
     DPacket(REQ, 5);
     SendVarHeader(0, DirectoryRequest, 0, "", 0);
@@ -139,10 +123,7 @@ void ReSearchRemote() {
     EPacket(ACK);
     Tx(0);
 
-    // Names first, then the stable sort by type keeps the name order within each type.
-    ExchangeSort(NameGreater);
-    ExchangeSort(TypeGreater);
+    // Stable: equal keys keep their order of arrival. The name buffers move with their entries.
+    std::stable_sort(Remote, Remote + NumRemote, Before);
     EndLink(50);
-    free(NameA);
-    free(NameB);
 }
