@@ -1,5 +1,6 @@
 // tarvik.ini of any content: reading it never fails, and what is written then reads back as
 // the same four settings (an empty pattern is written as the "*.*" a missing file gives).
+#include "pc/machine.h"
 #include "shell/config.h"
 #include "shell/state.h"
 #include "tests/support/temp_dir.h"
@@ -11,6 +12,11 @@
 #include <string>
 
 namespace {
+
+// The file is read through the PC's DOS file services.
+struct QuietHost : pc::Host {
+    void PumpEvents(bool) override {}
+};
 
 struct Settings {
     uint16_t timeDelay;
@@ -43,6 +49,9 @@ void Put(const std::string &path, const uint8_t *data, size_t size) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    static pc::VirtualClock clock;
+    static QuietHost host;
+    static pc::Machine machine(clock, host);
     static testsupport::TempDir dir;
     static const std::string path = (dir.Path() / "tarvik.ini").string();
     ResetState();

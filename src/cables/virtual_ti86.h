@@ -44,6 +44,8 @@ class VirtualTi86 : public cables::CalcEnd {
     std::array<uint8_t, LcdBytes> &Lcd() { return calc_.memory().Lcd(); }
     // Why its folder does not keep its memory; empty while it does.
     const std::string &MemoryProblem() const { return calc_.memory().Problem(); }
+    // The files of its folder it left out, each with why.
+    const std::vector<std::string> &Skipped() const { return calc_.memory().Skipped(); }
     // As the calculator's own: its LINK menu's sends, the restore its user refuses, the keys it
     // took and what happened since the last call. Each send begins at once, ending whatever
     // exchange the calculator was in.

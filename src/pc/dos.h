@@ -65,8 +65,8 @@ class Dos {
     int FindNext(FindData &found);
 
     // Whether a file of that name is there, the name taken as it is (no wildcards: a calculator
-    // variable may be called "*"): anything but a directory, whatever its attributes, a link
-    // that leads nowhere too, as writing the name would go through it.
+    // variable may be called "*"): anything but a directory, whatever its attributes, as a
+    // search finds it (a link that leads nowhere is not there).
     bool FileExists(const std::string &path) const;
     // Opens a regular file to read without ever waiting: a FIFO or a device that has taken the
     // name is not opened. nullptr when it cannot be.

@@ -76,8 +76,7 @@ bool Dos::FileExists(const std::string &path) const {
     if (target.drive < 0 || target.leaf.empty()) return false;
     std::string file = LinuxPath(target);
     struct stat st;
-    if (lstat(file.c_str(), &st) != 0) return false;
-    return stat(file.c_str(), &st) != 0 || !S_ISDIR(st.st_mode);
+    return stat(file.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 std::FILE *Dos::OpenRegular(const std::string &path) const {

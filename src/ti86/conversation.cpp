@@ -232,9 +232,11 @@ std::vector<Packet> Conversation::Offer(const Packet &offer, Incoming incoming) 
     if (incoming == Incoming::Manual && offer.data.size() > 2 && offer.data[2] == BackupType)
         return Restore(offer);
     std::optional<Header> header = ReadHeader(offer.data);
-    uint8_t refusal = !header || header->name.empty()             ? Refused
-                      : !memory_.Fits(header->size, header->name) ? OutOfMemory
-                                                                  : 0;
+    // Decided before the CTS, as a real calculator decides: its file's room is made now, so a
+    // full disk is refused as memory full rather than found once the data is in.
+    uint8_t refusal = !header || header->name.empty()                              ? Refused
+                      : !memory_.Reserve(header->type, header->name, header->size) ? OutOfMemory
+                                                                                   : 0;
     incoming_ = incoming;
     if (refusal) {
         std::vector<Packet> answer = Refuse(offer, refusal);
@@ -265,26 +267,30 @@ std::vector<Packet> Conversation::Restore(const Packet &offer) {
     return {Acknowledging(offer), Bare(Cts)};
 }
 
-// A damaged packet, or data of another size than announced, is not kept and not acknowledged.
+// A damaged packet, or data of another size than announced, is not kept and not acknowledged;
+// nor is a variable its room was not enough for after all (a disk that reserves nothing).
 std::vector<Packet> Conversation::Take(const Packet &data) {
     if (!data.intact || data.data.size() != lengths_[taken_.size()]) {
         stage_ = Stage::Idle;
         return {};
     }
     taken_.push_back(data.data);
-    if (taken_.size() == lengths_.size()) Finish();
+    if (taken_.size() == lengths_.size() && !Finish()) {
+        stage_ = Stage::Idle;
+        return {};
+    }
     return {Acknowledging(data)};
 }
 
 // A restore replaces the whole memory: with the variables of a backup of its own making, or with
-// one it did not make, kept as it came.
-void Conversation::Finish() {
+// one it did not make, kept as it came. False when a variable sent could not be kept.
+bool Conversation::Finish() {
     if (incoming_ != Incoming::Restore) {
         variable_.data = taken_[0];
-        memory_.Store(variable_);
+        if (!memory_.Store(variable_)) return false;
         events_.push_back("received " + variable_.name);
         stage_ = Stage::Stored;
-        return;
+        return true;
     }
     Backup backup;
     backup.sections = {taken_.front(), taken_[1], {}, taken_.back()};
@@ -304,6 +310,7 @@ void Conversation::Finish() {
     }
     events_.push_back("restored");
     stage_ = Stage::Idle;
+    return true;
 }
 
 std::vector<Packet> Conversation::Screen(const Packet &request) {

@@ -74,7 +74,7 @@ class Conversation {
     std::vector<Packet> Offer(const Packet &offer, Incoming incoming);
     std::vector<Packet> Restore(const Packet &offer);
     std::vector<Packet> Take(const Packet &data);
-    void Finish();
+    bool Finish();
     std::vector<Packet> Screen(const Packet &request);
     std::vector<Packet> Key(const Packet &key);
     std::vector<Packet> Refuse(const Packet &packet, uint8_t reason);

@@ -7,8 +7,6 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <unistd.h>
 
@@ -20,11 +18,8 @@ namespace {
 
 constexpr char LcdFile[] = "lcd.bin";
 constexpr char BackupFile[] = "backup.bin";
-
-std::vector<uint8_t> ReadAll(const fs::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+// Its four sections of at most 64 KiB each, and their lengths.
+constexpr size_t BackupBytes = 4 * (2 + 0xFFFF) + 9;
 
 // The variable of that name in the list, or its end.
 template <typename Variables> auto Named(Variables &variables, std::string_view name) {
@@ -39,15 +34,61 @@ bool IsVariableFile(const fs::directory_entry &entry) {
            extension.compare(0, 3, ".86") == 0 && std::isalpha(uint8_t(extension[3]));
 }
 
+// The name the calculator gave a variable's file before every name had a file of its own: "/"
+// and NUL as "_", so "A/B" and "A_B" shared one.
+std::string EarlierFileName(const Variable &variable) {
+    std::string name = variable.name;
+    for (char &c : name)
+        if (c == '/' || c == '\0') c = '_';
+    return name + Extension(variable.type);
+}
+
+// A file named so, holding just that variable, takes the name it has now (unless that is
+// taken), so the variable keeps it when another is stored under the name it had.
+fs::path Renamed(const fs::path &file, const Variable &variable) {
+    fs::path now = file.parent_path() / FileName(variable);
+    std::error_code error;
+    if (file.filename() != EarlierFileName(variable) || now == file || fs::exists(now, error) ||
+        error)
+        return file;
+    fs::rename(file, now, error);
+    return error ? file : now;
+}
+
+std::string Reason(const char *what, const fs::path &path, int error) {
+    return std::string(what) + " " + path.string() + ": " + std::strerror(error);
+}
+
 } // namespace
 
-Memory::Memory(fs::path folder) : folder_(std::move(folder)) {
+Memory::Memory(fs::path folder)
+    : folder_(std::move(folder)), problem_(Create(folder_)), lock_(folder_) {
+    if (problem_.empty() && access(folder_.c_str(), W_OK) != 0)
+        Fail("cannot write", folder_, errno);
+    {
+        FolderLock::Held held(lock_);
+        ReservedFile::RemoveLeftovers(folder_);
+        if (!problem_.empty() || Unused())
+            Seed();
+        else
+            Load();
+    }
+    kept_ = problem_.empty();
+}
+
+std::string Memory::Create(const fs::path &folder) {
     std::error_code error;
-    if (fs::is_empty(folder_, error) || error)
-        Seed();
-    else
-        Load();
-    if (access(folder_.c_str(), W_OK) != 0) Fail("cannot write", folder_, errno);
+    if (fs::exists(folder, error) || fs::create_directories(folder, error) || !error) return "";
+    return Reason("cannot create", folder, error.value());
+}
+
+// Holds nothing but its lock: new, or emptied by its user.
+bool Memory::Unused() const {
+    std::error_code error;
+    fs::directory_iterator entry(folder_, error), end;
+    for (; !error && entry != end; entry.increment(error))
+        if (!FolderLock::IsLockFile(entry->path())) return false;
+    return !error;
 }
 
 const Variable *Memory::Find(std::string_view name) const {
@@ -73,20 +114,30 @@ bool Memory::Fits(size_t size, std::string_view name) const {
     return Footprint(size, name) <= Free() + reclaimed;
 }
 
-void Memory::Store(Variable variable) {
-    if (const Variable *old = Find(variable.name); old && FileName(*old) != FileName(variable)) {
-        std::error_code error;
-        fs::remove(folder_ / FileName(*old), error);
-    }
-    Save(variable);
+bool Memory::Reserve(uint8_t type, std::string_view name, size_t size) {
+    reserved_.reset();
+    if (!Fits(size, name)) return false;
+    if (!kept_) return true;
+    reserved_ = Room(folder_ / FileName({type, std::string(name), {}}), FileBytes(size));
+    if (reserved_->Error() == 0) return true;
+    reserved_.reset();
+    return false;
+}
+
+bool Memory::Store(Variable variable) {
+    if (kept_ && Save(variable) != 0) return false;
     Keep(std::move(variable));
+    return true;
 }
 
 void Memory::Remove(std::string_view name) {
     auto found = Named(variables_, name);
     if (found == variables_.end()) return;
-    std::error_code error;
-    fs::remove(folder_ / FileName(*found), error);
+    if (kept_) {
+        FolderLock::Held held(lock_);
+        std::error_code error;
+        fs::remove(folder_ / FileName(*found), error);
+    }
     variables_.erase(found);
 }
 
@@ -101,25 +152,36 @@ void Memory::Keep(Variable variable) {
 void Memory::Load() {
     // A folder that cannot be read (a file by that name, no permission) holds no variables;
     // the calculator still runs.
-    std::vector<fs::path> files;
+    std::vector<fs::path> found;
     std::error_code error;
     for (fs::directory_iterator entry(folder_, error), end; !error && entry != end;
          entry.increment(error))
-        if (IsVariableFile(*entry)) files.push_back(entry->path());
-    std::sort(files.begin(), files.end());
+        if (IsVariableFile(*entry)) found.push_back(entry->path());
+    std::sort(found.begin(), found.end());
+    // Reading one larger than the calculator would only cost time and memory.
+    std::vector<fs::path> files;
+    for (const fs::path &file : found)
+        if (uintmax_t size = fs::file_size(file, error); !error && size > RamBytes)
+            skipped_.push_back(file.string() + ": " + std::to_string(size) +
+                               " bytes, more than a TI-86 holds");
+        else
+            files.push_back(file);
     // A variable is stored under the file named for it, so that file outweighs any other that
     // holds the same name (a group file, a file renamed by hand), or a send would be undone
     // the next time the folder is read.
     std::set<std::string> stored;
-    for (const fs::path &file : files)
-        for (Variable &variable : DecodeFile(ReadAll(file))) {
+    for (const fs::path &read : files) {
+        std::vector<Variable> held = DecodeFile(ReadAtMost(read, RamBytes));
+        fs::path file = held.size() == 1 ? Renamed(read, held[0]) : read;
+        for (Variable &variable : held) {
             bool own = file.filename() == FileName(variable);
             if (!own && stored.count(variable.name)) continue;
             if (own) stored.insert(variable.name);
             Keep(std::move(variable));
         }
+    }
 
-    std::vector<uint8_t> lcd = ReadAll(folder_ / LcdFile);
+    std::vector<uint8_t> lcd = ReadAtMost(folder_ / LcdFile, LcdBytes + 1);
     if (lcd.size() == LcdBytes) {
         std::copy(lcd.begin(), lcd.end(), lcd_.begin());
     } else {
@@ -129,35 +191,50 @@ void Memory::Load() {
 }
 
 void Memory::Seed() {
-    std::error_code error;
-    fs::create_directories(folder_, error);
-    if (error) Fail("cannot create", folder_, error.value());
-    for (Variable &variable : SampleVariables())
-        Store(std::move(variable));
+    for (Variable &variable : SampleVariables()) {
+        if (int error = Save(variable)) Fail("cannot write", folder_ / FileName(variable), error);
+        Keep(std::move(variable));
+    }
     lcd_ = SampleLcd();
     SaveLcd();
 }
 
-void Memory::Save(const Variable &variable) {
-    Write(folder_ / FileName(variable), EncodeFile(variable));
+int Memory::Save(const Variable &variable) {
+    fs::path file = folder_ / FileName(variable);
+    std::vector<uint8_t> bytes = EncodeFile(variable);
+    FolderLock::Held held(lock_);
+    std::unique_ptr<ReservedFile> room = std::move(reserved_);
+    if (!room || room->Target() != file || room->Size() != bytes.size())
+        room = Room(file, bytes.size());
+    if (!room->Commit(bytes)) return room->Error();
+    // The same name under another type had a file of another name.
+    if (const Variable *old = Find(variable.name); old && FileName(*old) != file.filename()) {
+        std::error_code ignored;
+        fs::remove(folder_ / FileName(*old), ignored);
+    }
+    return 0;
 }
 
 void Memory::SaveLcd() {
-    Write(folder_ / LcdFile, {lcd_.begin(), lcd_.end()});
+    if (int error = Write(folder_ / LcdFile, {lcd_.begin(), lcd_.end()}))
+        Fail("cannot write", folder_ / LcdFile, error);
 }
 
-void Memory::Write(const fs::path &file, const std::vector<uint8_t> &bytes) {
-    errno = 0;
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
-    out.close();
-    if (!out) Fail("cannot write", file, errno);
+int Memory::Write(const fs::path &file, const std::vector<uint8_t> &bytes) {
+    FolderLock::Held held(lock_);
+    std::unique_ptr<ReservedFile> room = Room(file, bytes.size());
+    return room->Commit(bytes) ? 0 : room->Error();
+}
+
+std::unique_ptr<ReservedFile> Memory::Room(const fs::path &file, size_t size) const {
+    FolderLock::Held held(lock_);
+    return std::make_unique<ReservedFile>(file, size);
 }
 
 std::optional<std::vector<uint8_t>> Memory::KeptBackup() const {
     std::error_code error;
     if (!fs::is_regular_file(folder_ / BackupFile, error)) return std::nullopt;
-    return ReadAll(folder_ / BackupFile);
+    return ReadAtMost(folder_ / BackupFile, BackupBytes);
 }
 
 void Memory::KeepBackup(const std::vector<uint8_t> &bytes) {
@@ -165,13 +242,13 @@ void Memory::KeepBackup(const std::vector<uint8_t> &bytes) {
 }
 
 void Memory::ForgetBackup() {
+    FolderLock::Held held(lock_);
     std::error_code error;
     fs::remove(folder_ / BackupFile, error);
 }
 
 void Memory::Fail(const char *what, const fs::path &path, int error) {
-    if (problem_.empty())
-        problem_ = std::string(what) + " " + path.string() + ": " + std::strerror(error);
+    if (problem_.empty()) problem_ = Reason(what, path, error);
 }
 
 } // namespace ti86

@@ -12,6 +12,8 @@ constexpr size_t SignatureBytes = 11; // with its trailing 0
 constexpr size_t HeaderBytes = 53;    // signature, then a 42-byte comment
 constexpr char Comment[] = "Kept by the Tarvik virtual TI-86";
 constexpr size_t NameField = 8;
+// An entry's header length, size, type, name length and name, then its size again.
+constexpr size_t EntryBytes = 2 + 2 + 1 + 1 + NameField + 2;
 
 void PutWord(std::vector<uint8_t> &bytes, size_t value) {
     bytes.push_back(uint8_t(value));
@@ -31,10 +33,20 @@ std::string Extension(uint8_t type) {
 }
 
 std::string FileName(const Variable &variable) {
-    std::string name = variable.name;
-    for (char &c : name)
-        if (c == '/' || c == '\0') c = '_';
+    std::string name;
+    for (char c : variable.name) {
+        if (c == '/' || c == '\0' || c == '%') {
+            constexpr char Hex[] = "0123456789ABCDEF";
+            name += {'%', Hex[uint8_t(c) >> 4], Hex[uint8_t(c) & 15]};
+        } else {
+            name += c;
+        }
+    }
     return name + Extension(variable.type);
+}
+
+size_t FileBytes(size_t dataBytes) {
+    return HeaderBytes + 2 + EntryBytes + dataBytes + 2;
 }
 
 std::vector<uint8_t> EncodeFile(const Variable &variable) {

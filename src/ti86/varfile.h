@@ -11,8 +11,11 @@ namespace ti86 {
 // data length, the entries and a checksum of them.
 
 std::string Extension(uint8_t type); // ".86p" for a program, and so on
-// The variable's name and its type's extension; "/" and NUL become "_" so the name is a file's.
+// The variable's name and its type's extension. A "/", a NUL and the "%" that marks them are
+// written as "%2F", "%00" and "%25", so every name the calculator allows has a file of its own.
 std::string FileName(const Variable &variable);
+// The size of the file EncodeFile makes for a variable of this many data bytes.
+size_t FileBytes(size_t dataBytes);
 
 // A file holding the one variable, its name padded with spaces to 8 as the link software does.
 std::vector<uint8_t> EncodeFile(const Variable &variable);

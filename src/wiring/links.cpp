@@ -162,6 +162,8 @@ void Wiring::WireVirtual(int lpt) {
         Tell("tarvik: the virtual TI-86's memory will not be kept: " + problem);
         description += " (memory not kept: " + problem + ")";
     }
+    for (const std::string &file : ti86->Skipped())
+        Tell("tarvik: the virtual TI-86 leaves out " + file);
     Attach(lpt, UsualBase[lpt - 1], std::move(ti86), description);
 }
 

@@ -319,6 +319,8 @@ TEST_F(DosTest, AFileIsFoundByItsNameInAnyCase) {
     EXPECT_FALSE(dos.FileExists("*.86p"));
     EXPECT_FALSE(dos.FileExists("prgm.86?"));
     EXPECT_FALSE(dos.FileExists("DEEP")) << "a directory";
+    fs::create_symlink("nowhere", tmp.Path() / "dangling.86p");
+    EXPECT_FALSE(dos.FileExists("dangling.86p"));
     EXPECT_EQ(dos.Unlink("Prgm.86P"), 0);
     EXPECT_FALSE(tmp.Exists("prgm.86p"));
     tmp.File("*.86p");

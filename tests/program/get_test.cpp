@@ -95,6 +95,21 @@ TEST(Get, OverwritePrompt) {
     }
 }
 
+// A file whose name differs only in case is the one asked about and replaced: no second file.
+TEST(Get, AFileInAnotherCaseIsTheFileReplaced) {
+    const Bytes old = VarFile({{0x04, "L1", {9, 9}}});
+    CalcSession c({L1});
+    c.Write("l1.86L", old);
+    c.Update();
+    c.SelectAll();
+    c.Get().Then([&] { EXPECT_EQ("File Exists", c.Text(34, 10, 11)); });
+    c.session().Enter();
+    c.Settle([] {});
+    c.Run();
+    EXPECT_EQ(Names{"l1.86L"}, c.PcFiles());
+    EXPECT_EQ(VarFile({L1}), c.Read("l1.86L"));
+}
+
 // The dialogs as drawn: the prompt, then after Enter the progress dialog again with the name
 // right-aligned in the bar.
 TEST(Get, PromptThenProgressAsDrawn) {

@@ -1,6 +1,6 @@
 #pragma once
-// A disk that fills up: while one lives, no file of this process grows past a few bytes, and
-// a write beyond that fails as on a full disk.
+// A disk that fills up: while one lives, no file of this process (or of a program it starts)
+// grows past a few bytes, and a write beyond that fails as on a full disk.
 #include <csignal>
 #include <sys/resource.h>
 
@@ -10,11 +10,11 @@ class DiskFull {
   public:
     static constexpr rlim_t Room = 16; // bytes a file may hold
 
-    DiskFull() {
+    explicit DiskFull(rlim_t room = Room) {
         getrlimit(RLIMIT_FSIZE, &old_);
         oldSignal_ = std::signal(SIGXFSZ, SIG_IGN); // the write fails instead
         rlimit limit = old_;
-        limit.rlim_cur = Room;
+        limit.rlim_cur = room;
         setrlimit(RLIMIT_FSIZE, &limit);
     }
     ~DiskFull() {

@@ -1,6 +1,15 @@
 // The virtual TI-86's memory: its folder of variable files, the samples it starts with, and the
-// free memory it reports.
+// free memory it reports; the folder as the program, the commands and tarvik-ti86 find it when
+// the disk is full, when it is shared, and when it holds what no calculator could.
+#include "cables/byte_cable.h"
+#include "cables/graylink.h"
+#include "cables/virtual_ti86.h"
+#include "shell/state.h"
+#include "tests/support/disk_full.h"
+#include "tests/support/far_ti86.h"
+#include "tests/support/program_run.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/ti86_session.h"
 #include "ti86/memory.h"
 #include "ti86/samples.h"
 #include "ti86/varfile.h"
@@ -8,11 +17,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <set>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using ti86::Memory;
@@ -28,6 +41,19 @@ Bytes ReadFile(const fs::path &path) {
 
 bool Same(const Variable &a, const Variable &b) {
     return a.type == b.type && a.name == b.name && a.data == b.data;
+}
+
+void WriteFile(const fs::path &path, const Bytes &bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// The names of the folder's files, hidden ones too.
+std::set<std::string> Names(const fs::path &folder) {
+    std::set<std::string> names;
+    for (const auto &entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
 }
 
 Bytes FileStart() {
@@ -89,13 +115,11 @@ TEST(CalcVarFile, NamesFilesByTypeAndKeepsThemSafe) {
         Variable variable;
         std::string file;
     } cases[] = {
-        {{0x12, "ABC", {}}, "ABC.86p"},
-        {{0x00, "x", {}}, "x.86n"},
-        {{0x2A, "y1", {}}, "y1.86e"},
-        {{0x11, "PIC", {}}, "PIC.86i"},
-        {{0x80, "Q", {}}, "Q.86q"},
-        {{0x0C, "A/B", {}}, "A_B.86s"},
-        {{0x0C, std::string("A\0B", 3), {}}, "A_B.86s"},
+        {{0x12, "ABC", {}}, "ABC.86p"},   {{0x00, "x", {}}, "x.86n"},
+        {{0x2A, "y1", {}}, "y1.86e"},     {{0x11, "PIC", {}}, "PIC.86i"},
+        {{0x80, "Q", {}}, "Q.86q"},       {{0x0C, "A_B", {}}, "A_B.86s"},
+        {{0x0C, "A/B", {}}, "A%2FB.86s"}, {{0x0C, std::string("A\0B", 3), {}}, "A%00B.86s"},
+        {{0x0C, "A%B", {}}, "A%25B.86s"}, {{0x0C, "A%2FB", {}}, "A%252FB.86s"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(ti86::FileName(c.variable), c.file);
@@ -238,6 +262,269 @@ TEST_F(CalcMemory, AFolderThatCannotBeMadeOrWrittenIsNamedWithTheReason) {
     EXPECT_EQ(Memory(dir.Path() / "plain").Problem(),
               "cannot write " + (dir.Path() / "plain" / "lcd.bin").string() + ": Not a directory");
     EXPECT_EQ(Memory(folder).Problem(), "");
+}
+
+TEST_F(CalcMemory, EveryNameTheCalculatorAllowsHasAFileOfItsOwn) {
+    // Names that one careless mapping or another gives one file.
+    std::vector<Variable> variables;
+    for (const std::string &name :
+         {std::string("A/B"), std::string("A_B"), std::string("A%2FB"), std::string("A\0B", 3),
+          std::string("A%B"), std::string("A%25B"), std::string("%"), std::string("_")})
+        variables.push_back({0x0C, name, {1, 0, uint8_t(variables.size())}});
+    {
+        Memory memory(folder);
+        for (const Variable &v : variables)
+            ASSERT_TRUE(memory.Store(v));
+    }
+    Memory again(folder);
+    for (const Variable &v : variables) {
+        const Variable *kept = again.Find(v.name);
+        ASSERT_NE(kept, nullptr) << v.name;
+        EXPECT_TRUE(Same(*kept, v)) << v.name;
+    }
+}
+
+// A folder written when "/" became "_": its files are read, and a variable stored under the
+// name it shared keeps the other.
+TEST_F(CalcMemory, AFileNamedTheEarlierWayKeepsItsVariable) {
+    fs::create_directories(folder);
+    WriteFile(folder / "A_B.86s", ti86::EncodeFile({0x0C, "A/B", {1, 0, 'x'}}));
+    {
+        Memory memory(folder);
+        ASSERT_NE(memory.Find("A/B"), nullptr);
+        ASSERT_TRUE(memory.Store({0x0C, "A_B", {1, 0, 'y'}}));
+    }
+    Memory again(folder);
+    ASSERT_NE(again.Find("A/B"), nullptr);
+    EXPECT_EQ(again.Find("A/B")->data, (Bytes{1, 0, 'x'}));
+    ASSERT_NE(again.Find("A_B"), nullptr);
+    EXPECT_EQ(again.Find("A_B")->data, (Bytes{1, 0, 'y'}));
+}
+
+// A full disk: what does not fit is refused before the calculator asks for it, the old file as
+// it was, and nothing half written is left.
+TEST_F(CalcMemory, ASendThatFindsNoRoomIsRefusedAndTheOldFileStays) {
+    Memory memory(folder);
+    ASSERT_TRUE(memory.Store({0x12, "MAZE", Bytes(500, 1)}));
+    std::set<std::string> files = Names(folder);
+    Bytes maze = ReadFile(folder / "MAZE.86p");
+    {
+        testsupport::DiskFull full(4096);
+        EXPECT_FALSE(memory.Reserve(0x12, "NEWP", 5000));
+        EXPECT_FALSE(memory.Reserve(0x12, "MAZE", 5000));
+        EXPECT_FALSE(memory.Store({0x12, "MAZE", Bytes(5000, 2)}));
+        EXPECT_TRUE(memory.Reserve(0x12, "SMALL", 100));
+        EXPECT_TRUE(memory.Store({0x12, "SMALL", Bytes(100, 3)}));
+    }
+    EXPECT_EQ(memory.Find("MAZE")->data, Bytes(500, 1));
+    EXPECT_EQ(ReadFile(folder / "MAZE.86p"), maze);
+    files.insert("SMALL.86p");
+    EXPECT_EQ(Names(folder), files);
+    Memory again(folder);
+    EXPECT_EQ(again.Find("MAZE")->data, Bytes(500, 1));
+    EXPECT_EQ(again.Find("NEWP"), nullptr);
+}
+
+// Room reserved and never used (the PC gave up) is not left behind, not even by a program that
+// ended meanwhile.
+TEST_F(CalcMemory, RoomNotUsedIsGivenBack) {
+    Memory seeded(folder);
+    std::set<std::string> files = Names(folder);
+    {
+        Memory memory(folder);
+        ASSERT_TRUE(memory.Reserve(0x12, "NEWP", 5000));
+        EXPECT_GT(Names(folder).size(), files.size());
+        ASSERT_TRUE(memory.Reserve(0x12, "NEWQ", 5000)); // the PC asks again
+    }
+    EXPECT_EQ(Names(folder), files);
+    pid_t child = fork();
+    if (child == 0) {
+        Memory memory(folder);
+        _exit(memory.Reserve(0x12, "NEWP", 5000) ? 0 : 1); // ends without giving it back
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_EQ(status, 0);
+    EXPECT_GT(Names(folder).size(), files.size());
+    Memory next(folder);
+    EXPECT_EQ(Names(folder), files);
+}
+
+TEST_F(CalcMemory, AReadOnlyFileIsReplacedAsTheCalculatorReplacesAVariable) {
+    if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
+    {
+        Memory memory(folder);
+        ASSERT_TRUE(memory.Store({0x12, "MAZE", Bytes(500, 1)}));
+        fs::permissions(folder / "MAZE.86p", fs::perms::owner_read);
+        ASSERT_TRUE(memory.Reserve(0x12, "MAZE", 900));
+        ASSERT_TRUE(memory.Store({0x12, "MAZE", Bytes(900, 2)}));
+    }
+    EXPECT_EQ(Memory(folder).Find("MAZE")->data, Bytes(900, 2));
+}
+
+TEST_F(CalcMemory, AFolderMadeReadOnlyMeanwhileRefusesWhatItCannotKeep) {
+    if (geteuid() == 0) GTEST_SKIP() << "root may write any folder";
+    Memory memory(folder);
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_FALSE(memory.Reserve(0x12, "NEWP", 100));
+    EXPECT_FALSE(memory.Store({0x12, "NEWP", Bytes(100, 1)}));
+    fs::permissions(folder, fs::perms::owner_all);
+    EXPECT_EQ(memory.Find("NEWP"), nullptr);
+}
+
+// A folder that cannot keep the memory from the start is said once; the calculator then keeps
+// what it is sent as long as it runs.
+TEST_F(CalcMemory, AFolderThatKeepsNothingStillTakesVariables) {
+    std::ofstream(dir.Path() / "plain") << "not a folder";
+    Memory memory(dir.Path() / "plain" / "ti86");
+    ASSERT_NE(memory.Problem(), "");
+    EXPECT_TRUE(memory.Reserve(0x12, "NEWP", 100));
+    EXPECT_TRUE(memory.Store({0x12, "NEWP", Bytes(100, 1)}));
+    EXPECT_NE(memory.Find("NEWP"), nullptr);
+}
+
+// Two programs starting on one new folder each find it whole, never half seeded; and one reading
+// it while another replaces a variable by one of another type finds the variable.
+TEST(CalcFolderShared, ProgramsSharingAFolderNeverSeeItHalfDone) {
+    const size_t samples = ti86::SampleVariables().size();
+    for (int round = 0; round < 10; round++) {
+        testsupport::TempDir dir;
+        std::vector<pid_t> children;
+        for (int i = 0; i < 3; i++)
+            if (pid_t child = fork(); child == 0)
+                _exit(Memory(dir.Path() / "ti86").Variables().size() == samples ? 0 : 1);
+            else
+                children.push_back(child);
+        for (pid_t child : children) {
+            int status = 0;
+            waitpid(child, &status, 0);
+            EXPECT_EQ(status, 0) << "round " << round;
+        }
+    }
+
+    testsupport::TempDir dir;
+    fs::path folder = dir.Path() / "ti86";
+    Memory(folder).Store({0x00, "A", Bytes(10, 0)});
+    pid_t writer = fork();
+    if (writer == 0) {
+        Memory memory(folder);
+        for (int i = 0; i < 200; i++)
+            memory.Store(i % 2 ? Variable{0x00, "A", Bytes(10, 0)} : Variable{0x12, "A", {0, 0}});
+        _exit(0);
+    }
+    int found = 0;
+    for (int i = 0; i < 200; i++)
+        found += Memory(folder).Find("A") != nullptr;
+    waitpid(writer, nullptr, 0);
+    EXPECT_EQ(found, 200);
+}
+
+TEST_F(CalcMemory, AFileLargerThanTheCalculatorIsLeftOutWithALine) {
+    Memory(folder).Store({0x12, "KEPT", Bytes(60000, 1)}); // as large as one variable gets
+    // Sparse: they cost no disk.
+    std::ofstream(folder / "HUGE.86p").close();
+    fs::resize_file(folder / "HUGE.86p", uintmax_t(2) << 30);
+    std::ofstream(folder / "BIG.86g").close();
+    fs::resize_file(folder / "BIG.86g", Memory::RamBytes + 1);
+    Memory memory(folder);
+    EXPECT_EQ(memory.Skipped(),
+              (std::vector<std::string>{
+                  (folder / "BIG.86g").string() + ": 131073 bytes, more than a TI-86 holds",
+                  (folder / "HUGE.86p").string() + ": 2147483648 bytes, more than a TI-86 holds"}));
+    EXPECT_EQ(memory.Variables().size(), ti86::SampleVariables().size() + 1);
+    EXPECT_EQ(memory.Find("KEPT")->data.size(), 60000u);
+}
+
+// The program sending to the calculator, the built-in one or tarvik-ti86 across a pty.
+enum class Far { BuiltIn, Pty };
+
+class CalcFolderFull : public ::testing::TestWithParam<Far> {};
+
+TEST_P(CalcFolderFull, ASendFindsNoRoomAsMemoryFullAndTheOldFileStays) {
+    testsupport::CalcSession c({{0x12, "MAZE", Bytes(500, 1)}});
+    c.Write("MAZE.86p", testsupport::VarFile({{0x12, "MAZE", Bytes(5000, 2)}}));
+    c.Write("NEWP.86p", testsupport::VarFile({{0x12, "NEWP", Bytes(5000, 3)}}));
+    std::set<std::string> files = Names(c.CalcDir());
+    Bytes maze = ReadFile(c.CalcDir() / "MAZE.86p");
+    std::unique_ptr<testsupport::FarTi86> far;
+    {
+        testsupport::DiskFull full(4096); // for tarvik-ti86 too, which starts under it
+        if (GetParam() == Far::Pty) {
+            far = std::make_unique<testsupport::FarTi86>(c.CalcDir().string());
+            ASSERT_NE(far->Path(), "");
+            cables::Opening<cables::ByteTransport> gray = cables::OpenGrayLink(far->Path(), 115200);
+            ASSERT_NE(gray.port, nullptr) << gray.problem.cause;
+            c.session().machine().ports.Attach(1, 0x378,
+                                               std::make_unique<cables::ByteCablePort>(
+                                                   c.session().clock(), std::move(gray.port), true),
+                                               "GrayLink");
+        }
+        c.session().RightClick(testsupport::button::LocalList).Click(testsupport::button::Send);
+        c.Settle([] {});
+        c.Run();
+    }
+    EXPECT_EQ(LastNotice, Notice::MemoryFull);
+    EXPECT_EQ(TimedOut, 0);
+    if (far) {
+        EXPECT_TRUE(far->Stop(SIGTERM));
+    }
+    EXPECT_EQ(Names(c.CalcDir()), files);
+    EXPECT_EQ(ReadFile(c.CalcDir() / "MAZE.86p"), maze);
+    Memory again(c.CalcDir()); // as the next start finds it
+    ASSERT_NE(again.Find("MAZE"), nullptr);
+    EXPECT_EQ(again.Find("MAZE")->data, Bytes(500, 1));
+    EXPECT_EQ(again.Find("NEWP"), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Calculators, CalcFolderFull, ::testing::Values(Far::BuiltIn, Far::Pty),
+                         [](const auto &info) {
+                             return info.param == Far::BuiltIn ? "BuiltIn" : "AcrossAPty";
+                         });
+
+// The command line, which runs the built-in calculator on the folder.
+struct CalcFolderCommand : ::testing::Test {
+    testsupport::TempDir dir;
+    fs::path pc = dir.Path() / "pc", calc = dir.Path() / "calc";
+
+    CalcFolderCommand() { fs::create_directories(pc); }
+
+    testsupport::ProgramRun Tarvik(std::vector<std::string> args) {
+        args.insert(args.end(), {"--lpt", "1"});
+        return testsupport::RunProgram(TARVIK_EXE, args, pc,
+                                       {{"TARVIK_LINK", "virtual"},
+                                        {"TARVIK_CALC_DIR", calc.string()},
+                                        {"TARVIK_CALC_FAULTS", ""},
+                                        {"XDG_CONFIG_HOME", (dir.Path() / "config").string()}});
+    }
+};
+
+TEST_F(CalcFolderCommand, ASendToAFullDiskIsMemoryFullAndFails) {
+    Memory(calc).Store({0x12, "MAZE", Bytes(500, 1)});
+    WriteFile(pc / "MAZE.86p", testsupport::VarFile({{0x12, "MAZE", Bytes(5000, 2)}}));
+    WriteFile(pc / "NEWP.86p", testsupport::VarFile({{0x12, "NEWP", Bytes(5000, 3)}}));
+    std::set<std::string> files = Names(calc);
+    Bytes maze = ReadFile(calc / "MAZE.86p");
+    testsupport::ProgramRun run;
+    {
+        testsupport::DiskFull full(4096);
+        run = Tarvik({"send", "NEWP.86p", "MAZE.86p"});
+    }
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "tarvik: NEWP.86p: memory full\ntarvik: MAZE.86p: memory full\n");
+    EXPECT_EQ(Names(calc), files);
+    EXPECT_EQ(ReadFile(calc / "MAZE.86p"), maze);
+}
+
+TEST_F(CalcFolderCommand, AFileLargerThanTheCalculatorIsOneLineAndCostsNothing) {
+    Memory seeded(calc);
+    std::ofstream(calc / "HUGE.86p").close();
+    fs::resize_file(calc / "HUGE.86p", uintmax_t(2) << 30); // sparse
+    testsupport::ProgramRun run = Tarvik({"list"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "tarvik: the virtual TI-86 leaves out " + (calc / "HUGE.86p").string() +
+                           ": 2147483648 bytes, more than a TI-86 holds\n");
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'),
+              long(ti86::SampleVariables().size()) + 1); // and the free memory
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "pc/machine.h"
 #include "shell/link.h"
 #include "shell/main.h"
+#include "ti86/keys.h"
 #include "transfer/backup.h"
 #include "transfer/request.h"
 #include "transfer/transfer.h"
@@ -14,6 +15,7 @@
 #include "ui/ui.h"
 #include "wiring/links.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -385,7 +387,32 @@ class Commands {
         Rx(0);
     }
 
+    void Keys() { Press(request_.words); }
+
+    // The program starts as its user would start it: from a clear home screen, by name.
+    void Run() {
+        std::vector<std::string> keys = {"QUIT", "CLEAR"};
+        for (char c : request_.words[0])
+            keys.push_back(std::string(1, c));
+        keys.push_back("ENTER");
+        Press(keys);
+    }
+
   private:
+    // The keys in turn; the first the calculator does not take ends them.
+    void Press(const std::vector<std::string> &keys) {
+        for (const std::string &key : keys) {
+            LastNotice = Notice::None;
+            if (PressKey(*ti86::KeyCode(key))) continue;
+            Fail(key,
+                 LastNotice == Notice::Refused ? "not taken by the calculator" : LinkFailure());
+            break;
+        }
+        EndLink(150);
+        Tx(0);
+        Rx(0);
+    }
+
     long WaitSeconds() const { return request_.wait < 0 ? DefaultWaitSeconds : request_.wait; }
 
     // What the calculator offers lands as get names it, a backup as -o or the time names it;
@@ -481,6 +508,27 @@ std::string Choice(const Request &r, size_t first) {
     return "";
 }
 
+// What is wrong with keys as key names: unknown ones, with the names known.
+std::string CheckKeys(const std::vector<std::string> &keys, const std::string &what) {
+    for (const std::string &key : keys) {
+        if (ti86::KeyCode(key)) continue;
+        std::string known;
+        for (const std::string &name : ti86::KeyNames())
+            known += " " + name;
+        return what + " '" + key + "' is no key; the keys:" + known + ", and 0xNN for any code";
+    }
+    return "";
+}
+
+std::string CheckRun(const Request &r) {
+    if (r.words.size() != 1) return "run takes one NAME";
+    const std::string &name = r.words[0];
+    bool typed =
+        !name.empty() && name.size() <= 8 && std::isalpha(uint8_t(name[0])) &&
+        std::all_of(name.begin(), name.end(), [](char c) { return std::isalnum(uint8_t(c)); });
+    return typed ? "" : "run: '" + name + "' is no program name (1 to 8 letters and digits)";
+}
+
 // One row a command; the help text lists them in this order.
 constexpr Command Table[] = {
     {"list", "",
@@ -524,6 +572,18 @@ constexpr Command Table[] = {
          return r.words.size() == 1 ? "" : "restore takes one FILE";
      },
      [](Commands &c) { c.Restore(); }},
+    {"keys", "KEY...",
+     "keys pressed on the calculator, in turn: ENTER,\nF1, UP, A, a, 7, 0xNN... (a wrong name "
+     "lists "
+     "all)\n",
+     0,
+     [](const Request &r) {
+         return r.words.empty() ? std::string("keys needs at least one KEY")
+                                : CheckKeys(r.words, "keys:");
+     },
+     [](Commands &c) { c.Keys(); }},
+    {"run", "NAME", "the program NAME started on the calculator: QUIT,\nCLEAR, its name, ENTER\n",
+     0, CheckRun, [](Commands &c) { c.Run(); }},
 };
 
 // The folder get writes into, made when missing; the PC's DOS starts there. What is wrong with

@@ -1,17 +1,23 @@
 // tarvik-ti86 [--folder DIR] [--faults LIST] [--bit-us N]: the virtual TI-86 on its own, at the
 // far end of a GrayLink. It opens a pseudo-terminal, prints its path and answers there until
-// SIGINT or SIGTERM; the other side may close and open it again as often as it likes.
+// SIGINT or SIGTERM; the other side may close and open it again as often as it likes. Its user's
+// commands come on standard input and its events go to standard output (calc_commands.h).
+#include "apps/ti86-pty/calc_commands.h"
 #include "apps/ti86-pty/pty_ti86.h"
 #include "pc/clock.h"
 #include "ti86/calculator.h"
 #include "wiring/calc_faults.h"
 #include "wiring/settings.h"
 
+#include <cctype>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <getopt.h>
 #include <iostream>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -28,6 +34,8 @@ void CatchStops() {
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    // Nobody reading its events is no reason to stop.
+    signal(SIGPIPE, SIG_IGN);
 }
 
 // As the built-in calculator's: TARVIK_CALC_DIR and TARVIK_CALC_FAULTS unless named.
@@ -37,36 +45,102 @@ struct Options {
 
     std::string folder, faults;
     uint32_t bitMicros = ti86::Calculator::RealBitMicros;
+    bool help = false, version = false;
 };
 
-bool Parse(int argc, char **argv, Options &options) {
-    for (int i = 1; i + 1 < argc; i += 2) {
-        std::string name = argv[i], value = argv[i + 1];
-        char *end = nullptr;
-        if (name == "--folder") {
-            options.folder = value;
-        } else if (name == "--faults") {
-            options.faults = value;
-        } else if (name == "--bit-us") {
-            unsigned long micros = std::strtoul(value.c_str(), &end, 10);
-            if (value.empty() || *end || micros > UINT32_MAX) return false;
+constexpr const char *Usage = "usage: tarvik-ti86 [--folder DIR] [--faults LIST] [--bit-us N]\n";
+
+constexpr const char *Help =
+    R"(The virtual TI-86 at the far end of a GrayLink: it opens a pseudo-terminal, prints its path
+and answers there, as a calculator behind a GrayLink does, until Ctrl-C or SIGTERM.
+  --folder DIR   where it keeps its memory, one file a variable (default: TARVIK_CALC_DIR, or
+                 tarvik/ti86 under $XDG_DATA_HOME or ~/.local/share); a new folder gets samples
+  --faults LIST  how it misbehaves, in the words of TARVIK_CALC_FAULTS (default: that
+                 variable): absent, silent-after=N, wrong-id=K, corrupt=K, free=N, bit-us=N
+  --bit-us N     the microseconds a bit takes on its wire (default: a real TI-86's 60)
+  --help         this text
+  --version      the version
+)";
+
+enum Value : int { FolderOption = 256, FaultsOption, BitOption, HelpOption, VersionOption };
+
+constexpr option LongOptions[] = {
+    {"folder", required_argument, nullptr, FolderOption},
+    {"faults", required_argument, nullptr, FaultsOption},
+    {"bit-us", required_argument, nullptr, BitOption},
+    {"help", no_argument, nullptr, HelpOption},
+    {"version", no_argument, nullptr, VersionOption},
+    {nullptr, 0, nullptr, 0},
+};
+
+// What getopt could not take (got is what it returned), from where it stopped.
+std::string Unknown(int got, int argc, char **argv) {
+    std::string word = optind > 0 && optind <= argc ? argv[optind - 1] : "";
+    std::string name = word.substr(0, word.find('='));
+    if (got == ':') return name + " needs a value";
+    if (optopt >= FolderOption) return name + " takes no value";
+    if (optopt != 0) return std::string("no option -") + char(optopt);
+    return "no option " + name;
+}
+
+// Why the arguments cannot be run, or nothing.
+std::string Parse(int argc, char **argv, Options &options) {
+    opterr = 0;
+    // The leading ':' tells a missing value from an unknown option.
+    for (int got; (got = getopt_long(argc, argv, ":", LongOptions, nullptr)) != -1;) {
+        switch (got) {
+        case FolderOption:
+            options.folder = optarg;
+            break;
+        case FaultsOption:
+            options.faults = optarg;
+            break;
+        case BitOption: {
+            char *end = nullptr;
+            errno = 0;
+            unsigned long micros = std::strtoul(optarg, &end, 10);
+            if (!std::isdigit(uint8_t(*optarg)) || *end || errno || micros > UINT32_MAX)
+                return "--bit-us takes a whole number of microseconds, not \"" +
+                       std::string(optarg) + "\"";
             options.bitMicros = uint32_t(micros);
-        } else {
-            return false;
+            break;
+        }
+        case HelpOption:
+            options.help = true;
+            break;
+        case VersionOption:
+            options.version = true;
+            break;
+        default:
+            return Unknown(got, argc, argv);
         }
     }
-    return argc % 2 == 1;
+    if (optind < argc) return "takes no argument \"" + std::string(argv[optind]) + "\"";
+    return "";
+}
+
+// What the user should know about the memory before it is used.
+void TellAboutMemory(const ti86::Memory &memory) {
+    if (!memory.Problem().empty())
+        std::cerr << "tarvik-ti86: its memory will not be kept: " << memory.Problem()
+                  << "; what it is sent is gone when it ends\n";
+    for (const std::string &file : memory.Skipped())
+        std::cerr << "tarvik-ti86: leaves out " << file << '\n';
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
     Options options(wiring::ReadSettings());
-    if (!Parse(argc, argv, options)) {
-        std::cerr << "usage: tarvik-ti86 [--folder DIR] [--faults LIST] [--bit-us N]\n";
+    if (std::string problem = Parse(argc, argv, options); !problem.empty()) {
+        std::cerr << "tarvik-ti86: " << problem << '\n'
+                  << Usage << "Try 'tarvik-ti86 --help' for more.\n";
         return 2;
     }
+    if (options.help) return std::cout << Usage << Help, 0;
+    if (options.version) return std::cout << "tarvik-ti86 " TARVIK_VERSION "\n", 0;
     ti86::Calculator calc(options.folder);
+    TellAboutMemory(calc.memory());
     calc.SetBitMicros(options.bitMicros);
     calc.SetFaults(wiring::ParseFaults(options.faults, std::cerr));
     pc::RealClock clock;
@@ -77,7 +151,10 @@ int main(int argc, char **argv) {
     }
     CatchStops();
     std::cout << pty.Path() << std::endl;
-    while (!stopping)
-        pty.Serve(10'000);
+    apps::CalcCommands commands(STDIN_FILENO, calc, std::cerr);
+    while (!stopping) {
+        if (pty.Serve(10'000, commands.Fd())) commands.Read();
+        apps::PrintEvents(calc, std::cout);
+    }
     return 0;
 }
