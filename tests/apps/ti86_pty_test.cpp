@@ -3,6 +3,8 @@
 #include "tests/support/far_ti86.h"
 #include "tests/support/program_run.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wire_pc.h"
+#include "ti86/backup.h"
 #include "ti86/memory.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +63,22 @@ class Line {
     int fd_ = -1;
 };
 
+// One whole packet from the calculator, or what came of it in time.
+Bytes ReadPacket(Line &line) {
+    Bytes packet = line.Read(4, 2000ms);
+    if (packet.size() < 4) return packet;
+    uint8_t command = packet[1];
+    bool data = command == 0x06 || command == 0x15 || command == 0x36;
+    if (!data) return packet;
+    Bytes rest = line.Read(size_t(packet[2] | packet[3] << 8) + 2, 2000ms);
+    packet.insert(packet.end(), rest.begin(), rest.end());
+    return packet;
+}
+
+Bytes Pc(uint8_t command, uint16_t length = 0) {
+    return {0x06, command, uint8_t(length), uint8_t(length >> 8)};
+}
+
 const Bytes Screen{0x06, 0x6D, 0x00, 0x00};
 constexpr size_t ScreenAnswer = 4 + 4 + 1024 + 2; // ACK, then the screen's DATA
 
@@ -118,7 +136,7 @@ class Command {
 };
 
 // The calculator left inside an exchange by a command that died takes the next command's
-// request at once.
+// request at once, and what it was still sending the dead one does not reach the next.
 TEST(FarTi86Line, ACommandKilledHalfWayLeavesItReadyForTheNext) {
     testsupport::TempDir dir;
     const std::filesystem::path folder = dir.Path() / "calc";
@@ -126,8 +144,9 @@ TEST(FarTi86Line, ACommandKilledHalfWayLeavesItReadyForTheNext) {
         ti86::Memory memory(folder);
         for (int i = 0; i < 60; i++)
             memory.Store({0x12, "P" + std::to_string(i), Bytes(20, uint8_t(i))});
+        memory.Store({0x12, "BIG", Bytes(3000, 0x5A)});
     }
-    // At a real calculator's pace, so the listing takes most of a second.
+    // At a real calculator's pace, so the listing and BIG's data take most of a second.
     testsupport::FarTi86 ti86(folder.string(), "", 60);
     ASSERT_NE(ti86.Path(), "");
     const std::string link = "lpt1=gray:" + ti86.Path() + "@115200";
@@ -137,16 +156,120 @@ TEST(FarTi86Line, ACommandKilledHalfWayLeavesItReadyForTheNext) {
     };
     testsupport::ProgramRun whole = list();
     ASSERT_EQ(whole.status, 0) << whole.err;
-    // A command spends its first half second setting up its port; the listing follows.
-    for (auto after : {850ms, 1100ms}) {
-        SCOPED_TRACE(after.count());
-        Command killed({"list", "--lpt", "1"}, link);
-        std::this_thread::sleep_for(after);
+    struct Case {
+        std::vector<std::string> command;
+        std::chrono::milliseconds after; // a command spends its first half second on its port
+    } cases[] = {{{"list", "--lpt", "1"}, 850ms},
+                 {{"list", "--lpt", "1"}, 1100ms},
+                 {{"get", "BIG", "--lpt", "1", "--force"}, 1300ms}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.command[0] + " killed after " + std::to_string(c.after.count()) + " ms");
+        Command killed(c.command, link);
+        std::this_thread::sleep_for(c.after);
         killed.Kill();
         testsupport::ProgramRun next = list();
         EXPECT_EQ(next.status, 0) << next.err;
         EXPECT_EQ(next.out, whole.out);
     }
+}
+
+// Its user's commands on standard input, its events on standard output, one a line, and the PC's
+// side of each exchange across the pseudo-terminal.
+const ti86::Variable Abc{0x12, "ABC", {0x01, 0x00, 0x41}};
+
+// Its sample variables and ABC.
+std::string WithAbc(const testsupport::TempDir &dir) {
+    ti86::Memory(dir.Path()).Store(Abc);
+    return dir.Str();
+}
+
+class FarTi86Commands : public ::testing::Test {
+  protected:
+    testsupport::TempDir dir;
+    testsupport::FarTi86 ti86{WithAbc(dir)};
+    Line line{ti86.Path()};
+};
+
+TEST_F(FarTi86Commands, SendsWhatItIsToldToAndSaysSo) {
+    ti86.Command("send ABC");
+    EXPECT_EQ(ReadPacket(line),
+              testsupport::CalcPacket(0x06, testsupport::PcVarHeader(3, 0x12, "ABC")));
+    line.Write(Pc(0x56));
+    line.Write(Pc(0x09));
+    EXPECT_EQ(ReadPacket(line), testsupport::CalcAck(0));
+    EXPECT_EQ(ReadPacket(line), testsupport::CalcPacket(0x15, Abc.data));
+    line.Write(Pc(0x56));
+    EXPECT_EQ(ReadPacket(line), (Bytes{0x86, 0x92, 0x00, 0x00}));
+    line.Write(Pc(0x56));
+    EXPECT_EQ(ti86.Event(), "sent ABC");
+}
+
+TEST_F(FarTi86Commands, ABackupRestoredAndRefused) {
+    ti86.Command("backup");
+    Bytes header = ReadPacket(line);
+    ASSERT_EQ(header.size(), 4u + 9 + 2);
+    line.Write(Pc(0x56));
+    line.Write(Pc(0x09));
+    EXPECT_EQ(ReadPacket(line), testsupport::CalcAck(0));
+    ti86::Backup backup;
+    for (size_t i : {0, 1, 3}) {
+        Bytes data = ReadPacket(line);
+        ASSERT_GE(data.size(), 6u);
+        backup.sections[i].assign(data.begin() + 4, data.end() - 2);
+        line.Write(Pc(0x56));
+    }
+    EXPECT_EQ(Bytes(header.begin() + 4, header.end() - 2), backup.Header());
+    EXPECT_EQ(ti86.Event(), "sent backup");
+
+    auto restore = [&] {
+        line.Write(testsupport::PcPacket(0x06, backup.Header()));
+        EXPECT_EQ(ReadPacket(line), testsupport::CalcAck(9));
+        return ReadPacket(line);
+    };
+    ti86.Command("refuse");
+    std::this_thread::sleep_for(50ms); // as its user answers before the PC asks
+    EXPECT_EQ(restore(), testsupport::CalcPacket(0x36, {0x01}));
+    line.Write(Pc(0x56));
+    EXPECT_EQ(restore(), (Bytes{0x86, 0x09, 0x00, 0x00})) << "only the next one is refused";
+    line.Write(Pc(0x56));
+    for (const Bytes &section : backup.Sent()) {
+        line.Write(testsupport::PcPacket(0x15, section));
+        EXPECT_EQ(ReadPacket(line), testsupport::CalcAck(uint16_t(section.size())));
+    }
+    EXPECT_EQ(ti86.Event(), "restored");
+}
+
+TEST_F(FarTi86Commands, TellsOfKeysAndOfWhatItReceives) {
+    for (uint16_t key : {0x76, 0x08, 0x28, 0x06}) {
+        line.Write(Pc(0x87, key));
+        EXPECT_EQ(ReadPacket(line), testsupport::CalcAck(0));
+        EXPECT_EQ(ReadPacket(line), testsupport::CalcAck(0));
+    }
+    line.Write(testsupport::PcPacket(0x06, testsupport::PcVarHeader(2, 0x12, "NEW")));
+    EXPECT_EQ(ReadPacket(line), testsupport::CalcAck(7));
+    EXPECT_EQ(ReadPacket(line), (Bytes{0x86, 0x09, 0x00, 0x00}));
+    line.Write(Pc(0x56));
+    line.Write(testsupport::PcPacket(0x15, {0x00, 0x00}));
+    EXPECT_EQ(ReadPacket(line), testsupport::CalcAck(2));
+    line.Write(Pc(0x92));
+    EXPECT_EQ(ReadPacket(line), testsupport::CalcAck(0));
+    for (const char *event : {"key QUIT", "key CLEAR", "key A", "key ENTER", "received NEW"})
+        EXPECT_EQ(ti86.Event(), event);
+}
+
+TEST_F(FarTi86Commands, WhatItCannotDoGetsOneLineOnStandardError) {
+    for (const char *command : {"dance", "send", "backup now", "send ABC NOPE"})
+        ti86.Command(command);
+    const std::string said = "tarvik-ti86: not a command: dance (send NAME..., backup, refuse)\n"
+                             "tarvik-ti86: not a command: send (send NAME..., backup, refuse)\n"
+                             "tarvik-ti86: not a command: backup now (send NAME..., backup, "
+                             "refuse)\n"
+                             "tarvik-ti86: no such variable: NOPE\n";
+    for (auto end = Clock::now() + 5s; ti86.Errors().size() < said.size() && Clock::now() < end;)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(ti86.Errors(), said);
+    EXPECT_EQ(line.Read(1, 100ms), Bytes{}) << "nothing was sent";
+    EXPECT_EQ(ti86.Event(100), "");
 }
 
 } // namespace

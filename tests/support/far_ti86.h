@@ -1,6 +1,6 @@
 #pragma once
 // tarvik-ti86 run as its own process for a test: the virtual TI-86 behind a pseudo-terminal, at
-// the far end of a GrayLink.
+// the far end of a GrayLink, its user's commands fed to it and its events read back.
 #include <string>
 #include <sys/types.h>
 
@@ -23,10 +23,18 @@ class FarTi86 {
     // Sends signal and waits; true when it then ended with status 0.
     bool Stop(int signal);
 
+    // A line of its standard input, as its user types it.
+    void Command(const std::string &line);
+    // The next line it prints on standard output (an event), waiting up to timeoutMs for it;
+    // empty when none comes.
+    std::string Event(int timeoutMs = 5000);
+
   private:
     pid_t pid_ = -1;
+    int in_ = -1, out_ = -1;
     std::string path_;
-    std::string errors_; // the file its standard error goes to
+    std::string outText_; // what was read of standard output and not yet taken as a line
+    std::string errors_;  // the file its standard error goes to
 };
 
 } // namespace testsupport

@@ -1,6 +1,8 @@
 // tarvik-ti86 [--folder DIR] [--faults LIST] [--bit-us N]: the virtual TI-86 on its own, at the
 // far end of a GrayLink. It opens a pseudo-terminal, prints its path and answers there until
-// SIGINT or SIGTERM; the other side may close and open it again as often as it likes.
+// SIGINT or SIGTERM; the other side may close and open it again as often as it likes. Its user's
+// commands come on standard input and its events go to standard output (calc_commands.h).
+#include "apps/ti86-pty/calc_commands.h"
 #include "apps/ti86-pty/pty_ti86.h"
 #include "pc/clock.h"
 #include "ti86/calculator.h"
@@ -15,6 +17,7 @@
 #include <getopt.h>
 #include <iostream>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -31,6 +34,8 @@ void CatchStops() {
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    // Nobody reading its events is no reason to stop.
+    signal(SIGPIPE, SIG_IGN);
 }
 
 // As the built-in calculator's: TARVIK_CALC_DIR and TARVIK_CALC_FAULTS unless named.
@@ -146,7 +151,10 @@ int main(int argc, char **argv) {
     }
     CatchStops();
     std::cout << pty.Path() << std::endl;
-    while (!stopping)
-        pty.Serve(10'000);
+    apps::CalcCommands commands(STDIN_FILENO, calc, std::cerr);
+    while (!stopping) {
+        if (pty.Serve(10'000, commands.Fd())) commands.Read();
+        apps::PrintEvents(calc, std::cout);
+    }
     return 0;
 }

@@ -39,6 +39,9 @@ PtyTi86::PtyTi86(pc::Clock &clock, ti86::Calculator &calc) : clock_(clock), calc
     cfsetospeed(&settings, B9600);
     if (tcsetattr(slave_, TCSANOW, &settings) != 0) return;
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    // Each read then starts with a status byte, which tells of the other side's flushes.
+    int packetMode = 1;
+    if (ioctl(master_, TIOCPKT, &packetMode) != 0) return;
     path_ = name;
 }
 
@@ -57,14 +60,22 @@ uint64_t PtyTi86::ByteNanos() const {
 // The line carries what the other side writes at its own pace. A writer far faster than that
 // (the pty itself sets no pace) overruns it: what the line holds and whatever comes until the
 // writer pauses is lost, so fast junk leaves no backlog that keeps the calculator deaf.
+//
+// A PC that flushes what it has not read yet is one that opened the line afresh, as a program
+// that starts does: the calculator was cut off from the one before (a serial cable takes its
+// power from the port), so what it was sending it is lost and it waits for a new exchange.
 void PtyTi86::Arrive() {
-    uint8_t bytes[256];
+    uint8_t bytes[257];
     ssize_t got;
     if (overrun_ && Now() - lastHeard_ > OverrunQuietNanos) overrun_ = false;
     while ((got = read(master_, bytes, sizeof bytes)) > 0) {
+        if (bytes[0] != TIOCPKT_DATA) {
+            if (bytes[0] & TIOCPKT_FLUSHREAD) Drop();
+            continue;
+        }
         lastHeard_ = Now();
         uint64_t byteNanos = ByteNanos();
-        for (ssize_t i = 0; i < got && !overrun_; i++) {
+        for (ssize_t i = 1; i < got && !overrun_; i++) {
             if (in_.size() == MostHeld) {
                 overrun_ = true;
                 in_.clear();
@@ -121,6 +132,7 @@ void PtyTi86::Transmit() {
 void PtyTi86::Drop() {
     in_.clear();
     out_.clear();
+    lastArrival_ = 0;
     calc_.Reset();
 }
 
