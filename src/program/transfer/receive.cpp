@@ -27,8 +27,8 @@ VarType Offered{0, OfferName, 0, 0, 0};
 BackupHead Arriving; // when the offer is a backup
 char FileName[PathMax];
 char Unwritable[PathMax]; // told of once the calculator is stopped, which cannot wait for it
-bool Failed;   // something offered did not land
-bool Stopping; // the next offer is declined, and the calculator stopped
+bool Failed;              // something offered did not land
+bool Stopping;            // the next offer is declined, and the calculator stopped
 bool BackupLanded;
 
 // The window asks before an existing file is replaced; Esc skips the one offered.
