@@ -247,8 +247,11 @@ void Memory::ForgetBackup() {
     fs::remove(folder_ / BackupFile, error);
 }
 
+// A full disk is a calculator short of memory, which refuses what does not fit: its folder still
+// keeps what it holds.
 void Memory::Fail(const char *what, const fs::path &path, int error) {
-    if (problem_.empty()) problem_ = Reason(what, path, error);
+    bool full = error == ENOSPC || error == EDQUOT || error == EFBIG;
+    if (problem_.empty() && !full) problem_ = Reason(what, path, error);
 }
 
 } // namespace ti86

@@ -52,8 +52,8 @@ class Memory {
     void ForgetBackup();
 
     // Why the folder does not keep the memory (it cannot be created or written), naming it and
-    // the reason; empty while it does. The first failure is the one kept. The memory then lives
-    // only as long as the program.
+    // the reason; empty while it does, a full one too. The first failure is the one kept. The
+    // memory then lives only as long as the program.
     const std::string &Problem() const { return problem_; }
     // Files of the folder it left out, one line each ("skips FILE: why").
     const std::vector<std::string> &Skipped() const { return skipped_; }

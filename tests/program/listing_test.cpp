@@ -2,6 +2,7 @@
 #include "shell/link.h"
 #include "shell/main.h"
 #include "shell/state.h"
+#include "tests/support/cell_text.h"
 #include "tests/support/link_rig.h"
 #include "tests/support/scripted_peer.h"
 #include "transfer/transfer.h"
@@ -190,7 +191,9 @@ TEST_F(ListingTest, KeepsTheFirst200OfMoreButAcknowledgesThemAll) {
     EXPECT_STREQ(Remote[199].Name, "V199");
     EXPECT_EQ(Remote[199].DataSize, 199);
     EXPECT_EQ(RemoteHeld, 205);
-    EXPECT_EQ(LastNotice, Notice::ListingFull) << "the pane says it is not all";
+    EXPECT_EQ(LastNotice, Notice::ListingFull);
+    EXPECT_EQ(testsupport::NoticeText(rig.machine.screen), "200 shown: calc has more")
+        << "the pane says it is not all";
 }
 
 // A front end that shows no pane gives the listing room for all, sorted as the pane's.

@@ -306,6 +306,7 @@ TEST_F(SendWireTest, AFileNotWholeIsNotOffered) {
         {"EMPTY.86p", {}},
         {"README.86p", Bytes(readme.begin(), readme.end())},
         {"PIECE.86p", Bytes(whole.begin() + 20, whole.begin() + 120)},
+        {"HUGE.86p", Truncated(VarFile({{0x12, "BIG", Bytes(65000, 1)}}), 70000)}, // grown
     };
     for (const auto &[name, bytes] : files) {
         SCOPED_TRACE(name);

@@ -325,6 +325,17 @@ TEST_F(CalcMemory, ASendThatFindsNoRoomIsRefusedAndTheOldFileStays) {
     EXPECT_EQ(again.Find("NEWP"), nullptr);
 }
 
+// Started on a full disk (here its screen cannot be written) it is a calculator short of memory,
+// not one whose memory is lost at the end: a send is refused, not taken and forgotten.
+TEST_F(CalcMemory, StartedOnAFullDiskItRefusesRatherThanForgets) {
+    Memory seeded(folder);
+    fs::remove(folder / "lcd.bin");
+    testsupport::DiskFull full(16);
+    Memory memory(folder);
+    EXPECT_EQ(memory.Problem(), "");
+    EXPECT_FALSE(memory.Reserve(0x12, "NEWP", 100));
+}
+
 // Room reserved and never used (the PC gave up) is not left behind, not even by a program that
 // ended meanwhile.
 TEST_F(CalcMemory, RoomNotUsedIsGivenBack) {

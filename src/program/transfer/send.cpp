@@ -114,15 +114,13 @@ bool HandleEntry() {
     return true;
 }
 
-// The file's bytes, when it holds no more than a whole variable or group file can.
+// The file's bytes, up to one more than the longest variable or group file holds; false when
+// it cannot be read.
 bool ReadAll(FILE *file, std::vector<uint8_t> &bytes) {
-    constexpr long Most = FileStartSize + 65535 + 2;
-    if (fseek(file, 0, SEEK_END) != 0) return false;
-    long size = ftell(file);
-    if (size < 0 || size > Most) return size > Most;
-    bytes.resize(size_t(size));
+    bytes.resize(FileStartSize + 65535 + 2 + 1);
     rewind(file);
-    return fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    bytes.resize(fread(bytes.data(), 1, bytes.size(), file));
+    return !ferror(file);
 }
 
 uint16_t WordAt(const std::vector<uint8_t> &bytes, size_t at) {
@@ -146,7 +144,7 @@ const char *EntriesFault(const std::vector<uint8_t> &bytes, size_t end) {
     return nullptr;
 }
 
-VarFileCheck Check(FILE *file) {
+VarFileCheck CheckFile(FILE *file) {
     VarFileCheck check;
     std::vector<uint8_t> bytes;
     check.readable = ReadAll(file, bytes);
@@ -175,7 +173,7 @@ VarFileCheck Check(FILE *file) {
 VarFileCheck CheckVarFile(const char *name) {
     FILE *file = DosOpenRead(name);
     if (!file) return {};
-    VarFileCheck check = Check(file);
+    VarFileCheck check = CheckFile(file);
     fclose(file);
     return check;
 }
@@ -183,7 +181,7 @@ VarFileCheck CheckVarFile(const char *name) {
 bool SendFile(const char *name) {
     Sup = DosOpenRead(name); // never waits on a FIFO or device that has taken the name
     if (!Sup) return false;
-    VarFileCheck check = Check(Sup);
+    VarFileCheck check = CheckFile(Sup);
     bool whole = check.readable && !check.fault;
     if (whole) {
         LastOne = 0;
