@@ -1,6 +1,7 @@
-// Any bytes from the PC, sent bit by bit to the virtual TI-86 and its answers taken in: it never
-// crashes or hangs, and once the PC has been quiet for its give-up time it is waiting for a
-// packet again, so a listing request gets its ACK and its first DATA.
+// Any bytes from the PC, sent bit by bit to the virtual TI-86 and its answers taken in, the
+// calculator sending a backup of its own first when the first byte is odd: it never crashes or
+// hangs, and once the PC has been quiet for its give-up time it is waiting for a packet again, so
+// a listing request gets its ACK and its first DATA.
 #include "cables/virtual_ti86.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wire_pc.h"
@@ -56,6 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     pc::VirtualClock clock;
     cables::VirtualTi86 calc(clock, EmptyCalculator());
     testsupport::WirePc pc(calc, clock, ByteTimeoutMicros);
+    if (size > 0 && data[0] % 2) calc.SendBackup();
     for (size_t i = 0; i < size; i++) {
         TakeAnswers(pc);
         pc.SendByte(data[i]);

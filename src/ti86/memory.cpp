@@ -1,5 +1,6 @@
 #include "ti86/memory.h"
 
+#include "ti86/backup.h"
 #include "ti86/samples.h"
 #include "ti86/varfile.h"
 
@@ -18,8 +19,8 @@ namespace {
 
 constexpr char LcdFile[] = "lcd.bin";
 constexpr char BackupFile[] = "backup.bin";
-// Its four sections of at most 64 KiB each, and their lengths.
-constexpr size_t BackupBytes = 4 * (2 + 0xFFFF) + 9;
+// The backup's header, then its four sections of less than 64 KiB each.
+constexpr size_t BackupBytes = BackupHeaderBytes + 4 * 0xFFFF;
 
 // The variable of that name in the list, or its end.
 template <typename Variables> auto Named(Variables &variables, std::string_view name) {

@@ -7,6 +7,7 @@
 #include "tests/support/harness.h"
 #include "tests/support/scripted_peer.h"
 #include "tests/support/test_files.h"
+#include "tests/support/ti86_session.h"
 #include "transfer/transfer.h"
 
 #include <gtest/gtest.h>
@@ -379,4 +380,29 @@ TEST_F(ReceiveWindowTest, AFileThatExistsIsAskedAbout) {
             EXPECT_EQ(Still(), before);
         });
     s.Run(dir.Program());
+}
+
+// The same against the virtual TI-86, its user choosing LINK, SEND and then SEND BCKUP.
+TEST(ReceiveWindow, TheVirtualCalculatorsSendAndBackupLandWhileTheScreenWaits) {
+    testsupport::CalcSession c({X, Abc});
+    c.session()
+        .Wait(2)
+        .Then([&] {
+            ASSERT_TRUE(c.calc().SendVariables({"X", "ABC"}));
+        })
+        .Wait(20)
+        .Then([&] {
+            EXPECT_EQ(c.PcFiles(), (std::vector<std::string>{"ABC.86p", "X.86n"}));
+            EXPECT_NE(c.session().Text().find("X.86n"), std::string::npos);
+            c.calc().SendBackup();
+        })
+        .Wait(20)
+        .Then([&] {
+            EXPECT_EQ(c.PcFiles(), (std::vector<std::string>{"ABC.86p", "X.86n", "backup.86b"}));
+            EXPECT_NE(c.session().Text().find("backup.86b"), std::string::npos);
+            EXPECT_EQ(c.calc().TakeEvents(),
+                      (std::vector<std::string>{"sent X", "sent ABC", "sent backup"}));
+        });
+    c.Run();
+    EXPECT_EQ(c.Read("X.86n"), VarFile({X}));
 }

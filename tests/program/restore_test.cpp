@@ -8,6 +8,7 @@
 #include "tests/support/harness.h"
 #include "tests/support/scripted_peer.h"
 #include "tests/support/test_files.h"
+#include "tests/support/ti86_session.h"
 #include "transfer/backup.h"
 #include "transfer/transfer.h"
 
@@ -25,6 +26,7 @@ using testsupport::ScriptedPeer;
 using testsupport::Session;
 using Bytes = std::vector<uint8_t>;
 using Packet = ScriptedPeer::Packet;
+namespace button = testsupport::button;
 
 namespace {
 
@@ -194,3 +196,46 @@ TEST_F(RestoreTest, AKeyTheCalculatorDoesNotTakeIsRefused) {
 }
 
 } // namespace
+
+// The window: a .86b selected in the PC pane and sent is restored once the question is
+// answered; one that is not whole is refused with its reason before anything is sent.
+struct WindowRestore : ::testing::Test {
+    testsupport::CalcSession c{{}};
+
+    void SendAll(std::function<void(testsupport::Session &)> answer, std::function<void()> asked) {
+        c.session().RightClick(button::LocalList).Click(button::Send).Wait(5).Then(asked);
+        answer(c.session());
+        c.Settle([] {});
+        c.Run();
+    }
+};
+
+TEST_F(WindowRestore, TheQuestionThenTheRestore) {
+    c.Write("full.86b", BackupFile());
+    SendAll([](testsupport::Session &s) { s.Enter(); },
+            [&] {
+                EXPECT_EQ(c.Text(24, 10, 18), "Restore the backup");
+                EXPECT_EQ(c.Text(24, 11, 8), "full.86b");
+                EXPECT_EQ(c.Text(24, 13, 20), "calculator's memory.");
+            });
+    EXPECT_EQ(c.calc().TakeEvents(), (std::vector<std::string>{"restored"}));
+}
+
+TEST_F(WindowRestore, CancelRestoresNothing) {
+    c.Write("full.86b", BackupFile());
+    SendAll([](testsupport::Session &s) { s.Esc(); }, [] {});
+    EXPECT_EQ(c.calc().TakeEvents(), std::vector<std::string>{});
+}
+
+TEST_F(WindowRestore, ABackupThatIsNotWholeIsRefusedBeforeAnythingIsSent) {
+    Bytes cut = BackupFile();
+    cut[100] ^= 1;
+    c.Write("bad.86b", cut);
+    SendAll([](testsupport::Session &s) { s.Enter(); },
+            [&] {
+                EXPECT_EQ(c.Text(28, 11, 19), "Not a whole backup:");
+                EXPECT_EQ(c.Text(28, 12, 12), "bad checksum");
+            });
+    EXPECT_EQ(c.calc().TakeEvents(), std::vector<std::string>{});
+    EXPECT_EQ(c.calc().BytesMoved(), 0u);
+}

@@ -449,21 +449,16 @@ TEST_F(CalcMemory, AFileLargerThanTheCalculatorIsLeftOutWithALine) {
 // The program sending to the calculator, the built-in one or tarvik-ti86 across a pty.
 enum class Far { BuiltIn, Pty };
 
-class CalcFolderFull : public ::testing::TestWithParam<Far> {};
-
-TEST_P(CalcFolderFull, ASendFindsNoRoomAsMemoryFullAndTheOldFileStays) {
-    testsupport::CalcSession c({{0x12, "MAZE", Bytes(500, 1)}});
-    c.Write("MAZE.86p", testsupport::VarFile({{0x12, "MAZE", Bytes(5000, 2)}}));
-    c.Write("NEWP.86p", testsupport::VarFile({{0x12, "NEWP", Bytes(5000, 3)}}));
-    std::set<std::string> files = Names(c.CalcDir());
-    Bytes maze = ReadFile(c.CalcDir() / "MAZE.86p");
-    std::unique_ptr<testsupport::FarTi86> far;
-    {
-        testsupport::DiskFull full(4096); // for tarvik-ti86 too, which starts under it
+class CalcFolderSent : public ::testing::TestWithParam<Far> {
+  protected:
+    // Sends every PC file to the calculator on c's folder (tarvik-ti86 starts here, so it runs
+    // under what the test has set up, a full disk say).
+    void SendAll(testsupport::CalcSession &c) {
         if (GetParam() == Far::Pty) {
-            far = std::make_unique<testsupport::FarTi86>(c.CalcDir().string());
-            ASSERT_NE(far->Path(), "");
-            cables::Opening<cables::ByteTransport> gray = cables::OpenGrayLink(far->Path(), 115200);
+            far_ = std::make_unique<testsupport::FarTi86>(c.CalcDir().string());
+            ASSERT_NE(far_->Path(), "");
+            cables::Opening<cables::ByteTransport> gray =
+                cables::OpenGrayLink(far_->Path(), 115200);
             ASSERT_NE(gray.port, nullptr) << gray.problem.cause;
             c.session().machine().ports.Attach(1, 0x378,
                                                std::make_unique<cables::ByteCablePort>(
@@ -474,11 +469,30 @@ TEST_P(CalcFolderFull, ASendFindsNoRoomAsMemoryFullAndTheOldFileStays) {
         c.Settle([] {});
         c.Run();
     }
+    // Once the far one has ended.
+    void Ended() {
+        if (far_) {
+            EXPECT_TRUE(far_->Stop(SIGTERM));
+        }
+    }
+
+  private:
+    std::unique_ptr<testsupport::FarTi86> far_;
+};
+
+TEST_P(CalcFolderSent, ASendFindsNoRoomAsMemoryFullAndTheOldFileStays) {
+    testsupport::CalcSession c({{0x12, "MAZE", Bytes(500, 1)}});
+    c.Write("MAZE.86p", testsupport::VarFile({{0x12, "MAZE", Bytes(5000, 2)}}));
+    c.Write("NEWP.86p", testsupport::VarFile({{0x12, "NEWP", Bytes(5000, 3)}}));
+    std::set<std::string> files = Names(c.CalcDir());
+    Bytes maze = ReadFile(c.CalcDir() / "MAZE.86p");
+    {
+        testsupport::DiskFull full(4096);
+        SendAll(c);
+    }
     EXPECT_EQ(LastNotice, Notice::MemoryFull);
     EXPECT_EQ(TimedOut, 0);
-    if (far) {
-        EXPECT_TRUE(far->Stop(SIGTERM));
-    }
+    Ended();
     EXPECT_EQ(Names(c.CalcDir()), files);
     EXPECT_EQ(ReadFile(c.CalcDir() / "MAZE.86p"), maze);
     Memory again(c.CalcDir()); // as the next start finds it
@@ -487,7 +501,21 @@ TEST_P(CalcFolderFull, ASendFindsNoRoomAsMemoryFullAndTheOldFileStays) {
     EXPECT_EQ(again.Find("NEWP"), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Calculators, CalcFolderFull, ::testing::Values(Far::BuiltIn, Far::Pty),
+TEST_P(CalcFolderSent, NamesThatOnceSharedAFileBothSurviveARestart) {
+    testsupport::CalcSession c({});
+    c.Write("TWO.86g",
+            testsupport::VarFile({{0x0C, "A/B", {1, 0, 'x'}}, {0x0C, "A_B", {1, 0, 'y'}}}));
+    SendAll(c);
+    EXPECT_EQ(TimedOut, 0);
+    Ended();
+    Memory again(c.CalcDir());
+    ASSERT_NE(again.Find("A/B"), nullptr);
+    EXPECT_EQ(again.Find("A/B")->data, (Bytes{1, 0, 'x'}));
+    ASSERT_NE(again.Find("A_B"), nullptr);
+    EXPECT_EQ(again.Find("A_B")->data, (Bytes{1, 0, 'y'}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Calculators, CalcFolderSent, ::testing::Values(Far::BuiltIn, Far::Pty),
                          [](const auto &info) {
                              return info.param == Far::BuiltIn ? "BuiltIn" : "AcrossAPty";
                          });

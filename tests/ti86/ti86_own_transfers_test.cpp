@@ -208,4 +208,142 @@ TEST_F(OwnTransfers, ItsBackupRestoredToAFreshCalculatorGivesTheSameBackup) {
     EXPECT_EQ(fresh.TakeBackup(), first);
 }
 
+// A real TI-86's memory is not one it can read: such a backup replaces its variables, is kept as
+// it came, in its folder, and is what its next backup sends back, byte for byte.
+TEST_F(OwnTransfers, ABackupItDidNotMakeIsKeptWholeAndSentBack) {
+    ti86::Backup foreign;
+    foreign.sections = {Bytes(300, 0x11), Bytes(0xFFFF, 0x22), Bytes(500, 0x33), Bytes(200, 0x44)};
+    ASSERT_TRUE(Restore(foreign));
+    EXPECT_TRUE(calc.Variables().empty());
+    EXPECT_EQ(calc.TakeEvents(), std::vector<std::string>{"restored"});
+
+    Wire again(dir.Path() / "calc"); // after a restart too
+    EXPECT_TRUE(again.calc.Variables().empty());
+    again.calc.SendBackup();
+    std::vector<Bytes> sent = again.TakeBackup();
+    ASSERT_EQ(sent.size(), 5u);
+    EXPECT_EQ(sent[0], foreign.Header());
+    EXPECT_EQ(FromTaken(sent).Bytes(), foreign.Bytes());
+
+    // Once it holds variables again, its backups are of them.
+    again.calc.Put(Abc);
+    again.calc.SendBackup();
+    EXPECT_EQ(VariablesOf(FromTaken(again.TakeBackup())), std::vector<Variable>{Abc});
+}
+
+TEST_F(OwnTransfers, ARefusedRestoreChangesNothing) {
+    calc.SendBackup();
+    ti86::Backup backup = FromTaken(TakeBackup());
+    calc.Remove("X");
+    calc.RefuseNextRestore();
+    EXPECT_FALSE(Restore(backup));
+    EXPECT_EQ(calc.Variables().size(), 2u);
+    EXPECT_EQ(calc.TakeEvents(), std::vector<std::string>{"sent backup"});
+    EXPECT_TRUE(Restore(backup)) << "its user agrees to the next";
+    EXPECT_EQ(calc.Variables().size(), 3u);
+}
+
+// A section that comes damaged, or of another length than the header gave, is not acknowledged
+// and nothing is restored; the next try goes through.
+TEST_F(OwnTransfers, ARestoreCutShortRestoresNothing) {
+    calc.SendBackup();
+    ti86::Backup backup = FromTaken(TakeBackup());
+    calc.Remove("X");
+    for (bool damaged : {true, false}) {
+        SCOPED_TRACE(damaged ? "damaged" : "short");
+        ASSERT_TRUE(pc.Send(PcPacket(0x06, backup.Header())));
+        EXPECT_EQ(pc.ReceivePacket(), CalcAck(9));
+        EXPECT_EQ(pc.ReceivePacket(), Calc(0x09));
+        ASSERT_TRUE(pc.Send(Pc(0x56)));
+        ASSERT_TRUE(pc.Send(PcPacket(0x15, backup.sections[0])));
+        EXPECT_EQ(pc.ReceivePacket(), CalcAck(uint16_t(backup.sections[0].size())));
+        Bytes user = PcPacket(0x15, backup.sections[1]);
+        if (damaged)
+            user[5] ^= 1;
+        else
+            user = PcPacket(0x15, Bytes(backup.sections[1].begin() + 1, backup.sections[1].end()));
+        ASSERT_TRUE(pc.Send(user));
+        EXPECT_EQ(quick.ReceiveByte(), std::nullopt);
+        EXPECT_EQ(calc.Variables().size(), 2u);
+    }
+    EXPECT_TRUE(Restore(backup));
+    EXPECT_EQ(calc.Variables().size(), 3u);
+}
+
+// User data past 65535 bytes goes in a third section, sent between the second and the table.
+TEST(OwnBackup, UserMemoryBeyondOneSectionGoesInTheThird) {
+    std::vector<Variable> variables{{0x12, "BIG1", Bytes(40'000, 1)},
+                                    {0x12, "BIG2", Bytes(40'000, 2)}};
+    std::optional<ti86::Backup> backup = ti86::BackupOf(variables);
+    ASSERT_TRUE(backup);
+    EXPECT_EQ(backup->sections[1].size(), 0xFFFFu);
+    EXPECT_EQ(backup->sections[2].size(), 2u + 40'000 + 2 + 40'000 - 0xFFFF);
+    EXPECT_EQ(backup->Sent().size(), 4u);
+    EXPECT_EQ(ti86::VariablesOf(*backup), variables);
+    EXPECT_EQ(ti86::BackupFromBytes(backup->Bytes())->Bytes(), backup->Bytes());
+
+    std::optional<ti86::Backup> small = ti86::BackupOf({Abc});
+    ASSERT_TRUE(small);
+    EXPECT_TRUE(small->sections[2].empty());
+    EXPECT_EQ(small->Sent().size(), 3u);
+    EXPECT_EQ(small->Header(), (Bytes{11, 0, 0x1D, 2 + 3, 0, 0, 0, 6 + 3, 0}));
+}
+
+TEST(OwnBackup, OnlyItsOwnLayoutIsReadAsVariables) {
+    ti86::Backup own = *ti86::BackupOf({Abc, X});
+    auto changed = [&](size_t section, size_t at, uint8_t value) {
+        ti86::Backup backup = own;
+        backup.sections[section][at] = value;
+        return backup;
+    };
+    EXPECT_TRUE(ti86::VariablesOf(own));
+    for (const ti86::Backup &other :
+         {changed(0, 0, 'X'), changed(0, 8, 2), changed(0, 9, 3), changed(3, 1, 1),
+          changed(3, 4, 1), changed(3, 5, 0), changed(1, 0, 4)})
+        EXPECT_EQ(ti86::VariablesOf(other), std::nullopt);
+    EXPECT_EQ(ti86::BackupFromBytes(Bytes(8, 0)), std::nullopt);
+    Bytes bytes = own.Bytes();
+    bytes.pop_back();
+    EXPECT_EQ(ti86::BackupFromBytes(bytes), std::nullopt);
+}
+
+TEST_F(OwnTransfers, ARefusedVariableOfAReceiveModeSendLeavesTheRestToCome) {
+    calc.SetFaults({.freeMemory = 12});
+    ASSERT_TRUE(pc.Send(PcPacket(0x06, PcVarHeader(10, 0x12, "BIG"))));
+    EXPECT_EQ(pc.ReceivePacket(), CalcAck(7));
+    EXPECT_EQ(pc.ReceivePacket(), CalcPacket(0x36, {0x03}));
+    ASSERT_TRUE(pc.Send(Pc(0x56)));
+    ASSERT_TRUE(pc.Send(PcPacket(0x06, PcVarHeader(3, 0x12, "A"))));
+    EXPECT_EQ(pc.ReceivePacket(), CalcAck(5));
+    EXPECT_EQ(pc.ReceivePacket(), Calc(0x09));
+    ASSERT_TRUE(pc.Send(Pc(0x56)));
+    ASSERT_TRUE(pc.Send(PcPacket(0x15, {1, 2, 3})));
+    EXPECT_EQ(pc.ReceivePacket(), CalcAck(3));
+    ASSERT_TRUE(pc.Send(Pc(0x92)));
+    EXPECT_EQ(pc.ReceivePacket(), CalcAck(0));
+    EXPECT_EQ(calc.Find("BIG"), nullptr);
+    ASSERT_NE(calc.Find("A"), nullptr);
+}
+
+// Its faults hold for its own sends too: a damaged byte, then a try that goes through.
+TEST_F(OwnTransfers, ItsFaultsHoldForItsOwnSends) {
+    calc.SetFaults({.corruptByte = 4 + 1});
+    ASSERT_TRUE(calc.SendVariables({"ABC"}));
+    Bytes header = pc.ReceivePacket();
+    EXPECT_NE(header, CalcPacket(0x06, CalcHeader(Abc)));
+    EXPECT_EQ(header.size(), 4u + 7 + 2);
+    pc.Idle(2'100'000); // the PC says nothing; the calculator gives up
+    EXPECT_TRUE(calc.TakeEvents().empty());
+    ASSERT_TRUE(calc.SendVariables({"ABC"}));
+    TakeVariable(Abc);
+    ExpectEnd();
+
+    calc.SetFaults({.stopAfterBytes = 10});
+    calc.SendBackup();
+    EXPECT_EQ(pc.Receive(15).size(), 10u); // of its header's 15
+    calc.SetFaults({.wrongIdPacket = 0, .wrongId = 0x15});
+    calc.SendBackup();
+    EXPECT_EQ(pc.ReceivePacket()[1], 0x15);
+}
+
 } // namespace

@@ -1,0 +1,235 @@
+// tarvik receive, restore, keys and run, run as a shell runs them, over a GrayLink across a
+// pseudo-terminal to tarvik-ti86, whose user's commands are typed on its standard input: the
+// same results as the program's own conversations against the built-in calculator.
+#include "cables/virtual_ti86.h"
+#include "tests/support/far_ti86.h"
+#include "tests/support/program_run.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_files.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using testsupport::Entry;
+using testsupport::ProgramRun;
+using testsupport::ReadBytes;
+using testsupport::VarFile;
+using Bytes = std::vector<uint8_t>;
+using Names = std::vector<std::string>;
+
+namespace {
+
+const Entry X{0x00, "X", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}};
+const Entry Abc{0x12, "ABC", {0x01, 0x00, 0x41}};
+const Entry Str{0x0C, "STR", {0x02, 0x00, 'O', 'K'}};
+
+// Whether a tarvik process has path open: the one being run holds its cable (tarvik-ti86 holds
+// its own end's name too).
+bool TarvikHolds(const std::string &path) {
+    fs::path tarvik = fs::canonical(TARVIK_EXE);
+    for (const auto &proc : fs::directory_iterator("/proc")) {
+        std::error_code error;
+        if (fs::read_symlink(proc.path() / "exe", error) != tarvik) continue;
+        for (const auto &fd : fs::directory_iterator(proc.path() / "fd", error)) {
+            std::error_code unreadable;
+            if (fs::read_symlink(fd.path(), unreadable) == path) return true;
+        }
+    }
+    return false;
+}
+
+struct OwnCommands : ::testing::Test {
+    testsupport::TempDir dir;
+    fs::path pc = dir.Path() / "pc";
+    std::unique_ptr<testsupport::FarTi86> far;
+
+    OwnCommands() {
+        fs::create_directories(pc);
+        Start("calc", {X, Abc, Str});
+    }
+
+    // tarvik-ti86 on a calculator holding just these variables, its memory in folder.
+    void Start(const std::string &folder, const std::vector<Entry> &variables,
+               const std::string &faults = "") {
+        far.reset(); // one calculator at a time on its folder
+        fs::path calc = dir.Path() / folder;
+        {
+            pc::VirtualClock clock;
+            cables::VirtualTi86 ti86(clock, calc.string());
+            while (!ti86.Variables().empty())
+                ti86.Remove(ti86.Variables().front().name);
+            for (const Entry &v : variables)
+                ti86.Put({v.type, v.name, v.data});
+        }
+        far = std::make_unique<testsupport::FarTi86>(calc.string(), faults);
+        ASSERT_FALSE(far->Path().empty());
+    }
+
+    ProgramRun Tarvik(std::vector<std::string> args) {
+        args.insert(args.end(), {"--lpt", "1"});
+        std::map<std::string, std::string> env{
+            {"TARVIK_LINK", "lpt1=gray:" + far->Path()},
+            {"TARVIK_CALC_FAULTS", ""},
+            {"XDG_CONFIG_HOME", (dir.Path() / "config").string()}};
+        return testsupport::RunProgram(TARVIK_EXE, args, pc, env);
+    }
+
+    // tarvik receive, the calculator's user starting the send once tarvik holds the line.
+    ProgramRun Receive(std::vector<std::string> args, const std::string &command) {
+        args.insert(args.begin(), {"receive", "--wait", "20"});
+        std::thread user([&] {
+            for (int i = 0; i < 4000 && !TarvikHolds(far->Path()); i++)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            far->Command(command);
+        });
+        ProgramRun run = Tarvik(args);
+        user.join();
+        return run;
+    }
+
+    // Every event the calculator has printed by now.
+    Names Events() {
+        Names events;
+        for (std::string e = far->Event(200); !e.empty(); e = far->Event(200))
+            events.push_back(e);
+        return events;
+    }
+
+    Names PcFiles() const { // hidden ones too
+        Names names;
+        for (const auto &entry : fs::directory_iterator(pc))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TEST_F(OwnCommands, ReceivesOneVariable) {
+    ProgramRun run = Receive({}, "send ABC");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "ABC.86p\n");
+    EXPECT_EQ(ReadBytes(pc / "ABC.86p"), VarFile({Abc}));
+    EXPECT_EQ(Events(), Names{"sent ABC"});
+}
+
+// Several into -d; one that is there already is skipped and reported, and the rest land.
+TEST_F(OwnCommands, ReceivesSeveralAndSkipsAFileThatIsThere) {
+    fs::create_directory(pc / "got");
+    testsupport::WriteBytes(pc / "got" / "X.86n", {9});
+    ProgramRun run = Receive({"-d", "got"}, "send X ABC STR");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "got/ABC.86p\ngot/STR.86s\n");
+    EXPECT_NE(run.err.find("tarvik: got/X.86n: file exists (--force replaces it)"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(ReadBytes(pc / "got" / "X.86n"), Bytes{9});
+    EXPECT_EQ(ReadBytes(pc / "got" / "STR.86s"), VarFile({Str}));
+    run = Receive({"-d", "got", "--force"}, "send X");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadBytes(pc / "got" / "X.86n"), VarFile({X}));
+}
+
+// A file that cannot be written stops the calculator there (EXIT); the next send lands.
+TEST_F(OwnCommands, AFileThatCannotBeWrittenStopsTheCalculator) {
+    fs::create_directory(pc / "X.86n");
+    ProgramRun run = Receive({}, "send X ABC");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("X.86n: cannot write"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(pc / "ABC.86p"));
+    run = Receive({}, "send ABC");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadBytes(pc / "ABC.86p"), VarFile({Abc}));
+}
+
+TEST_F(OwnCommands, ABackupIsRestoredAndComesAgainByteForByte) {
+    ProgramRun run = Receive({"-o", "one.86b"}, "backup");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, (pc / "one.86b").string() + "\n");
+    ASSERT_EQ(Receive({"-o", "two.86b"}, "backup").status, 0);
+    Bytes backup = ReadBytes(pc / "one.86b");
+    EXPECT_EQ(ReadBytes(pc / "two.86b"), backup);
+
+    Start("fresh", {});
+    run = Tarvik({"restore", "one.86b"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "one.86b: restored\n");
+    EXPECT_NE(run.err.find("the calculator's user must agree"), std::string::npos);
+    EXPECT_EQ(Events(), Names{"restored"});
+    ASSERT_EQ(Receive({"-o", "three.86b"}, "backup").status, 0);
+    EXPECT_EQ(ReadBytes(pc / "three.86b"), backup);
+}
+
+TEST_F(OwnCommands, ABackupNamedByTheTime) {
+    ProgramRun run = Receive({}, "backup");
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(run.out.size(), std::string("backup-20261225-181502.86b\n").size()) << run.out;
+    EXPECT_EQ(run.out.rfind("backup-", 0), 0u);
+    EXPECT_TRUE(fs::exists(pc / run.out.substr(0, run.out.size() - 1)));
+}
+
+TEST_F(OwnCommands, ARefusedRestore) {
+    ASSERT_EQ(Receive({"-o", "b.86b"}, "backup").status, 0);
+    Events();
+    far->Command("refuse");
+    ProgramRun run = Tarvik({"restore", "b.86b"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("tarvik: b.86b: refused on the calculator"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(Events(), Names{});
+}
+
+// Refused before anything is sent: the calculator sees nothing.
+TEST_F(OwnCommands, ABackupFileThatIsNotWholeIsRefused) {
+    ASSERT_EQ(Receive({"-o", "b.86b"}, "backup").status, 0);
+    Bytes cut = ReadBytes(pc / "b.86b");
+    cut.resize(cut.size() - 1);
+    testsupport::WriteBytes(pc / "cut.86b", cut);
+    ProgramRun run = Tarvik({"restore", "cut.86b"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "tarvik: cut.86b: not a whole backup (too short)\n");
+}
+
+TEST_F(OwnCommands, KeysArriveInTheOrderSent) {
+    ProgramRun run = Tarvik({"keys", "QUIT", "CLEAR", "a", "0x06"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Events(), (Names{"key QUIT", "key CLEAR", "key a", "key ENTER"}));
+    run = Tarvik({"run", "HELLO"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Events(), (Names{"key QUIT", "key CLEAR", "key H", "key E", "key L", "key L", "key O",
+                               "key ENTER"}));
+}
+
+TEST_F(OwnCommands, AnUnknownKeyIsAUsageError) {
+    ProgramRun run = Tarvik({"keys", "ENTR"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("'ENTR' is no key; the keys: RIGHT LEFT UP"), std::string::npos);
+}
+
+// Under each fault: no file (not even a hidden half-written one), an honest failure, and the
+// next try works.
+TEST_F(OwnCommands, AFaultLeavesNoFileAndTheNextTryWorks) {
+    for (const char *faults : {"corrupt=21", "silent-after=27"}) {
+        SCOPED_TRACE(faults);
+        Start("calc", {X, Abc, Str}, faults);
+        ProgramRun run = Receive({}, "send ABC");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("tarvik: receive: "), std::string::npos) << run.err;
+        EXPECT_EQ(PcFiles(), Names{});
+        Start("calc", {X, Abc, Str});
+        run = Receive({}, "send ABC");
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(ReadBytes(pc / "ABC.86p"), VarFile({Abc}));
+        fs::remove(pc / "ABC.86p");
+    }
+}
+
+} // namespace
