@@ -62,8 +62,9 @@ uint64_t PtyTi86::ByteNanos() const {
 // writer pauses is lost, so fast junk leaves no backlog that keeps the calculator deaf.
 //
 // A PC that flushes what it has not read yet is one that opened the line afresh, as a program
-// that starts does: the calculator was cut off from the one before (a serial cable takes its
-// power from the port), so what it was sending it is lost and it waits for a new exchange.
+// that starts does: what the calculator was still sending the one before (a command killed
+// half-way) is no part of the new one's conversation, so it is lost and the calculator waits
+// for a new exchange.
 void PtyTi86::Arrive() {
     uint8_t bytes[257];
     ssize_t got;

@@ -26,8 +26,9 @@ char OfferName[9];
 VarType Offered{0, OfferName, 0, 0, 0};
 BackupHead Arriving; // when the offer is a backup
 char FileName[PathMax];
-bool Failed;   // something offered did not land
-bool Stopping; // the next offer is declined, and the calculator stopped
+char Unwritable[PathMax]; // told of once the calculator is stopped, which cannot wait for it
+bool Failed;              // something offered did not land
+bool Stopping;            // the next offer is declined, and the calculator stopped
 bool BackupLanded;
 
 // The window asks before an existing file is replaced; Esc skips the one offered.
@@ -162,7 +163,7 @@ bool TakeOffered() {
 void Unwritten() {
     Failed = true;
     Stopping = true;
-    Landed(FileName, false);
+    snprintf(Unwritable, sizeof Unwritable, "%s", FileName);
 }
 
 // The offer just acknowledged; false when the sending ends with it.
@@ -205,6 +206,7 @@ bool TakeSent(bool keyCancels) {
     Failed = false;
     Stopping = false;
     BackupLanded = false;
+    Unwritable[0] = 0;
     bool ended = false;
     for (;;) {
         Rx(1);
@@ -226,6 +228,7 @@ bool TakeSent(bool keyCancels) {
         if (!Answer(keyCancels)) break;
     }
     Rx(0);
+    if (Unwritable[0]) Landed(Unwritable, false);
     return (ended || BackupLanded) && !Failed;
 }
 
