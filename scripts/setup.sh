@@ -2,17 +2,18 @@
 # Installs what the build needs on a Debian machine, then configures and builds into build/.
 #   TARVIK_WERROR=ON   compiler warnings are errors
 #   TARVIK_GATES=1     also installs what .ci/run needs (clang-format, clang with libFuzzer,
-#                      and dpkg-dev, file and lintian for the package)
+#                      and lintian for the package)
 #   JOBS=N             builds N at a time (default: every processor)
 #   --install          installs and stops there
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# dpkg-dev and file: cpack -G DEB finds the package's dependencies with them.
 packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev zlib1g-dev
           libgtest-dev libgmock-dev libbenchmark-dev console-setup-linux
-          libusb-1.0-0-dev umockdev libumockdev-dev)
+          libusb-1.0-0-dev umockdev libumockdev-dev dpkg-dev file)
 if [ "${TARVIK_GATES:-}" = 1 ]; then
-  packages+=(clang-format clang libclang-rt-dev dpkg-dev file lintian)
+  packages+=(clang-format clang libclang-rt-dev lintian)
 fi
 missing=()
 for p in "${packages[@]}"; do

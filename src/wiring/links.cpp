@@ -32,8 +32,8 @@ std::string Device(const LinkSetting &setting, int index) {
     return setting.devDir + "/parport" + std::to_string(index);
 }
 
-std::string ProcEntry(const LinkSetting &setting, int index) {
-    return setting.procDir + "/parport" + std::to_string(index);
+std::string ProcEntry(const std::string &procDir, int index) {
+    return procDir + "/parport" + std::to_string(index);
 }
 
 bool Exists(const std::string &path) {
@@ -42,7 +42,7 @@ bool Exists(const std::string &path) {
 }
 
 std::optional<uint16_t> ReportedBase(const std::string &procDir, int index) {
-    std::ifstream file(procDir + "/parport" + std::to_string(index) + "/base-addr");
+    std::ifstream file(ProcEntry(procDir, index) + "/base-addr");
     long base = 0;
     if (file >> base && base > 0 && base <= 0xFFFF) return uint16_t(base);
     return std::nullopt;
@@ -111,7 +111,7 @@ void Wiring::Note(int lpt, const std::string &device, Problem problem) {
 void Wiring::WireParport(int lpt, int index) {
     std::string device = Device(setting_, index);
     Opening<cables::Ppdev> opening =
-        OpenPpdev(*setting_.system, device, Exists(ProcEntry(setting_, index)));
+        OpenPpdev(*setting_.system, device, Exists(ProcEntry(setting_.procDir, index)));
     if (!opening.port) return Note(lpt, device, opening.problem);
     // A port at its own LPT keeps the kernel's address; one moved elsewhere takes that LPT's.
     std::optional<uint16_t> reported =
@@ -190,7 +190,8 @@ void Wiring::WireRealPorts() {
     int found = 0;
     for (int index = 0; index < pc::Ports::Count; index++) {
         int lpt = index + 1;
-        if (!Exists(ProcEntry(setting_, index)) && !Exists(Device(setting_, index))) continue;
+        if (!Exists(ProcEntry(setting_.procDir, index)) && !Exists(Device(setting_, index)))
+            continue;
         found++;
         if (Free(lpt)) WireParport(lpt, index);
     }
