@@ -268,7 +268,8 @@ std::vector<Packet> Conversation::Restore(const Packet &offer) {
 }
 
 // A damaged packet, or data of another size than announced, is not kept and not acknowledged;
-// nor is a variable its room was not enough for after all (a disk that reserves nothing).
+// nor is a variable its room was not enough for after all (a disk that reserves nothing), nor
+// the last section of a restore that cannot be kept.
 std::vector<Packet> Conversation::Take(const Packet &data) {
     if (!data.intact || data.data.size() != lengths_[taken_.size()]) {
         stage_ = Stage::Idle;
@@ -283,7 +284,10 @@ std::vector<Packet> Conversation::Take(const Packet &data) {
 }
 
 // A restore replaces the whole memory: with the variables of a backup of its own making, or with
-// one it did not make, kept as it came. False when a variable sent could not be kept.
+// one it did not make, kept as it came. False when what was sent could not be kept; for a
+// restore, the old memory is then kept whole. Its user agreed before the first section came, and
+// what it writes is known only once the last is in, so a restore that does not fit can only be
+// refused by leaving the last section unacknowledged.
 bool Conversation::Finish() {
     if (incoming_ != Incoming::Restore) {
         variable_.data = taken_[0];
@@ -296,18 +300,9 @@ bool Conversation::Finish() {
     backup.sections = {taken_.front(), taken_[1], {}, taken_.back()};
     if (taken_.size() == 4) backup.sections[2] = taken_[2];
     std::optional<std::vector<Variable>> variables = VariablesOf(backup);
-    std::vector<std::string> names;
-    for (const Variable &variable : memory_.Variables())
-        names.push_back(variable.name);
-    for (const std::string &name : names)
-        memory_.Remove(name);
-    if (variables) {
-        memory_.ForgetBackup();
-        for (Variable &variable : *variables)
-            memory_.Store(std::move(variable));
-    } else {
-        memory_.KeepBackup(backup.Bytes());
-    }
+    bool replaced = variables ? memory_.Replace(std::move(*variables), std::nullopt)
+                              : memory_.Replace({}, backup.Bytes());
+    if (!replaced) return false;
     events_.push_back("restored");
     stage_ = Stage::Idle;
     return true;

@@ -81,6 +81,10 @@ ReservedFile::~ReservedFile() {
 }
 
 bool ReservedFile::Commit(const std::vector<uint8_t> &bytes) {
+    return Write(bytes) && Place();
+}
+
+bool ReservedFile::Write(const std::vector<uint8_t> &bytes) {
     if (fd_ < 0) return false;
     if (bytes.size() != size_) {
         error_ = EINVAL;
@@ -95,6 +99,11 @@ bool ReservedFile::Commit(const std::vector<uint8_t> &bytes) {
         }
         done += size_t(wrote);
     }
+    return true;
+}
+
+bool ReservedFile::Place() {
+    if (fd_ < 0) return false;
     if (rename(hidden_.c_str(), target_.c_str()) != 0) {
         error_ = errno;
         return Fail();

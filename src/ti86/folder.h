@@ -55,6 +55,10 @@ class ReservedFile {
     // Writes bytes, which are Size() long, and puts the file in target's place; Error() says
     // why not when it returns false.
     bool Commit(const std::vector<uint8_t> &bytes);
+    // Commit in two steps, for changes of several files that are to be made all or not at all:
+    // each written whole under its hidden name first, then each put in its target's place.
+    bool Write(const std::vector<uint8_t> &bytes);
+    bool Place();
 
     // Removes what programs that have ended left reserved in folder (call with the lock held).
     static void RemoveLeftovers(const std::filesystem::path &folder);

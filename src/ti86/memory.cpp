@@ -142,6 +142,46 @@ void Memory::Remove(std::string_view name) {
     variables_.erase(found);
 }
 
+bool Memory::Replace(std::vector<Variable> variables,
+                     const std::optional<std::vector<uint8_t>> &backup) {
+    if (kept_) {
+        FolderLock::Held held(lock_);
+        std::vector<std::unique_ptr<ReservedFile>> staged;
+        for (const Variable &variable : variables)
+            if (!Stage(staged, folder_ / FileName(variable), EncodeFile(variable))) return false;
+        if (backup && !Stage(staged, folder_ / BackupFile, *backup)) return false;
+        if (!Place(staged)) return false;
+    }
+    variables_ = std::move(variables);
+    return true;
+}
+
+bool Memory::Stage(std::vector<std::unique_ptr<ReservedFile>> &staged, const fs::path &file,
+                   const std::vector<uint8_t> &bytes) const {
+    staged.push_back(Room(file, bytes.size()));
+    return staged.back()->Write(bytes);
+}
+
+// The new files go in first, each renamed over any old one of its name, so that until the old
+// files left over are removed every variable is on disk, old or new. A rename that fails (which
+// only a failing disk does) stops it there, and no old file is removed.
+bool Memory::Place(std::vector<std::unique_ptr<ReservedFile>> &staged) {
+    std::set<fs::path> placed;
+    for (std::unique_ptr<ReservedFile> &file : staged) {
+        if (!file->Place()) return false;
+        placed.insert(file->Target());
+    }
+    std::vector<fs::path> old{folder_ / BackupFile};
+    for (const Variable &variable : variables_)
+        old.push_back(folder_ / FileName(variable));
+    for (const fs::path &file : old)
+        if (!placed.count(file)) {
+            std::error_code ignored;
+            fs::remove(file, ignored);
+        }
+    return true;
+}
+
 void Memory::Keep(Variable variable) {
     auto found = Named(variables_, variable.name);
     if (found != variables_.end())
@@ -236,10 +276,6 @@ std::optional<std::vector<uint8_t>> Memory::KeptBackup() const {
     std::error_code error;
     if (!fs::is_regular_file(folder_ / BackupFile, error)) return std::nullopt;
     return ReadAtMost(folder_ / BackupFile, BackupBytes);
-}
-
-void Memory::KeepBackup(const std::vector<uint8_t> &bytes) {
-    Write(folder_ / BackupFile, bytes);
 }
 
 void Memory::ForgetBackup() {

@@ -41,6 +41,12 @@ class Memory {
     // and nothing changed, when its file cannot be written whole.
     bool Store(Variable variable);
     void Remove(std::string_view name);
+    // Replaces the whole memory: with these variables, and the backup it was given but did not
+    // make (none: it keeps none). All of it is written beside the old files before any of them
+    // goes, so the folder needs room for both meanwhile; false, and nothing changed, when it
+    // cannot all be written.
+    bool Replace(std::vector<Variable> variables,
+                 const std::optional<std::vector<uint8_t>> &backup);
     void ForceFree(std::optional<uint32_t> free) { forcedFree_ = free; }
 
     std::array<uint8_t, LcdBytes> &Lcd() { return lcd_; }
@@ -48,7 +54,6 @@ class Memory {
     // A backup it was given but did not make, kept whole in the folder to be sent back as it
     // came; none when it holds none.
     std::optional<std::vector<uint8_t>> KeptBackup() const;
-    void KeepBackup(const std::vector<uint8_t> &bytes);
     void ForgetBackup();
 
     // Why the folder does not keep the memory (it cannot be created or written), naming it and
@@ -72,6 +77,11 @@ class Memory {
     // Replaces file with bytes, written whole: 0, or why not as Save says.
     int Write(const std::filesystem::path &file, const std::vector<uint8_t> &bytes);
     std::unique_ptr<ReservedFile> Room(const std::filesystem::path &file, size_t size) const;
+    // Adds bytes to staged, written whole beside file to be put in its place later; false when
+    // they do not fit.
+    bool Stage(std::vector<std::unique_ptr<ReservedFile>> &staged,
+               const std::filesystem::path &file, const std::vector<uint8_t> &bytes) const;
+    bool Place(std::vector<std::unique_ptr<ReservedFile>> &staged);
     void Fail(const char *what, const std::filesystem::path &path, int error);
 
     std::filesystem::path folder_;

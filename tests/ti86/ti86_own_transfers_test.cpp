@@ -2,6 +2,7 @@
 // besides silent requests (a receive-mode send, a restore) and of remote keys, byte for byte, to
 // a PC driving the cable itself.
 #include "cables/virtual_ti86.h"
+#include "tests/support/disk_full.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wire_pc.h"
 #include "ti86/backup.h"
@@ -11,6 +12,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <string>
 
 using cables::VirtualTi86;
 using testsupport::Bytes;
@@ -268,6 +271,56 @@ TEST_F(OwnTransfers, ARestoreCutShortRestoresNothing) {
     }
     EXPECT_TRUE(Restore(backup));
     EXPECT_EQ(calc.Variables().size(), 3u);
+}
+
+std::set<std::string> FileNames(const std::filesystem::path &folder) {
+    std::set<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// A restore its folder cannot take (a full disk) leaves its last section unacknowledged, so the
+// PC knows it failed, and its old memory whole, after a restart too; with room, the next try
+// goes through. Both for a backup of its own making and one it keeps whole.
+TEST_F(OwnTransfers, ARestoreThatDoesNotFitKeepsTheOldMemory) {
+    ti86::Backup foreign;
+    foreign.sections = {Bytes(300, 0x11), Bytes(5000, 0x22), {}, Bytes(200, 0x44)};
+    const std::vector<ti86::Backup> backups = {*ti86::BackupOf({{0x12, "BIG", Bytes(5000, 9)}}),
+                                               foreign};
+    for (size_t i = 0; i < backups.size(); i++) {
+        SCOPED_TRACE(i == 0 ? "its own" : "not its own");
+        std::filesystem::path folder = UsedFolder(dir.Path() / ("full" + std::to_string(i)));
+        Wire wire(folder);
+        for (const Variable &variable : {Abc, X, Str})
+            wire.calc.Put(variable);
+        std::set<std::string> files = FileNames(folder);
+        std::vector<Bytes> sections = backups[i].Sent();
+        {
+            testsupport::DiskFull full(4096);
+            ASSERT_TRUE(wire.pc.Send(PcPacket(0x06, backups[i].Header())));
+            EXPECT_EQ(wire.pc.ReceivePacket(), CalcAck(9));
+            EXPECT_EQ(wire.pc.ReceivePacket(), Calc(0x09));
+            ASSERT_TRUE(wire.pc.Send(Pc(0x56)));
+            for (size_t s = 0; s + 1 < sections.size(); s++) {
+                ASSERT_TRUE(wire.pc.Send(PcPacket(0x15, sections[s])));
+                EXPECT_EQ(wire.pc.ReceivePacket(), CalcAck(uint16_t(sections[s].size())));
+            }
+            ASSERT_TRUE(wire.pc.Send(PcPacket(0x15, sections.back())));
+            EXPECT_EQ(wire.quick.ReceiveByte(), std::nullopt) << "the last section is not ACKed";
+        }
+        EXPECT_EQ(wire.calc.TakeEvents(), std::vector<std::string>{});
+        EXPECT_EQ(FileNames(folder), files);
+        Wire again(folder);
+        EXPECT_EQ(again.calc.Variables().size(), 3u);
+        for (const Variable &variable : {Abc, X, Str}) {
+            ASSERT_NE(again.calc.Find(variable.name), nullptr) << variable.name;
+            EXPECT_EQ(again.calc.Find(variable.name)->data, variable.data);
+        }
+        EXPECT_TRUE(again.Restore(backups[i]));
+        EXPECT_EQ(again.calc.TakeEvents(), std::vector<std::string>{"restored"});
+        EXPECT_EQ(again.calc.Variables().size(), i == 0 ? 1u : 0u);
+    }
 }
 
 // User data past 65535 bytes goes in a third section, sent between the second and the table.

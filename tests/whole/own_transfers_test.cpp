@@ -6,6 +6,7 @@
 #include "parallel/calc.h"
 #include "shell/link.h"
 #include "shell/state.h"
+#include "tests/support/disk_full.h"
 #include "tests/support/link_rig.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_files.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -93,11 +95,16 @@ struct OwnTransfers : ::testing::Test {
         return bytes;
     }
 
-    bool Restore(const Bytes &backup) {
+    // Restores backup; while it goes, with the calculator's files held to diskRoom bytes if
+    // that is given.
+    bool Restore(const Bytes &backup, std::optional<rlim_t> diskRoom = std::nullopt) {
         testsupport::WriteBytes(dir.Path() / "restore.86b", backup);
         EXPECT_EQ(LoadBackup((dir.Path() / "restore.86b").c_str()), BackupCheck::Whole);
         LastNotice = Notice::None;
+        std::optional<testsupport::DiskFull> full;
+        if (diskRoom) full.emplace(*diskRoom);
         bool restored = RestoreBackup(5000, false);
+        full.reset();
         FreeBackup();
         EndLink(0);
         return restored;
@@ -167,6 +174,24 @@ TEST_F(OwnTransfers, ARefusedRestoreChangesNothing) {
     ASSERT_NE(calc->Find("STR"), nullptr);
     EXPECT_TRUE(Restore(backup)); // the next is agreed to
     EXPECT_NE(calc->Find("ABC"), nullptr);
+}
+
+// A restore the calculator's folder cannot take fails honestly, and the calculator's old
+// memory is all there after a restart.
+TEST_F(OwnTransfers, ARestoreThatDoesNotFitFailsAndKeepsTheOldMemory) {
+    Attach("big", {{0x12, "BIG", Bytes(5000, 9)}});
+    Bytes backup = ReceiveBackup();
+    Attach("calc", {X, Abc, Str});
+    EXPECT_FALSE(Restore(backup, 4096));
+    EXPECT_EQ(LastNotice, Notice::TimeOut);
+    EXPECT_EQ(calc->TakeEvents(), Names{});
+    VirtualTi86 again(rig.clock, (dir.Path() / "calc").string());
+    EXPECT_EQ(again.Variables().size(), 3u);
+    for (const Entry &v : {X, Abc, Str}) {
+        ASSERT_NE(again.Find(v.name), nullptr) << v.name;
+        EXPECT_EQ(again.Find(v.name)->data, v.data);
+    }
+    EXPECT_EQ(again.Find("BIG"), nullptr);
 }
 
 TEST_F(OwnTransfers, KeysArriveInTheOrderSent) {
