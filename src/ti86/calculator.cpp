@@ -21,7 +21,7 @@ bool Calculator::Silent() const {
 }
 
 bool Calculator::Engaged() const {
-    return reader_.Partial() || !conversation_.Idle();
+    return reader_.Partial() || (!conversation_.Idle() && !conversation_.AwaitsReceiver());
 }
 
 void Calculator::Reset() {

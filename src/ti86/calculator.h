@@ -46,8 +46,10 @@ class Calculator {
     void Sent(); // one of its bytes has reached the PC
     // Absent, or gone silent after its bytes: whoever carries them should let the lines be.
     bool Silent() const;
-    bool Engaged() const; // in the middle of a packet or a conversation
-    void Reset();         // forgets the packet and the conversation in progress
+    // In the middle of a packet or a conversation, and so to give up on a PC gone quiet; not
+    // while its own send waits for the receiver's answer to an offer.
+    bool Engaged() const;
+    void Reset(); // forgets the packet and the conversation in progress
 
     // Also ends any exchange in progress, so the next packet starts afresh.
     void SetFaults(const Faults &faults);

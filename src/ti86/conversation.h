@@ -24,6 +24,9 @@ class Conversation {
 
     std::vector<Packet> Answer(const Packet &packet);
     bool Idle() const { return stage_ == Stage::Idle; }
+    // Its own send's variable is offered and acknowledged: it waits as long as it takes for the
+    // receiver to clear it to send, skip it or stop it, as the receiver may be asking its user.
+    bool AwaitsReceiver() const { return stage_ == Stage::Offered && own_; }
     void Reset() { stage_ = Stage::Idle; }
 
     // Its own sends, begun whatever it was doing: the packet that opens each.

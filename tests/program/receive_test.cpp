@@ -406,3 +406,21 @@ TEST(ReceiveWindow, TheVirtualCalculatorsSendAndBackupLandWhileTheScreenWaits) {
     c.Run();
     EXPECT_EQ(c.Read("X.86n"), VarFile({X}));
 }
+
+// The calculator waits while the window's user thinks over the question, as a real one waits
+// for a receiving calculator's user.
+TEST(ReceiveWindow, AnAnswerThatTakesItsTimeStillLands) {
+    testsupport::CalcSession c({X});
+    c.Write("X.86n", {1, 2, 3});
+    c.session()
+        .Wait(2)
+        .Then([&] { ASSERT_TRUE(c.calc().SendVariables({"X"})); })
+        .Wait(100) // some 5 s
+        .Enter()
+        .Wait(20)
+        .Then([&] {
+            EXPECT_EQ(c.Read("X.86n"), VarFile({X}));
+            EXPECT_EQ(c.session().NoticeText(), "");
+        });
+    c.Run();
+}
