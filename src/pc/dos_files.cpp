@@ -60,7 +60,10 @@ bool CopyInto(const std::string &from, const std::string &to) {
     sigprocmask(SIG_BLOCK, &ending, &before);
     int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
     int out = open(to.c_str(), O_WRONLY | O_CLOEXEC);
-    bool copied = in >= 0 && out >= 0;
+    // Room for all of it first: a disk that filled up during the copy would leave to half new.
+    struct stat st;
+    bool copied = in >= 0 && out >= 0 && fstat(in, &st) == 0 &&
+                  (st.st_size == 0 || posix_fallocate(out, 0, st.st_size) == 0);
     off_t total = 0;
     char buffer[65536];
     for (ssize_t got; copied && (got = read(in, buffer, sizeof buffer)) != 0; total += got)
