@@ -50,11 +50,20 @@ std::string PartName(const std::string &path) {
     return path.substr(0, leaf) + "." + path.substr(leaf) + ".part";
 }
 
-// The bytes of from over those of to, which keeps to's inode and so every hard link to it.
+// The bytes of from over those of to, which keeps to's inode and so every hard link to it. The
+// signals that end a program wait for the copy: one cut short would leave to neither old nor new.
 bool CopyInto(const std::string &from, const std::string &to) {
+    sigset_t ending, before;
+    sigemptyset(&ending);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&ending, signal);
+    sigprocmask(SIG_BLOCK, &ending, &before);
     int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
     int out = open(to.c_str(), O_WRONLY | O_CLOEXEC);
-    bool copied = in >= 0 && out >= 0;
+    // Room for all of it first: a disk that filled up during the copy would leave to half new.
+    struct stat st;
+    bool copied = in >= 0 && out >= 0 && fstat(in, &st) == 0 &&
+                  (st.st_size == 0 || posix_fallocate(out, 0, st.st_size) == 0);
     off_t total = 0;
     char buffer[65536];
     for (ssize_t got; copied && (got = read(in, buffer, sizeof buffer)) != 0; total += got)
@@ -62,6 +71,7 @@ bool CopyInto(const std::string &from, const std::string &to) {
     copied = copied && ftruncate(out, total) == 0;
     if (in >= 0) close(in);
     if (out >= 0) copied = close(out) == 0 && copied;
+    sigprocmask(SIG_SETMASK, &before, nullptr);
     return copied;
 }
 

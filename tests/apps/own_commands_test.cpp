@@ -232,4 +232,13 @@ TEST_F(OwnCommands, AFaultLeavesNoFileAndTheNextTryWorks) {
     }
 }
 
+// A backup is no variable file to walk entry by entry.
+TEST_F(OwnCommands, SendLeavesABackupToRestore) {
+    ASSERT_EQ(Receive({"-o", "b.86b"}, "backup").status, 0);
+    ProgramRun run = Tarvik({"send", "b.86b"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "tarvik: b.86b: a backup (tarvik restore puts it back)\n");
+    EXPECT_EQ(Events(), Names{"sent backup"});
+}
+
 } // namespace

@@ -7,7 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -60,6 +65,41 @@ TEST(CleanUpOnSignals, TheFileBeingWrittenGoesAndTheSignalEndsTheProgram) {
         EXPECT_EQ(WTERMSIG(status), signal);
         EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
     }
+}
+
+// A file with a second hard link is rewritten in place. A signal that comes during the copy
+// waits for its end: the file then holds all of its new content (or, had the signal come
+// before the copy, all of its old), never the new over part of the old.
+TEST(CleanUpOnSignals, AFileRewrittenInPlaceIsWholeWhenTheSignalComes) {
+    constexpr size_t Size = 8 << 20; // a copy of some milliseconds, for the signal to come into
+    testsupport::TempDir dir;
+    std::string target = dir.Str() + "/MAZE.86p";
+    std::ofstream(target) << std::string(Size, 'o');
+    std::filesystem::create_hard_link(target, dir.Str() + "/link.86p");
+    pid_t child = fork();
+    if (child == 0) {
+        for (int s : {SIGINT, SIGTERM, SIGHUP})
+            std::signal(s, SIG_DFL);
+        apps::CleanUpOnSignals();
+        std::signal(SIGALRM, [](int) { raise(SIGTERM); });
+        pc::Dos dos;
+        std::FILE *file = dos.CreateWhole(target);
+        if (!file) _exit(1);
+        std::string text(Size, 'n');
+        if (std::fwrite(text.data(), 1, Size, file) != Size || std::fflush(file) != 0) _exit(1);
+        itimerval soon{{0, 0}, {0, 500}};
+        setitimer(ITIMER_REAL, &soon, nullptr);
+        dos.KeepWhole(file);
+        _exit(2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+    std::ifstream in(target);
+    std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t first = now.empty() ? 0 : now.find_first_not_of(now[0]);
+    EXPECT_EQ(now.size(), Size);
+    EXPECT_EQ(first, std::string::npos) << "new up to " << first << ", old after it";
 }
 
 } // namespace

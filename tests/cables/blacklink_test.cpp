@@ -7,12 +7,16 @@
 #include "tests/support/link_rig.h"
 #include "tests/support/program_talk.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_files.h"
+#include "transfer/transfer.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <string>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -156,6 +160,22 @@ TEST_F(ProgramOnBlackLink, ListsGetsAndSends) {
     EXPECT_EQ(calc.Find("PRG")->data, sent.data);
     EXPECT_EQ(testsupport::GetVariable(sent), sent.data);
     EXPECT_EQ(TimedOut, 0);
+}
+
+// What the calculator sends from its LINK menu comes over a BlackLink as over any cable.
+TEST_F(ProgramOnBlackLink, TakesWhatTheCalculatorSends) {
+    static std::string file;
+    file = (dir.Path() / "STR.86s").string();
+    auto windowsWay = NameOffer;
+    NameOffer = [](const VarType &, char *name, size_t size) {
+        snprintf(name, size, "%s", file.c_str());
+        return true;
+    };
+    ASSERT_TRUE(calc.SendVariables({"STR"}));
+    ASSERT_EQ(AwaitCalc(1000, false), Waited::Begun);
+    EXPECT_TRUE(TakeSent(false));
+    NameOffer = windowsWay;
+    EXPECT_EQ(testsupport::ReadBytes(file), testsupport::VarFile({{Str.type, Str.name, Str.data}}));
 }
 
 TEST_F(ProgramOnBlackLink, AbsentCalculatorTimesOut) {

@@ -1,4 +1,5 @@
 #include "pc/dos.h"
+#include "tests/support/disk_full.h"
 #include "tests/support/temp_dir.h"
 
 #include <algorithm>
@@ -398,6 +399,23 @@ TEST_F(WholeFileTest, LinksStayAsTheyWere) {
     EXPECT_EQ(Read("sub/other.86p"), "a longer text");
     ASSERT_TRUE(Write("hard.86p", "x"));
     EXPECT_EQ(Read("sub/other.86p"), "x");
+    EXPECT_EQ(Hidden(), std::vector<std::string>{});
+}
+
+// A hard-linked file is rewritten in place only once the disk has room for all of the new
+// content: a full disk leaves the old content whole, not the new over part of it.
+TEST_F(WholeFileTest, AFullDiskLeavesAHardLinkedFileAsItWas) {
+    Put("hard.86p", "old");
+    fs::create_hard_link(tmp.Path() / "hard.86p", tmp.Path() / "other.86p");
+    std::FILE *file = dos.CreateWhole("hard.86p");
+    ASSERT_NE(file, nullptr);
+    std::fputs("a text longer than the disk has room for", file);
+    ASSERT_EQ(std::fflush(file), 0);
+    {
+        testsupport::DiskFull full; // room for the old text, not for the new
+        EXPECT_FALSE(dos.KeepWhole(file));
+    }
+    EXPECT_EQ(Read("other.86p"), "old");
     EXPECT_EQ(Hidden(), std::vector<std::string>{});
 }
 

@@ -424,3 +424,25 @@ TEST(ReceiveWindow, AnAnswerThatTakesItsTimeStillLands) {
         });
     c.Run();
 }
+
+// A line that reads low from the start (a port with no cable, whose status bits float low) is
+// no calculator beginning to send: the window waits on as before, with no notice.
+TEST(ReceiveWindow, LinesLowFromTheStartStartNothing) {
+    struct Stuck : pc::ParallelPort {
+        void WriteData(uint8_t value) override { writes += value != 3; }
+        uint8_t ReadStatus() override { return 0; }
+        void WriteControl(uint8_t) override {}
+        int writes = 0;
+    };
+    testsupport::TempDir dir;
+    testsupport::WorkIn cwd{dir.Path()};
+    Session s;
+    auto stuck = std::make_unique<Stuck>();
+    Stuck *port = stuck.get();
+    s.machine().ports.Attach(1, 0x378, std::move(stuck), "a port with no cable");
+    s.Wait(100).Then([&] {
+        EXPECT_EQ(s.NoticeText(), "");
+        EXPECT_EQ(port->writes, 0);
+    });
+    s.Run(dir.Program());
+}

@@ -15,6 +15,8 @@
 
 namespace {
 
+constexpr long LengthAt = FileStartSize - 2; // the data section's length, after the header
+
 uint16_t DataLength; // of the file being sent
 uint8_t LastOne;
 long MemPos;     // where the current entry begins
@@ -155,7 +157,7 @@ VarFileCheck CheckFile(FILE *file) {
         check.fault = "no **TI86** signature";
     } else if (bytes.size() < FileStartSize + 2) {
         check.fault = "too short";
-    } else if (size_t end = FileStartSize + WordAt(bytes, 53); end + 2 != bytes.size()) {
+    } else if (size_t end = FileStartSize + WordAt(bytes, LengthAt); end + 2 != bytes.size()) {
         check.fault =
             end + 2 > bytes.size() ? "shorter than its length says" : "longer than its length says";
     } else {
@@ -185,7 +187,7 @@ bool SendFile(const char *name) {
     bool whole = check.readable && !check.fault;
     if (whole) {
         LastOne = 0;
-        fseek(Sup, 53, SEEK_SET);
+        fseek(Sup, LengthAt, SEEK_SET);
         DataLength = ReadWord();
         while (!LastOne && HandleEntry()) {
         }
