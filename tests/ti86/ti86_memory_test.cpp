@@ -383,6 +383,21 @@ TEST_F(CalcMemory, AFolderMadeReadOnlyMeanwhileRefusesWhatItCannotKeep) {
     EXPECT_EQ(memory.Find("NEWP"), nullptr);
 }
 
+// A restore into a folder made read-only meanwhile changes nothing, on disk or in memory.
+TEST_F(CalcMemory, AFolderMadeReadOnlyMeanwhileKeepsItsMemoryFromARestore) {
+    if (geteuid() == 0) GTEST_SKIP() << "root may write any folder";
+    Memory memory(folder);
+    std::set<std::string> files = Names(folder);
+    std::vector<Variable> variables = memory.Variables();
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_FALSE(memory.Replace({{0x12, "NEWP", Bytes(100, 1)}}, std::nullopt));
+    EXPECT_FALSE(memory.Replace({}, Bytes(300, 2)));
+    fs::permissions(folder, fs::perms::owner_all);
+    EXPECT_EQ(memory.Variables(), variables);
+    EXPECT_EQ(Names(folder), files);
+    EXPECT_EQ(Memory(folder).Variables().size(), variables.size());
+}
+
 // A folder that cannot keep the memory from the start is said once; the calculator then keeps
 // what it is sent as long as it runs.
 TEST_F(CalcMemory, AFolderThatKeepsNothingStillTakesVariables) {
