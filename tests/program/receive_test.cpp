@@ -19,11 +19,14 @@
 #include <string>
 #include <vector>
 
+using testsupport::BackupFile;
+using testsupport::BackupHead;
 using testsupport::Concat;
 using testsupport::DataPacket;
 using testsupport::Entry;
 using testsupport::Header;
 using testsupport::ScriptedPeer;
+using testsupport::Sections;
 using testsupport::Session;
 using testsupport::VarFile;
 using Bytes = std::vector<uint8_t>;
@@ -45,39 +48,6 @@ Packet Offer(const Entry &entry) {
     for (char c : entry.name)
         head.push_back(uint8_t(c));
     return DataPacket(VAR, head);
-}
-
-// A backup's sections: system data, user memory, user memory beyond 64 KB, variable table.
-using Sections = std::vector<Bytes>;
-
-Bytes BackupHead(const Sections &sections) {
-    auto low = [&](int s) { return uint8_t(sections[s].size()); };
-    auto high = [&](int s) { return uint8_t(sections[s].size() >> 8); };
-    return {low(0), high(0), 0x1D, low(1), high(1), low(2), high(2), low(3), high(3)};
-}
-
-// The backup file as other TI-86 software lays it out, built here from its description.
-Bytes BackupFile(const Sections &sections) {
-    Bytes data = {0x09, 0x00};
-    Bytes head = BackupHead(sections);
-    data.insert(data.end(), head.begin(), head.end());
-    for (size_t s = 0; s < sections.size(); s++) {
-        if (s == 2 && sections[s].empty()) continue;
-        data.push_back(uint8_t(sections[s].size()));
-        data.push_back(uint8_t(sections[s].size() >> 8));
-        data.insert(data.end(), sections[s].begin(), sections[s].end());
-    }
-    Bytes file = {'*', '*', 'T', 'I', '8', '6', '*', '*', 0x1A, 0x0A, 0x00};
-    file.resize(53, 0);
-    file.push_back(uint8_t(data.size()));
-    file.push_back(uint8_t(data.size() >> 8));
-    file.insert(file.end(), data.begin(), data.end());
-    uint16_t sum = 0;
-    for (uint8_t b : data)
-        sum = uint16_t(sum + b);
-    file.push_back(uint8_t(sum));
-    file.push_back(uint8_t(sum >> 8));
-    return file;
 }
 
 // A calculator's LINK → SEND, played from what it sends: each offer (a VAR) and, once cleared

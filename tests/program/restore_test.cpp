@@ -30,29 +30,12 @@ namespace button = testsupport::button;
 
 namespace {
 
-// The sections of the backup the tests restore, and its file (the layout of receive_test).
-const std::vector<Bytes> Sections = {Bytes(20, 1), Bytes(300, 2), {}, Bytes(40, 4)};
-const Bytes Head = {20, 0, 0x1D, 0x2C, 0x01, 0, 0, 40, 0};
+// The sections of the backup the tests restore.
+const testsupport::Sections Sections = {Bytes(20, 1), Bytes(300, 2), {}, Bytes(40, 4)};
+const Bytes Head = testsupport::BackupHead(Sections);
 
 Bytes BackupFile() {
-    Bytes file = {'*', '*', 'T', 'I', '8', '6', '*', '*', 0x1A, 0x0A, 0x00};
-    file.resize(53, 0);
-    Bytes data = {0x09, 0x00};
-    data.insert(data.end(), Head.begin(), Head.end());
-    for (int s : {0, 1, 3}) {
-        data.push_back(uint8_t(Sections[s].size()));
-        data.push_back(uint8_t(Sections[s].size() >> 8));
-        data.insert(data.end(), Sections[s].begin(), Sections[s].end());
-    }
-    file.push_back(uint8_t(data.size()));
-    file.push_back(uint8_t(data.size() >> 8));
-    file.insert(file.end(), data.begin(), data.end());
-    uint16_t sum = 0;
-    for (uint8_t b : data)
-        sum = uint16_t(sum + b);
-    file.push_back(uint8_t(sum));
-    file.push_back(uint8_t(sum >> 8));
-    return file;
+    return testsupport::BackupFile(Sections);
 }
 
 struct RestoreTest : ::testing::Test {

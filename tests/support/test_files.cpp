@@ -39,6 +39,35 @@ std::vector<uint8_t> VarFile(const std::vector<Entry> &entries, bool padded) {
     return file;
 }
 
+std::vector<uint8_t> BackupHead(const Sections &sections) {
+    std::vector<uint8_t> head;
+    Word(head, sections[0].size());
+    head.push_back(0x1D);
+    for (int s : {1, 2, 3})
+        Word(head, sections[s].size());
+    return head;
+}
+
+std::vector<uint8_t> BackupFile(const Sections &sections) {
+    std::vector<uint8_t> data = {0x09, 0x00};
+    std::vector<uint8_t> head = BackupHead(sections);
+    data.insert(data.end(), head.begin(), head.end());
+    for (size_t s = 0; s < sections.size(); s++) {
+        if (s == 2 && sections[s].empty()) continue;
+        Word(data, sections[s].size());
+        data.insert(data.end(), sections[s].begin(), sections[s].end());
+    }
+    std::vector<uint8_t> file = {'*', '*', 'T', 'I', '8', '6', '*', '*', 0x1A, 0x0A, 0x00};
+    file.resize(53, 0);
+    Word(file, data.size());
+    file.insert(file.end(), data.begin(), data.end());
+    uint16_t sum = 0;
+    for (uint8_t b : data)
+        sum = uint16_t(sum + b);
+    Word(file, sum);
+    return file;
+}
+
 void WriteBytes(const std::filesystem::path &file, const std::vector<uint8_t> &bytes) {
     std::ofstream out(file, std::ios::binary);
     out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));

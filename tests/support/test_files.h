@@ -17,6 +17,13 @@ struct Entry {
 // writes every name field 8 bytes wide, filled with spaces.
 std::vector<uint8_t> VarFile(const std::vector<Entry> &entries, bool padded = false);
 
+// A backup's sections: system data, user memory, user memory beyond 64 KB, variable table.
+using Sections = std::vector<std::vector<uint8_t>>;
+// The 9 bytes that announce a backup: the four section lengths and its type.
+std::vector<uint8_t> BackupHead(const Sections &sections);
+// The backup file as other TI-86 software lays it out, built here from its description.
+std::vector<uint8_t> BackupFile(const Sections &sections);
+
 void WriteBytes(const std::filesystem::path &file, const std::vector<uint8_t> &bytes);
 std::vector<uint8_t> ReadBytes(const std::filesystem::path &file); // empty when missing
 
