@@ -16,8 +16,9 @@ fs::path Made(const fs::path &folder) {
 
 } // namespace
 
-CalcSession::CalcSession(const std::vector<Entry> &variables) : cwd_(Made(dir_.Path() / "pc")) {
-    auto ti86 = std::make_unique<cables::VirtualTi86>(session_.clock(), Made(CalcDir()).string());
+std::unique_ptr<cables::VirtualTi86> CalculatorHolding(pc::Clock &clock, const fs::path &folder,
+                                                       const std::vector<Entry> &variables) {
+    auto ti86 = std::make_unique<cables::VirtualTi86>(clock, Made(folder).string());
     std::vector<std::string> samples;
     for (const ti86::Variable &v : ti86->Variables())
         samples.push_back(v.name);
@@ -25,6 +26,11 @@ CalcSession::CalcSession(const std::vector<Entry> &variables) : cwd_(Made(dir_.P
         ti86->Remove(name);
     for (const Entry &v : variables)
         ti86->Put({v.type, v.name, v.data});
+    return ti86;
+}
+
+CalcSession::CalcSession(const std::vector<Entry> &variables) : cwd_(Made(dir_.Path() / "pc")) {
+    auto ti86 = CalculatorHolding(session_.clock(), CalcDir(), variables);
     calc_ = ti86.get();
     session_.machine().ports.Attach(1, 0x378, std::move(ti86), "virtual TI-86");
 }

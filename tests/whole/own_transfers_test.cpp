@@ -10,6 +10,7 @@
 #include "tests/support/link_rig.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_files.h"
+#include "tests/support/ti86_session.h"
 #include "ti86/keys.h"
 #include "transfer/backup.h"
 #include "transfer/transfer.h"
@@ -51,14 +52,7 @@ struct OwnTransfers : ::testing::Test {
 
     // A calculator holding just these variables, its memory in folder.
     void Attach(const std::string &folder, const std::vector<Entry> &variables) {
-        auto ti86 = std::make_unique<VirtualTi86>(rig.clock, Made(dir.Path() / folder).string());
-        Names samples;
-        for (const ti86::Variable &v : ti86->Variables())
-            samples.push_back(v.name);
-        for (const std::string &name : samples)
-            ti86->Remove(name);
-        for (const Entry &v : variables)
-            ti86->Put({v.type, v.name, v.data});
+        auto ti86 = testsupport::CalculatorHolding(rig.clock, dir.Path() / folder, variables);
         calc = ti86.get();
         rig.machine.ports.Attach(1, testsupport::LinkRig::Lpt1, std::move(ti86), "virtual TI-86");
         Out = testsupport::LinkRig::Lpt1;
