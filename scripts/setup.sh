@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # dpkg-dev and file: cpack -G DEB finds the package's dependencies with them.
-packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev zlib1g-dev
+packages=(build-essential cmake pkg-config libsdl2-dev libx11-dev libpng-dev zlib1g-dev
           libgtest-dev libgmock-dev libbenchmark-dev console-setup-linux
           libusb-1.0-0-dev umockdev libumockdev-dev dpkg-dev file)
 if [ "${TARVIK_GATES:-}" = 1 ]; then

@@ -1,5 +1,7 @@
 #include "apps/window/sdl_host.h"
 
+#include <SDL_syswm.h>
+
 #include <algorithm>
 #include <clocale>
 #include <cstdio>
@@ -495,6 +497,20 @@ void SdlHost::Render() {
     SDL_RenderPresent(renderer_);
 }
 
+namespace {
+
+// SDL names an X window in UTF-8 only, which tools reading the classic name cannot match
+// (`xdotool search --name Tarvik` finds nothing); a plain ASCII title is given that name too.
+void NameForOlderTools(SDL_Window *window, const std::string &title) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    if (std::any_of(title.begin(), title.end(), [](unsigned char c) { return c >= 0x80; })) return;
+    XStoreName(info.info.x11.display, info.info.x11.window, title.c_str());
+}
+
+} // namespace
+
 void SdlHost::UpdateTitle() {
     pc::Machine &pc = pc::Pc();
     titledLpt_ = pc.ChosenLpt();
@@ -502,6 +518,7 @@ void SdlHost::UpdateTitle() {
     std::string title = "Tarvik - LPT" + std::to_string(titledLpt_) + ": " +
                         (description.empty() ? "not connected" : description);
     SDL_SetWindowTitle(window_, title.c_str());
+    NameForOlderTools(window_, title);
 }
 
 } // namespace apps
