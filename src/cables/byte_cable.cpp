@@ -1,9 +1,18 @@
 #include "cables/byte_cable.h"
 
+#include "pc/wire_trace.h"
+
 #include <chrono>
+#include <cstring>
 #include <vector>
 
 namespace cables {
+
+void NoteLost(const std::string &cable, int error) {
+    if (pc::WireTrace *trace = pc::Trace())
+        trace->Event("lost cable=" + pc::WireTrace::Quoted(cable) +
+                     " cause=" + pc::WireTrace::Quoted(std::strerror(error)));
+}
 
 ByteCablePort::ByteCablePort(pc::Clock &clock, std::unique_ptr<ByteTransport> transport,
                              bool keepPace)

@@ -23,4 +23,7 @@ class ByteTransport {
     virtual std::string Describe() const = 0;
 };
 
+// Into the wire trace, if one is written: the cable (as Describe names it) is lost, for error.
+void NoteLost(const std::string &cable, int error);
+
 } // namespace cables

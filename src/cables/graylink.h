@@ -29,6 +29,8 @@ class GrayLink : public ByteTransport {
     std::string Describe() const override { return description_; }
 
   private:
+    void Lose(); // the tty is gone, or fails for good
+
     int fd_;
     termios saved_;
     uint64_t byteNanos_;

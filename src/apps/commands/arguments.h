@@ -30,6 +30,7 @@ struct Request {
     std::string dir;
     long wait = -1; // seconds; -1: the command's own default
     std::string output;
+    std::string trace; // the wire trace's file; empty: none asked for here
 };
 
 // Fills request from the arguments (argv[0] is the executable); what is wrong with them, or

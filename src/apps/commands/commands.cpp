@@ -5,6 +5,7 @@
 #include "apps/png/png.h"
 #include "parallel/calc.h"
 #include "pc/machine.h"
+#include "pc/wire_trace.h"
 #include "shell/link.h"
 #include "shell/main.h"
 #include "ti86/keys.h"
@@ -609,11 +610,19 @@ int RunCommand(int argc, char **argv, const std::string &startPath,
     }
     // A backup's file is named from where the command was given, whatever -d says.
     if (!request.output.empty()) request.output = fs::absolute(request.output).string();
+    std::string tracePath =
+        request.trace.empty() ? settings.trace : fs::absolute(request.trace).string();
     if (std::string why = request.dir.empty() ? "" : EnterFolder(request.dir); !why.empty()) {
         std::cerr << "tarvik: " << request.dir << ": " << why << '\n';
         return 1;
     }
     pc::RealClock clock;
+    std::string error;
+    std::unique_ptr<pc::WireTrace> trace;
+    if (!tracePath.empty() && !(trace = pc::WireTrace::Open(tracePath, clock, error))) {
+        std::cerr << "tarvik: " << tracePath << ": cannot write the trace: " << error << '\n';
+        return 1;
+    }
     CommandHost host(clock, request.force ? CommandHost::Replace : CommandHost::Keep,
                      isatty(STDERR_FILENO));
     pc::Machine machine(clock, host);

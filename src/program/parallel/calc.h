@@ -26,6 +26,7 @@ extern int16_t In;         // status-register address
 extern uint16_t StartTime; // tick count when the current byte began
 extern uint8_t GenPack[4]; // last packet header received
 extern uint16_t GenData;   // its data length
+extern uint8_t Awaited;    // the packet the conversation expects next, for the trace; 0: any
 
 // Line driver.
 int16_t PortAddr(int8_t Num);

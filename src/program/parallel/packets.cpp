@@ -3,6 +3,7 @@
 
 uint8_t GenPack[4];
 uint16_t GenData;
+uint8_t Awaited;
 
 namespace {
 
@@ -75,6 +76,7 @@ uint8_t PacketType() {
     for (uint8_t &b : GenPack)
         b = FromCalc();
     GenData = uint16_t(GenPack[3] * 256 + GenPack[2]);
+    Awaited = 0;
     return GenPack[1];
 }
 

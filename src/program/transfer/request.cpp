@@ -64,16 +64,19 @@ void DrawProgress(const char *title) {
 }
 
 void Expect(uint8_t id) {
+    Awaited = id;
     if (PacketType() != id) TimeOut();
 }
 
 bool Came(uint8_t id) {
+    Awaited = id;
     if (PacketType() == id && !TimedOut) return true;
     if (!TimedOut) TimeOut();
     return false;
 }
 
 bool Refused(uint8_t id, int16_t pauseMs) {
+    Awaited = id;
     if (PacketType() != EXIT) {
         if (GenPack[1] != id) TimeOut();
         return false;
