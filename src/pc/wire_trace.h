@@ -42,8 +42,7 @@ class WireTrace {
     // The wait for a byte ran out: the one being sent (way ToCalc) or received, at bit (0..7),
     // awaiting lines ("A", "B" or "any") to be pulled or released; awaited is the packet the
     // receiver expects (0: any). The packet under way ends there.
-    void TimeOut(Way way, uint8_t awaited, int bit, const char *lines, bool release,
-                 unsigned ms);
+    void TimeOut(Way way, uint8_t awaited, int bit, const char *lines, bool release, unsigned ms);
     // The packets under way end here, as far as they came.
     void Cut();
 

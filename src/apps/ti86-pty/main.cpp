@@ -1,7 +1,7 @@
-// tarvik-ti86 [--folder DIR] [--faults LIST] [--bit-us N] [--trace FILE]: the virtual TI-86 on its own, at the
-// far end of a GrayLink. It opens a pseudo-terminal, prints its path and answers there until
-// SIGINT or SIGTERM; the other side may close and open it again as often as it likes. Its user's
-// commands come on standard input and its events go to standard output (calc_commands.h).
+// tarvik-ti86 [--folder DIR] [--faults LIST] [--bit-us N] [--trace FILE]: the virtual TI-86 on its
+// own, at the far end of a GrayLink. It opens a pseudo-terminal, prints its path and answers there
+// until SIGINT or SIGTERM; the other side may close and open it again as often as it likes. Its
+// user's commands come on standard input and its events go to standard output (calc_commands.h).
 #include "apps/ti86-pty/calc_commands.h"
 #include "apps/ti86-pty/pty_ti86.h"
 #include "pc/clock.h"

@@ -165,13 +165,12 @@ void TraceByte(bool toCalc, uint8_t byte) {
     if (pc::WireTrace *trace = pc::Trace()) trace->Byte(toCalc ? Way::ToCalc : Way::FromCalc, byte);
 }
 
-void TraceTimeOut(bool sending, uint8_t awaited, int bit, uint8_t lines, bool release, unsigned ms) {
+void TraceTimeOut(bool sending, uint8_t awaited, int bit, uint8_t lines, bool release,
+                  unsigned ms) {
     using Way = pc::WireTrace::Way;
     pc::WireTrace *trace = pc::Trace();
     if (!trace) return;
-    const char *names = lines == pc::line::StatusA   ? "A"
-                        : lines == pc::line::StatusB ? "B"
-                                                     : "any";
+    const char *names = lines == pc::line::StatusA ? "A" : lines == pc::line::StatusB ? "B" : "any";
     trace->TimeOut(sending ? Way::ToCalc : Way::FromCalc, awaited, bit, names, release, ms);
 }
 
