@@ -721,6 +721,30 @@ TEST_F(CommandsTest, ASignalLeavesNoHiddenFile) {
         }
 }
 
+// Killed half-way with its output going to a file, as into a pipe: every file in place by
+// then has its line, and every line printed is a file in place.
+TEST_F(CommandsTest, AKilledGetHasPrintedEveryFileItGot) {
+    auto whole = [&] { // the files in place, in name order
+        Lines names;
+        for (const auto &[name, bytes] : Files(pc))
+            if (!name.starts_with(".")) names.push_back(name);
+        return names;
+    };
+    for (size_t landed : {1u, 4u, 9u}) {
+        SCOPED_TRACE(landed);
+        for (const auto &entry : fs::directory_iterator(pc))
+            fs::remove_all(entry.path());
+        options.signal = SIGTERM;
+        options.signalWhen = [&] { return whole().size() >= landed; };
+        ProgramRun run = Tarvik({"get", "--all"}, {{"TARVIK_CALC_FAULTS", "bit-us=30"}});
+        EXPECT_EQ(SIGTERM, run.signal) << run.err;
+        Lines printed = SplitLines(run.out);
+        std::sort(printed.begin(), printed.end());
+        EXPECT_GE(whole().size(), landed);
+        EXPECT_EQ(whole(), printed);
+    }
+}
+
 TEST_F(CommandsTest, UsageErrors) {
     struct Case {
         std::vector<std::string> args;

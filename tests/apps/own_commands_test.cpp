@@ -156,7 +156,7 @@ TEST_F(OwnCommands, AFileThatCannotBeWrittenStopsTheCalculator) {
 TEST_F(OwnCommands, ABackupIsRestoredAndComesAgainByteForByte) {
     ProgramRun run = Receive({"-o", "one.86b"}, "backup");
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, (pc / "one.86b").string() + "\n");
+    EXPECT_EQ(run.out, "one.86b\n"); // as given
     ASSERT_EQ(Receive({"-o", "two.86b"}, "backup").status, 0);
     Bytes backup = ReadBytes(pc / "one.86b");
     EXPECT_EQ(ReadBytes(pc / "two.86b"), backup);

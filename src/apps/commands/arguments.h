@@ -29,7 +29,8 @@ struct Request {
     int lpt = 0; // 0: the one in tarvik.ini
     std::string dir;
     long wait = -1; // seconds; -1: the command's own default
-    std::string output;
+    std::string output;     // as given
+    std::string outputPath; // output made absolute, from where the command was given
     std::string trace; // the wire trace's file; empty: none asked for here
 };
 

@@ -2,6 +2,7 @@
 
 #include "apps/commands/arguments.h"
 #include "apps/commands/command_host.h"
+#include "apps/commands/results.h"
 #include "apps/png/png.h"
 #include "parallel/calc.h"
 #include "pc/machine.h"
@@ -181,6 +182,7 @@ class Commands {
     bool Failed() const { return failed_; }
 
     void Fail(const std::string &what, const std::string &why) {
+        ForgetKept();
         Warn(what, why);
         failed_ = true;
     }
@@ -246,7 +248,7 @@ class Commands {
     void Check(const std::string &what, const std::string &file, const FileState &before) {
         std::string failure = LinkFailure();
         if (Replaced(before, StateOf(file)))
-            std::cout << Shown(file) << '\n';
+            PrintResult(Shown(file));
         else if (!failure.empty())
             Fail(what, failure);
         else
@@ -295,6 +297,7 @@ class Commands {
         for (int i = 0; i < NumRemote; i++)
             total += Remote[i].Selected ? Remote[i].DataSize : 0;
         Begin(file, total);
+        AwaitKept(Shown(file));
         bool created = GetGroupFile(file.c_str());
         host_.Stop();
         if (created)
@@ -323,13 +326,14 @@ class Commands {
         Begin("screen", sizeof Image);
         Capture();
         host_.Stop();
+        AwaitKept(file.string());
         if (std::string failure = LinkFailure(); !failure.empty()) {
             Fail("shot", failure);
         } else if (!png) {
             WriteBitmap(file.c_str());
             Check("shot", file, before);
         } else if (WriteShotPng(file)) {
-            std::cout << file.string() << '\n';
+            PrintResult(file.string());
         } else {
             Fail(file, "cannot write");
         }
@@ -380,7 +384,7 @@ class Commands {
         host_.Stop();
         FreeBackup();
         if (restored)
-            std::cout << file << ": restored\n";
+            PrintResult(file + ": restored");
         else
             Fail(file, LastNotice == Notice::Refused ? "refused on the calculator" : LinkFailure());
         EndLink(150);
@@ -421,7 +425,7 @@ class Commands {
     bool NameOffered(const VarType &var, char *name, size_t size) {
         std::string file;
         if (var.Type == BackupType) {
-            file = request_.output.empty() ? TimedBackupName() : request_.output;
+            file = request_.output.empty() ? TimedBackupName() : request_.outputPath;
         } else {
             char varFile[PathMax];
             VarFileName(var, varFile, sizeof varFile);
@@ -436,18 +440,22 @@ class Commands {
         else
             host_.Follow(var.Name, var.DataSize);
         snprintf(name, size, "%s", file.c_str());
+        landing_ = var.Type == BackupType && !request_.output.empty() ? request_.output
+                                                                      : Shown(file);
+        AwaitKept(landing_);
         return true;
     }
 
-    void Land(const char *name, bool written) {
+    void Land(const char *, bool written) {
         host_.Stop();
         if (written)
-            std::cout << Shown(name) << '\n';
+            PrintResult(landing_);
         else
-            Fail(Shown(name), "cannot write");
+            Fail(landing_, "cannot write");
     }
 
     static Commands *Receiving; // whose receive the program's conversation reports to
+    std::string landing_;       // the file of the offer taken, as its line shows it
 
     void GetOne(const VarType &var) {
         char name[PathMax];
@@ -456,6 +464,7 @@ class Commands {
         FileState before = StateOf(file);
         if (before.exists && !request_.force) return Fail(Shown(file), Exists);
         Begin(var.Name, var.DataSize);
+        AwaitKept(Shown(file));
         GetVariable(var);
         host_.Stop();
         Check(var.Name, file, before);
@@ -600,6 +609,7 @@ std::string EnterFolder(const std::string &folder) {
 
 int RunCommand(int argc, char **argv, const std::string &startPath,
                const wiring::Settings &settings) {
+    FlushEachLine();
     Request request;
     std::string problem = Parse(argc, argv, Table, request);
     if (request.help) return std::cout << UsageText(Table), 0;
@@ -609,7 +619,7 @@ int RunCommand(int argc, char **argv, const std::string &startPath,
         return 2;
     }
     // A backup's file is named from where the command was given, whatever -d says.
-    if (!request.output.empty()) request.output = fs::absolute(request.output).string();
+    if (!request.output.empty()) request.outputPath = fs::absolute(request.output).string();
     std::string tracePath =
         request.trace.empty() ? settings.trace : fs::absolute(request.trace).string();
     if (std::string why = request.dir.empty() ? "" : EnterFolder(request.dir); !why.empty()) {
