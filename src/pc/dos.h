@@ -1,6 +1,6 @@
 #pragma once
-#include <cstdint>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>

@@ -28,10 +28,10 @@ struct Request {
     bool all = false, force = false, help = false, version = false;
     int lpt = 0; // 0: the one in tarvik.ini
     std::string dir;
-    long wait = -1; // seconds; -1: the command's own default
+    long wait = -1;         // seconds; -1: the command's own default
     std::string output;     // as given
     std::string outputPath; // output made absolute, from where the command was given
-    std::string trace; // the wire trace's file; empty: none asked for here
+    std::string trace;      // the wire trace's file; empty: none asked for here
 };
 
 // Fills request from the arguments (argv[0] is the executable); what is wrong with them, or

@@ -440,8 +440,8 @@ class Commands {
         else
             host_.Follow(var.Name, var.DataSize);
         snprintf(name, size, "%s", file.c_str());
-        landing_ = var.Type == BackupType && !request_.output.empty() ? request_.output
-                                                                      : Shown(file);
+        landing_ =
+            var.Type == BackupType && !request_.output.empty() ? request_.output : Shown(file);
         AwaitKept(landing_);
         return true;
     }
