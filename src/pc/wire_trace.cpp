@@ -47,11 +47,12 @@ unsigned Word(const uint8_t *bytes) {
     return unsigned(bytes[0] | bytes[1] << 8);
 }
 
-// The packet's whole length once its header is in; 0 before.
+// The packet's whole length once its header is in; 0 before, and for a command not known,
+// which runs on until the other side speaks.
 size_t WholeLength(const std::vector<uint8_t> &bytes) {
-    if (bytes.size() < HeaderBytes) return 0;
-    const Command *c = Find(bytes[1]);
-    return HeaderBytes + (c && c->data ? Word(&bytes[2]) + SumBytes : 0);
+    const Command *c = bytes.size() < HeaderBytes ? nullptr : Find(bytes[1]);
+    if (!c) return 0;
+    return HeaderBytes + (c->data ? Word(&bytes[2]) + SumBytes : 0);
 }
 
 // A name one word wide: what is no visible character (a space included) as \xNN.
@@ -79,14 +80,15 @@ std::string HeaderFields(const uint8_t *data, size_t have) {
 std::string Describe(const std::vector<uint8_t> &bytes) {
     std::string text = Hex(bytes[0]);
     if (bytes.size() >= 2) text += " " + NameOf(bytes[1]);
-    size_t whole = WholeLength(bytes);
-    if (whole == 0) return text + " cut=" + std::to_string(bytes.size()) + "/?";
+    if (bytes.size() < HeaderBytes) return text + " cut=" + std::to_string(bytes.size()) + "/?";
     uint8_t id = bytes[1];
     unsigned length = Word(&bytes[2]);
     text += " len=" + std::to_string(length);
-    if (id == Cmd) text += " key=" + Hex(length);
     const Command *c = Find(id);
-    if (!c || !c->data) return text;
+    if (!c) return text + " bytes=" + std::to_string(bytes.size());
+    if (id == Cmd) text += " key=" + Hex(length);
+    if (!c->data) return text;
+    size_t whole = WholeLength(bytes);
     const uint8_t *data = bytes.data() + HeaderBytes;
     size_t have = std::min<size_t>(length, bytes.size() - HeaderBytes);
     if (id == Var || id == Req || id == Rts) text += HeaderFields(data, have);

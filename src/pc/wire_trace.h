@@ -6,12 +6,12 @@
 // A line is its time in ms since the trace began, a mark, then words:
 //   12.5 > 06 REQ len=5 size=0 type=15 name= sum=ok       a packet to the calculator
 //   14.0 < 86 ACK len=5                                    one from it
-//   20.1 < 86 DATA len=3 sum=bad cut=5/9                   damaged, and cut short
-//   4021.3 ! timeout way=< packet=ACK byte=1/4 bit=0 line=any awaits=pull after=4.0s
-// A packet gives its machine byte, its command (or ?XX for an id not known) and its length
-// word, then what its data say; sum=ok or sum=bad for one that carries data, cut=K/N for one
-// whose bytes stopped after K of N. An event gives its name, then key=value words; a value with
-// a space is quoted.
+//   20.1 < 86 DATA len=1424 sum=bad                        damaged
+//   4021.3 ! timeout way=< packet=ACK byte=1/? bit=0 line=any awaits=pull after=4.1s
+// A packet gives its machine byte, its command (?XX for an id not known) and its length word,
+// then what its data say: sum=ok or sum=bad for one that carries data, cut=K/N for one whose
+// bytes stopped after K of N, bytes=K for one of an unknown command, which runs until the other
+// side speaks. An event gives its name, then key=value words; a value with a space is quoted.
 #include "pc/clock.h"
 
 #include <cstdint>
