@@ -266,13 +266,15 @@ void WireLinks(pc::Machine &machine, Pace pace, const LinkSetting &setting) {
         [&machine, pace, setting, told](int) { Wiring(machine, pace, setting, *told).Run(); });
 }
 
-void WireLinks(pc::Machine &machine, Pace pace, const Settings &settings, std::ostream &errors) {
+bool WireLinks(pc::Machine &machine, Pace pace, const Settings &settings, std::ostream &errors) {
     LinkSetting setting;
     setting.plan = ConfiguredLinkPlan(settings, errors);
+    if (!setting.plan.readable) return false;
     setting.calcFolder = settings.calcFolder;
     setting.calcFaults = ParseFaults(settings.calcFaults, errors);
     setting.messages = &errors;
     WireLinks(machine, pace, setting);
+    return true;
 }
 
 } // namespace wiring

@@ -37,7 +37,8 @@ struct LinkSetting {
 // cable plugged in since is found. What a front end put in front of the ports stays there.
 void WireLinks(pc::Machine &machine, Pace pace, const LinkSetting &setting);
 // As the settings ask, on the real machine; what they do not understand is said on errors.
-void WireLinks(pc::Machine &machine, Pace pace, const Settings &settings,
+// False, with nothing wired, when the link's text or file is not readable.
+bool WireLinks(pc::Machine &machine, Pace pace, const Settings &settings,
                std::ostream &errors = std::cerr);
 
 // The base address the kernel reports for parportN (index 0..2), or the usual one for that LPT.

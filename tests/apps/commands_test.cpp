@@ -745,6 +745,18 @@ TEST_F(CommandsTest, AKilledGetHasPrintedEveryFileItGot) {
     }
 }
 
+// A link of which nothing is understood lists no calculator at all, not the built-in one.
+TEST_F(CommandsTest, ALinkNotUnderstoodIsAFailure) {
+    ProgramRun run = RunRaw({"list"}, {{"TARVIK_LINK", "gray:/dev/pts/4"}});
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ("", run.out);
+    EXPECT_EQ(run.err.rfind("tarvik: TARVIK_LINK: not understood: gray:/dev/pts/4; for LPT1 write "
+                            "lpt1=gray:/dev/pts/4\n",
+                            0),
+              0u)
+        << run.err;
+}
+
 TEST_F(CommandsTest, UsageErrors) {
     struct Case {
         std::vector<std::string> args;

@@ -638,7 +638,7 @@ int RunCommand(int argc, char **argv, const std::string &startPath,
     pc::Machine machine(clock, host);
     host.CountBits(machine.ports);
     // Nobody watches the lamps, so the virtual TI-86 need not keep a real one's pace.
-    wiring::WireLinks(machine, wiring::Pace::Fast, settings);
+    if (!wiring::WireLinks(machine, wiring::Pace::Fast, settings)) return 1;
     RemoteRoom = INT16_MAX; // no pane to fill: every variable the calculator holds
     StartUp(startPath.c_str());
     if (request.lpt != 0 && request.lpt != LptPort) {

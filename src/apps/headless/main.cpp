@@ -249,7 +249,7 @@ int main(int argc, char **argv) {
         return 1;
     }
     pc::Machine machine(clock, host);
-    wiring::WireLinks(machine, wiring::Pace::Fast, settings);
+    if (!wiring::WireLinks(machine, wiring::Pace::Fast, settings)) return 1;
     TarvikMainConfig(ini.c_str());
     return dumps.AllWritten() ? 0 : 1;
 }

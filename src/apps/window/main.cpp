@@ -42,7 +42,7 @@ int main(int argc, char **argv) {
         return 1;
     }
     pc::Machine machine(clock, *host);
-    wiring::WireLinks(machine, wiring::Pace::RealCalculator, settings);
+    if (!wiring::WireLinks(machine, wiring::Pace::RealCalculator, settings)) return 1;
     TarvikMain(startPath.c_str());
     return 0;
 }
