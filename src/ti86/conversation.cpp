@@ -93,6 +93,8 @@ std::vector<Packet> Conversation::Begin(const Packet &packet) {
         return Screen(packet);
     case Cmd:
         return Key(packet);
+    case Rdy:
+        return {Bare(Ack)};
     default:
         return {};
     }

@@ -12,6 +12,7 @@ enum Command : uint8_t {
     Data = 0x15,
     Exit = 0x36,
     Ack = 0x56,
+    Rdy = 0x68, // the ready check: is a calculator there?
     Scr = 0x6D,
     Cmd = 0x87, // a remote key: the key's code in the length word
     Eot = 0x92,

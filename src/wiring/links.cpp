@@ -7,6 +7,7 @@
 #include "cables/virtual_ti86.h"
 #include "wiring/calc_faults.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -103,6 +104,7 @@ void Wiring::Attach(int lpt, uint16_t base, std::unique_ptr<pc::ParallelPort> po
 }
 
 void Wiring::Note(int lpt, const std::string &device, Problem problem) {
+    if (setting_.problems) setting_.problems->push_back({lpt, device, problem});
     unusable_.push_back({lpt, device, std::move(problem)});
     machine_.ports.NoteUnusable(lpt, unusable_.back().Description());
     noted_[lpt - 1] = true;
@@ -266,15 +268,37 @@ void WireLinks(pc::Machine &machine, Pace pace, const LinkSetting &setting) {
         [&machine, pace, setting, told](int) { Wiring(machine, pace, setting, *told).Run(); });
 }
 
-bool WireLinks(pc::Machine &machine, Pace pace, const Settings &settings, std::ostream &errors) {
+bool WireLinks(pc::Machine &machine, Pace pace, const Settings &settings, std::ostream &errors,
+               std::vector<PortProblem> *problems) {
     LinkSetting setting;
     setting.plan = ConfiguredLinkPlan(settings, errors);
     if (!setting.plan.readable) return false;
     setting.calcFolder = settings.calcFolder;
     setting.calcFaults = ParseFaults(settings.calcFaults, errors);
     setting.messages = &errors;
+    setting.problems = problems;
     WireLinks(machine, pace, setting);
     return true;
+}
+
+CablesFound FindCables(const LinkSetting &setting) {
+    CablesFound found;
+    for (int index = 0; index < pc::Ports::Count; index++)
+        if (Exists(ProcEntry(setting.procDir, index)) || Exists(Device(setting, index)))
+            found.parallel.push_back(Device(setting, index));
+    std::error_code error;
+    for (const auto &entry : std::filesystem::directory_iterator(setting.devDir, error)) {
+        std::string name = entry.path().filename().string();
+        // The kernel makes ttyS0.. whether a UART is there or not; its type tells.
+        std::ifstream uart(setting.sysDir + "/class/tty/" + name + "/type");
+        int type = 0;
+        bool serial = name.starts_with("ttyUSB") || name.starts_with("ttyACM") ||
+                      (name.starts_with("ttyS") && uart >> type && type != 0);
+        if (serial) found.serial.push_back(entry.path().string());
+    }
+    std::sort(found.serial.begin(), found.serial.end());
+    found.silver = FindSilverLinks(*setting.usb);
+    return found;
 }
 
 } // namespace wiring

@@ -1,6 +1,7 @@
 #include "apps/commands/commands.h"
 
 #include "apps/commands/arguments.h"
+#include "apps/commands/check.h"
 #include "apps/commands/command_host.h"
 #include "apps/commands/results.h"
 #include "apps/png/png.h"
@@ -25,6 +26,7 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <sstream>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -594,6 +596,11 @@ constexpr Command Table[] = {
      [](Commands &c) { c.Keys(); }},
     {"run", "NAME", "the program NAME started on the calculator: QUIT,\nCLEAR, its name, ENTER\n",
      0, CheckRun, [](Commands &c) { c.Run(); }},
+    // RunCommand runs it itself: it looks at the cable before anything is said to it.
+    {"check", "",
+     "the link, step by step: the cables, the port's,\nthe calculator; what to do next\n", 0,
+     [](const Request &r) -> std::string { return r.words.empty() ? "" : "check takes no names"; },
+     [](Commands &) {}},
 };
 
 // The folder get writes into, made when missing; the PC's DOS starts there. What is wrong with
@@ -637,13 +644,24 @@ int RunCommand(int argc, char **argv, const std::string &startPath,
                      isatty(STDERR_FILENO));
     pc::Machine machine(clock, host);
     host.CountBits(machine.ports);
-    // Nobody watches the lamps, so the virtual TI-86 need not keep a real one's pace.
-    if (!wiring::WireLinks(machine, wiring::Pace::Fast, settings)) return 1;
+    // Nobody watches the lamps, so the virtual TI-86 need not keep a real one's pace. The check
+    // says itself what is wrong with a cable.
+    bool checking = request.command->verb == std::string("check");
+    std::vector<wiring::PortProblem> problems;
+    std::ostringstream toldByCheck;
+    if (!wiring::WireLinks(machine, wiring::Pace::Fast, settings,
+                           checking ? toldByCheck : std::cerr, &problems))
+        return 1;
     RemoteRoom = INT16_MAX; // no pane to fill: every variable the calculator holds
     StartUp(startPath.c_str());
     if (request.lpt != 0 && request.lpt != LptPort) {
         LptPort = int8_t(request.lpt);
         PortInit();
+    }
+    if (checking) {
+        bool answered = CheckLink(machine, wiring::LinkSetting{}, problems, LptPort, std::cout);
+        LoseVars();
+        return answered ? 0 : 1;
     }
     Commands commands(request, host);
     // A port noted unusable has been told of by the wiring, with the cause and the fix.

@@ -11,6 +11,7 @@
 // Command ids.
 constexpr uint8_t VAR = 0x06, CTS = 0x09, DATA = 0x15, ACK = 0x56, SCR = 0x6D, CMD = 0x87,
                   EOT = 0x92, REQ = 0xA2, RTS = 0xC9;
+constexpr uint8_t RDY = 0x68; // the ready check: is a calculator there?
 // A refusal, either way (no such variable, memory full, a transfer declined): one data byte
 // gives the reason. A receiver that skips one variable lets the sender go on with the next.
 constexpr uint8_t EXIT = 0x36, ExitStop = 0x01, ExitSkip = 0x02, ExitMemoryFull = 0x03;

@@ -69,6 +69,10 @@ bool IsBackupFile(const char *name); // a .86b
 // taken (LastNotice says why).
 bool PressKey(uint16_t code);
 
+// The ready check, the least a calculator can be asked: true when it acknowledged. Otherwise the
+// link timed out, or GenPack holds the answer that came instead.
+bool CalcReady();
+
 // Screen capture.
 extern uint8_t Image[16][64];
 extern const uint8_t BitTable[8];
