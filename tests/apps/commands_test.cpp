@@ -745,6 +745,21 @@ TEST_F(CommandsTest, AKilledGetHasPrintedEveryFileItGot) {
     }
 }
 
+// The check as a shell runs it: its steps on standard output, and its status.
+TEST_F(CommandsTest, CheckSaysWhetherACalculatorAnswered) {
+    for (const char *faults : {"", "absent"}) {
+        SCOPED_TRACE(faults);
+        ProgramRun run = Tarvik({"check"}, {{"TARVIK_CALC_FAULTS", faults}});
+        EXPECT_EQ(*faults ? 1 : 0, run.status) << run.err;
+        EXPECT_EQ("", run.err);
+        Lines lines = SplitLines(run.out);
+        ASSERT_EQ(*faults ? 8u : 9u, lines.size()) << run.out;
+        EXPECT_EQ("LPT1: virtual TI-86", lines[3]);
+        EXPECT_EQ(*faults ? "calculator: no answer in 4." : "calculator's screen: 1024 bytes",
+                  lines.back().substr(0, *faults ? 27 : 31));
+    }
+}
+
 // A link of which nothing is understood lists no calculator at all, not the built-in one.
 TEST_F(CommandsTest, ALinkNotUnderstoodIsAFailure) {
     ProgramRun run = RunRaw({"list"}, {{"TARVIK_LINK", "gray:/dev/pts/4"}});
