@@ -15,6 +15,8 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <sys/wait.h>
 #include <termios.h>
@@ -758,6 +760,21 @@ TEST_F(CommandsTest, CheckSaysWhetherACalculatorAnswered) {
         EXPECT_EQ(*faults ? "calculator: no answer in 4." : "calculator's screen: 1024 bytes",
                   lines.back().substr(0, *faults ? 27 : 31));
     }
+}
+
+// --trace FILE alone is the window, writing its trace from the start.
+TEST_F(CommandsTest, TheWindowTakesATrace) {
+    fs::path trace = pc / "window.trace";
+    options.signal = SIGTERM;
+    options.signalWhen = [&] {
+        std::ifstream in(trace);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return text.find("! open port=LPT1") != std::string::npos;
+    };
+    ProgramRun run = RunRaw({"--trace", "window.trace"},
+                            {{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}});
+    EXPECT_NE(-1, run.status) << "the trace never came";
+    EXPECT_EQ("", run.out);
 }
 
 // A link of which nothing is understood lists no calculator at all, not the built-in one.
