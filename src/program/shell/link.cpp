@@ -101,3 +101,9 @@ void EndLink(unsigned pauseMs) {
     TimedOut = 0;
     if (NoticeUp == NoticeShown::ThisConversation) NoticeUp = NoticeShown::EarlierConversation;
 }
+
+void EndConversation() {
+    EndLink(150);
+    Tx(0);
+    Rx(0);
+}

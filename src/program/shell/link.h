@@ -15,3 +15,5 @@ void Rx(int8_t value);
 // The end of every conversation: after a time-out pause pauseMs, clear the latch. A notice it
 // showed stays.
 void EndLink(unsigned pauseMs);
+// The end of a conversation that may have left a lamp lit: EndLink(150), then both lamps out.
+void EndConversation();

@@ -238,7 +238,5 @@ void ReceiveSent() {
     ReSearchLocal();
     CloseDialog();
     ShowMouse();
-    EndLink(150);
-    Tx(0);
-    Rx(0);
+    EndConversation();
 }

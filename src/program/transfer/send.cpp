@@ -216,8 +216,6 @@ void SendFiles() {
             SendFile(Local[i].Name);
     ReSearchLocal();
     CloseDialog();
-    EndLink(150);
-    Tx(0);
-    Rx(0);
+    EndConversation();
     ShowMouse();
 }
