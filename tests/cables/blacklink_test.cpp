@@ -2,7 +2,7 @@
 #include "cables/blacklink.h"
 #include "cables/virtual_ti86.h"
 #include "parallel/calc.h"
-#include "shell/state.h"
+#include "state/state.h"
 #include "tests/support/fake_modem.h"
 #include "tests/support/link_rig.h"
 #include "tests/support/program_talk.h"

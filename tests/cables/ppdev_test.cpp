@@ -2,7 +2,7 @@
 #include "cables/ppdev.h"
 #include "cables/virtual_ti86.h"
 #include "parallel/calc.h"
-#include "shell/state.h"
+#include "state/state.h"
 #include "tests/support/link_rig.h"
 #include "tests/support/temp_dir.h"
 #include "wiring/links.h"

@@ -1,5 +1,5 @@
 #include "shell/config.h"
-#include "shell/state.h"
+#include "state/state.h"
 #include "tests/support/harness.h"
 #include "tests/support/temp_dir.h"
 

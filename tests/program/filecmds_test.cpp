@@ -1,5 +1,5 @@
 #include "console/console.h"
-#include "shell/state.h"
+#include "state/state.h"
 #include "tests/support/pane_rig.h"
 #include "ui/ui.h"
 

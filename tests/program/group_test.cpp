@@ -1,5 +1,5 @@
 // Getting variables into one group file, end to end against the virtual TI-86.
-#include "shell/state.h"
+#include "state/state.h"
 #include "tests/support/disk_full.h"
 #include "tests/support/ti86_session.h"
 

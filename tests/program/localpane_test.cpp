@@ -1,4 +1,4 @@
-#include "shell/state.h"
+#include "state/state.h"
 #include "tests/support/pane_rig.h"
 #include "ui/ui.h"
 

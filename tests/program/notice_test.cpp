@@ -1,6 +1,7 @@
 // The link's notice: one at a time in its area between the panes, and there until the user does
 // something or the next conversation begins, however long its own conversation goes on.
-#include "shell/link.h"
+#include "parallel/calc.h"
+#include "state/signals.h"
 #include "tests/support/link_rig.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "console/console.h"
-#include "shell/state.h"
+#include "state/state.h"
 #include "tests/support/harness.h"
 #include "tests/support/main_screen.h"
 #include "ui/ui.h"

@@ -4,7 +4,7 @@
 #include "cables/byte_cable.h"
 #include "cables/graylink.h"
 #include "cables/virtual_ti86.h"
-#include "shell/state.h"
+#include "state/state.h"
 #include "tests/support/disk_full.h"
 #include "tests/support/far_ti86.h"
 #include "tests/support/program_run.h"

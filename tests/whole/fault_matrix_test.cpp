@@ -3,7 +3,7 @@
 // program comes back to its main loop; what did not arrive whole is said by a notice; no file
 // the user had is changed but by a whole replacement, and no half-written one is left; and an
 // Update made at once afterwards lists the calculator as it is.
-#include "shell/state.h"
+#include "state/state.h"
 #include "tests/support/ti86_session.h"
 #include "transfer/transfer.h"
 

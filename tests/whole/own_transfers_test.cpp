@@ -4,8 +4,7 @@
 // calculator leaves no file, fails honestly, and the next try works.
 #include "cables/virtual_ti86.h"
 #include "parallel/calc.h"
-#include "shell/link.h"
-#include "shell/state.h"
+#include "state/state.h"
 #include "tests/support/disk_full.h"
 #include "tests/support/link_rig.h"
 #include "tests/support/temp_dir.h"

@@ -7,8 +7,8 @@
 #include "apps/commands/table.h"
 #include "parallel/calc.h"
 #include "pc/machine.h"
-#include "shell/link.h"
 #include "shell/main.h"
+#include "shell/port.h"
 #include "wiring/links.h"
 
 #include <filesystem>

@@ -2,7 +2,6 @@
 
 #include "apps/commands/files.h"
 #include "parallel/calc.h"
-#include "shell/link.h"
 #include "ti86/keys.h"
 #include "transfer/backup.h"
 #include "transfer/request.h"

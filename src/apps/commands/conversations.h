@@ -4,7 +4,7 @@
 #include "apps/commands/arguments.h"
 #include "apps/commands/command_host.h"
 #include "apps/commands/reports.h"
-#include "shell/state.h"
+#include "state/state.h"
 
 #include <functional>
 #include <string>

@@ -1,6 +1,6 @@
 #include "apps/commands/reports.h"
 
-#include "shell/state.h"
+#include "state/state.h"
 
 #include <iostream>
 

@@ -5,7 +5,8 @@
 #include "parallel/calc.h"
 #include "shell/buttons.h"
 #include "shell/config.h"
-#include "shell/link.h"
+#include "shell/port.h"
+#include "state/signals.h"
 #include "transfer/transfer.h"
 #include "ui/ui.h"
 

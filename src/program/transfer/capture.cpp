@@ -2,7 +2,7 @@
 #include "console/console.h"
 #include "console/mouse.h"
 #include "parallel/calc.h"
-#include "shell/link.h"
+#include "state/signals.h"
 #include "transfer/transfer.h"
 #include "transfer/varfile.h"
 #include "ui/ui.h"

@@ -1,7 +1,7 @@
 // Remote keys: CMD carries the key code in its length word, with no data. The calculator
 // acknowledges it at once, and again once the key is taken, as if pressed on its keyboard.
 #include "parallel/calc.h"
-#include "shell/link.h"
+#include "state/signals.h"
 #include "transfer/request.h"
 #include "transfer/transfer.h"
 

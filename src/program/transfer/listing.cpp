@@ -1,7 +1,7 @@
 // The calculator's directory: its variables and free memory, fetched and sorted by type and name.
 #include "console/console.h"
 #include "parallel/calc.h"
-#include "shell/link.h"
+#include "state/signals.h"
 #include "transfer/request.h"
 #include "transfer/transfer.h"
 

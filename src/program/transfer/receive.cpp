@@ -5,7 +5,7 @@
 #include "console/console.h"
 #include "console/mouse.h"
 #include "parallel/calc.h"
-#include "shell/link.h"
+#include "state/signals.h"
 #include "transfer/backup.h"
 #include "transfer/request.h"
 #include "transfer/transfer.h"

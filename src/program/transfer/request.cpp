@@ -3,7 +3,7 @@
 
 #include "console/console.h"
 #include "parallel/calc.h"
-#include "shell/link.h"
+#include "state/signals.h"
 #include "transfer/varfile.h"
 #include "ui/ui.h"
 

@@ -2,7 +2,7 @@
 // What the transfers of variables share: the progress dialog, the expecting of a packet and the
 // taking in of a refusal; and the request conversation for one variable, which getting into
 // files and getting into a group file share.
-#include "shell/state.h"
+#include "state/state.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 // Every conversation with the calculator and the files they read and write.
-#include "shell/state.h"
+#include "state/state.h"
 
 #include <cstddef>
 #include <cstdint>

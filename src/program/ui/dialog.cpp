@@ -2,7 +2,7 @@
 // text entry and choice waits that the dialogs share.
 #include "console/console.h"
 #include "console/mouse.h"
-#include "shell/buttons.h"
+#include "state/signals.h"
 #include "ui/ui.h"
 
 #include <cstring>

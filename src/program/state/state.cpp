@@ -1,5 +1,5 @@
 // The shared state with its start-up values.
-#include "shell/state.h"
+#include "state/state.h"
 
 FileType Local[MaxLocal];
 int16_t NumLocal = 0, LocalTop = 0, LocalBox = 1;
@@ -72,4 +72,8 @@ void ResetState() {
         rect = RectType{};
     for (RectType &rect : OC)
         rect = RectType{};
+}
+
+int InRect(int16_t x, int16_t y, const RectType &R) {
+    return R.x1 <= x && x <= R.x2 && R.y1 <= y && y <= R.y2;
 }

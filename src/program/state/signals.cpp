@@ -1,7 +1,6 @@
-// The link's set-up at start-up and after a port change, its notices and its lamps.
-#include "shell/link.h"
+// The link's notices, its lamps and the click.
+#include "state/signals.h"
 #include "console/console.h"
-#include "parallel/calc.h"
 
 #include <cstring>
 
@@ -50,13 +49,6 @@ void ShowLamp(int col, bool on, int onAttr) {
 
 } // namespace
 
-void PortInit() {
-    ChoosePrinterPort(LptPort);
-    Out = PortAddr(LptPort);
-    In = int16_t(Out + StatusOffset);
-    InitPort(Out);
-}
-
 void ShowNotice(Notice notice) {
     sound(500);
     Rx(0);
@@ -93,17 +85,8 @@ void Rx(int8_t value) {
     ShowLamp(44, value, 4);
 }
 
-void EndLink(unsigned pauseMs) {
-    if (TimedOut) {
-        delay(pauseMs);
-        AwaitCalcGiveUp();
-    }
-    TimedOut = 0;
-    if (NoticeUp == NoticeShown::ThisConversation) NoticeUp = NoticeShown::EarlierConversation;
-}
-
-void EndConversation() {
-    EndLink(150);
-    Tx(0);
-    Rx(0);
+void Click() {
+    sound(300);
+    delay(1);
+    nosound();
 }

@@ -7,6 +7,7 @@
 struct RectType {
     int16_t x1, y1, x2, y2;
 };
+int InRect(int16_t x, int16_t y, const RectType &R);
 
 // One entry of the PC listing. Names are kept whole (a cut name could not be opened).
 struct FileType {
