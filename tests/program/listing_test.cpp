@@ -1,6 +1,7 @@
 #include "parallel/calc.h"
 #include "shell/main.h"
 #include "shell/port.h"
+#include "state/front_end.h"
 #include "state/state.h"
 #include "tests/support/cell_text.h"
 #include "tests/support/link_rig.h"
@@ -198,8 +199,11 @@ TEST_F(ListingTest, KeepsTheFirst200OfMoreButAcknowledgesThemAll) {
 
 // A front end that shows no pane gives the listing room for all, sorted as the pane's.
 TEST_F(ListingTest, MoreRoomKeepsThemAll) {
+    struct NoPane : FrontEnd {
+        int16_t RemoteRoom() override { return 3000; }
+    } front;
     LoseVars();
-    RemoteRoom = 3000;
+    UseFrontEnd(front);
     SetVars();
     for (int i = 2999; i >= 0; --i) {
         char name[9];

@@ -9,6 +9,7 @@
 #include "pc/machine.h"
 #include "shell/main.h"
 #include "shell/port.h"
+#include "state/front_end.h"
 #include "wiring/links.h"
 
 #include <filesystem>
@@ -49,20 +50,19 @@ int RunCommand(int argc, char **argv, const std::string &startPath,
         return 1;
     }
     pc::RealClock clock;
-    CommandHost host(clock, request.force ? CommandHost::Replace : CommandHost::Keep,
-                     isatty(STDERR_FILENO));
+    CommandHost host(clock, isatty(STDERR_FILENO));
     pc::Machine machine(clock, host);
     host.CountBits(machine.ports);
     // Nobody watches the lamps, so the virtual TI-86 need not keep a real one's pace.
     wiring::WireLinks(machine, wiring::Pace::Fast, settings);
-    RemoteRoom = INT16_MAX; // no pane to fill: every variable the calculator holds
+    Reports reports(host);
+    Commands commands(request, host, reports);
+    UseFrontEnd(commands);
     StartUp(startPath.c_str());
     if (request.lpt != 0 && request.lpt != LptPort) {
         LptPort = int8_t(request.lpt);
         PortInit();
     }
-    Reports reports(host);
-    Commands commands(request, host, reports);
     // A port noted unusable has been told of by the wiring, with the cause and the fix.
     bool unusable = !machine.ports.Port(LptPort) && !machine.ports.Description(LptPort).empty();
     if (machine.ports.Port(LptPort))

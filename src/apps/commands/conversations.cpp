@@ -98,8 +98,6 @@ std::string Trimmed(std::string text) {
 
 } // namespace
 
-Commands *Commands::Receiving = nullptr;
-
 // A conversation about what, of total bytes (0: not known), begins: its progress followed, no
 // failure seen yet.
 void Commands::Begin(const std::string &what, uint64_t total) {
@@ -240,11 +238,6 @@ void Commands::Shot() {
 }
 
 void Commands::Receive() {
-    Receiving = this;
-    NameOffer = [](const VarType &var, char *name, size_t size) {
-        return Receiving->NameOffered(var, name, size);
-    };
-    Landed = [](const char *name, bool written) { Receiving->Land(name, written); };
     long seconds = WaitSeconds();
     std::cerr << "tarvik: waiting " << (seconds ? "up to " + std::to_string(seconds) + " s " : "")
               << "for the calculator to send (LINK, then SEND on the calculator)\n";
@@ -316,7 +309,7 @@ long Commands::WaitSeconds() const {
 
 // What the calculator offers lands as get names it, a backup as -o or the time names it; a file
 // in the way is left alone unless --force.
-bool Commands::NameOffered(const VarType &var, char *name, size_t size) {
+Naming Commands::NameOffer(const VarType &var, char *name, size_t size) {
     std::string file;
     if (var.Type == BackupType) {
         file = request_.output.empty() ? TimedBackupName() : request_.output;
@@ -327,17 +320,13 @@ bool Commands::NameOffered(const VarType &var, char *name, size_t size) {
     }
     if (StateOf(file).exists && !request_.force) {
         Fail(Shown(file), Exists);
-        return false;
+        return Naming::Skipped;
     }
-    if (var.Type == BackupType)
-        host_.Follow("backup", 0);
-    else
-        host_.Follow(var.Name, var.DataSize);
     snprintf(name, size, "%s", file.c_str());
-    return true;
+    return Naming::Named;
 }
 
-void Commands::Land(const char *name, bool written) {
+void Commands::Landed(const char *name, bool written) {
     host_.Stop();
     if (written)
         std::cout << Shown(name) << '\n';
@@ -351,7 +340,7 @@ void Commands::GetOne(const VarType &var) {
     std::string file = AsFound(name);
     FileState before = StateOf(file);
     if (before.exists && !request_.force) return Fail(Shown(file), Exists);
-    Begin(var.Name, var.DataSize);
+    LastNotice = Notice::None;
     GetVariable(var);
     host_.Stop();
     Check(var.Name, file, before);

@@ -4,7 +4,7 @@
 #include "apps/commands/arguments.h"
 #include "apps/commands/command_host.h"
 #include "apps/commands/reports.h"
-#include "state/state.h"
+#include "state/front_end.h"
 
 #include <functional>
 #include <string>
@@ -12,7 +12,9 @@
 
 namespace apps {
 
-class Commands {
+// The commands are the program's front end: they name what the calculator sends, answer every
+// question as --force says, and follow each transfer's progress.
+class Commands : public FrontEnd {
   public:
     Commands(const Request &request, CommandHost &host, Reports &reports)
         : request_(request), host_(host), reports_(reports) {}
@@ -27,6 +29,12 @@ class Commands {
     void Keys();
     void Run();
 
+    Naming NameOffer(const VarType &var, char *name, size_t size) override;
+    void Landed(const char *name, bool written) override;
+    int16_t RemoteRoom() override { return INT16_MAX; } // no pane: every variable it holds
+    Answers HowAnswered() override { return request_.force ? Answers::Replace : Answers::Keep; }
+    void Progress(const char *what, uint64_t total) override { host_.Follow(what, total); }
+
   private:
     void Fail(const std::string &what, const std::string &why) { reports_.Fail(what, why); }
     void Begin(const std::string &what, uint64_t total);
@@ -36,12 +44,8 @@ class Commands {
     void Check(const std::string &what, const std::string &file, const struct FileState &before);
     void Press(const std::vector<std::string> &keys);
     long WaitSeconds() const;
-    bool NameOffered(const VarType &var, char *name, size_t size);
-    void Land(const char *name, bool written);
     void GetOne(const VarType &var);
     void SendOne(const std::string &path);
-
-    static Commands *Receiving; // whose receive the program's conversation reports to
 
     const Request &request_;
     CommandHost &host_;

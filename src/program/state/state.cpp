@@ -1,5 +1,6 @@
 // The shared state with its start-up values.
 #include "state/state.h"
+#include "state/front_end.h"
 
 FileType Local[MaxLocal];
 int16_t NumLocal = 0, LocalTop = 0, LocalBox = 1;
@@ -28,6 +29,9 @@ RectType OC[2];
 
 namespace {
 
+FrontEnd WindowsWays;
+FrontEnd *Installed = &WindowsWays;
+
 // A fresh entry, its name buffer given back first so that no start leaks the last one's.
 void ClearVar(VarType &var) {
     delete[] var.Name;
@@ -36,7 +40,20 @@ void ClearVar(VarType &var) {
 
 } // namespace
 
+FrontEnd &Front() {
+    return *Installed;
+}
+
+void UseFrontEnd(FrontEnd &front) {
+    Installed = &front;
+}
+
+bool UserAnswers() {
+    return Installed->HowAnswered() == Answers::ByUser;
+}
+
 void ResetState() {
+    Installed = &WindowsWays;
     for (FileType &entry : Local)
         entry = FileType{};
     NumLocal = 0;

@@ -32,8 +32,7 @@ constexpr int PathMax = PATH_MAX + 4; // "C:\" and the Linux path
 
 extern FileType Local[MaxLocal];
 extern int16_t NumLocal, LocalTop, LocalBox;
-// The calculator listing: room for RemoteRoom entries, given by SetVars. The window's is
-// MaxRemote; a front end that shows no pane may ask for more before start-up.
+// The calculator listing: room for RemoteRoom entries, the front end's room given by SetVars.
 extern VarType *Remote;
 extern int16_t RemoteRoom, NumRemote, RemoteTop, RemoteBox;
 extern int32_t RemoteHeld; // the variables the calculator listed, NumRemote of them kept
@@ -73,6 +72,6 @@ extern FILE *Sup;
 extern RectType B[19];
 extern RectType OC[2];
 
-// Puts every shared variable back to its start-up value (the program can be started again
-// in one process, as the tests do).
+// Puts every shared variable, and the window's front end, back to its start-up value (the program
+// can be started again in one process, as the tests do).
 void ResetState();

@@ -2,6 +2,7 @@
 #include "console/console.h"
 #include "console/mouse.h"
 #include "parallel/calc.h"
+#include "state/front_end.h"
 #include "state/signals.h"
 #include "transfer/request.h"
 #include "transfer/transfer.h"
@@ -67,6 +68,7 @@ bool GetVariable(const VarType &var) {
     SafeName(var, base);
     VarFileName(var, FileName, sizeof FileName);
     if (FileExists(FileName) && !AskName(var, base, Extension(var.Type))) return false;
+    Front().Progress(var.Name, var.DataSize);
     return ReceiveFile(var);
 }
 

@@ -5,6 +5,7 @@
 #include "console/console.h"
 #include "console/mouse.h"
 #include "parallel/calc.h"
+#include "state/front_end.h"
 #include "state/signals.h"
 #include "transfer/backup.h"
 #include "transfer/request.h"
@@ -46,8 +47,10 @@ bool AskOfferName(const VarType &var, char *name, size_t size) {
     return replace;
 }
 
-void ShowUnwritten(const char *, bool written) {
-    if (!written) UnableToWrite();
+// The window tells of a file it could not write; every front end hears of each file.
+void Land(const char *name, bool written) {
+    if (!written && UserAnswers()) UnableToWrite();
+    Front().Landed(name, written);
 }
 
 void SendExit(uint8_t reason) {
@@ -177,7 +180,10 @@ bool Answer(bool keyCancels) {
         return false;
     }
     bool backup = Offered.Type == BackupType;
-    if (!NameOffer(Offered, FileName, sizeof FileName)) {
+    Naming offer = Front().NameOffer(Offered, FileName, sizeof FileName);
+    if (offer == Naming::Ask)
+        offer = AskOfferName(Offered, FileName, sizeof FileName) ? Naming::Named : Naming::Skipped;
+    if (offer == Naming::Skipped) {
         // A backup is the one offer: skipping it leaves nothing to go on with.
         Decline(backup ? ExitStop : ExitSkip);
         return !backup;
@@ -187,10 +193,11 @@ bool Answer(bool keyCancels) {
         Unwritten();
         return false;
     }
+    Front().Progress(backup ? "backup" : Offered.Name, backup ? 0 : Offered.DataSize);
     if (!TakeOffered()) return false;
     if (KeepFile()) {
         BackupLanded = backup;
-        Landed(FileName, true);
+        Land(FileName, true);
     } else {
         Unwritten();
     }
@@ -198,9 +205,6 @@ bool Answer(bool keyCancels) {
 }
 
 } // namespace
-
-bool (*NameOffer)(const VarType &var, char *name, size_t size) = AskOfferName;
-void (*Landed)(const char *name, bool written) = ShowUnwritten;
 
 bool TakeSent(bool keyCancels) {
     Failed = false;
@@ -228,7 +232,7 @@ bool TakeSent(bool keyCancels) {
         if (!Answer(keyCancels)) break;
     }
     Rx(0);
-    if (Unwritable[0]) Landed(Unwritable, false);
+    if (Unwritable[0]) Land(Unwritable, false);
     return (ended || BackupLanded) && !Failed;
 }
 

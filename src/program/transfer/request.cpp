@@ -3,6 +3,7 @@
 
 #include "console/console.h"
 #include "parallel/calc.h"
+#include "state/front_end.h"
 #include "state/signals.h"
 #include "transfer/varfile.h"
 #include "ui/ui.h"
@@ -153,6 +154,10 @@ bool ReceiveData(uint16_t &sum) {
 }
 
 bool AskReplace(const char *base, const char *ext, const char *escText, char *name, size_t size) {
+    if (!UserAnswers()) {
+        snprintf(name, size, "%s%s", base, ext);
+        return Front().HowAnswered() == Answers::Replace;
+    }
     char copy[13];
     snprintf(copy, sizeof copy, "%s", base);
     Blank();

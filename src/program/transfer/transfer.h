@@ -49,11 +49,7 @@ void ReceiveSent();
 // should: with EOT, or a backup's last section, and nothing failed on the way. With keyCancels,
 // a key pressed between variables stops the calculator.
 bool TakeSent(bool keyCancels);
-// How each offer is named and what became of it; the window's ways unless a caller sets its
-// own. NameOffer puts the file name for var (a backup when its Type is BackupType) in name;
-// false skips it. Landed tells of a file whole in place, or one that could not be written.
-extern bool (*NameOffer)(const VarType &var, char *name, size_t size);
-extern void (*Landed)(const char *name, bool written);
+// How each offer is named and what became of it are the front end's (state/front_end.h).
 
 // Puts the backup loaded by LoadBackup (transfer/backup.h) on the calculator, after its user
 // agrees there; waits up to waitMs (0: for ever) for that, and with keyCancels a key ends the
