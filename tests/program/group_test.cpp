@@ -159,7 +159,7 @@ TEST(Group, AFailedGroupLeavesNoFile) {
         c.Settle([] {});
         c.Run();
         EXPECT_EQ(Names{}, c.PcFiles());
-        EXPECT_NE(LastNotice, Notice::None);
+        EXPECT_NE(LastNotice, Cause::None);
     }
 }
 

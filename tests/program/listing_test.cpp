@@ -192,7 +192,7 @@ TEST_F(ListingTest, KeepsTheFirst200OfMoreButAcknowledgesThemAll) {
     EXPECT_STREQ(Remote[199].Name, "V199");
     EXPECT_EQ(Remote[199].DataSize, 199);
     EXPECT_EQ(RemoteHeld, 205);
-    EXPECT_EQ(LastNotice, Notice::ListingFull);
+    EXPECT_EQ(LastNotice, Cause::ListingFull);
     EXPECT_EQ(testsupport::NoticeText(rig.machine.screen), "200 shown: calc has more")
         << "the pane says it is not all";
 }
@@ -210,11 +210,11 @@ TEST_F(ListingTest, MoreRoomKeepsThemAll) {
         snprintf(name, sizeof name, "%c%04d", i % 2 ? 'v' : 'V', i);
         calc.entries.push_back({uint8_t(i % 3), name, uint16_t(i)});
     }
-    LastNotice = Notice::None;
+    LastNotice = Cause::None;
     ReSearchRemote();
     ASSERT_EQ(NumRemote, 3000);
     EXPECT_EQ(AcksSent(), 1u + 3000u + 1u);
-    EXPECT_EQ(LastNotice, Notice::None);
+    EXPECT_EQ(LastNotice, Cause::None);
     for (int i = 0; i + 1 < NumRemote; i++) {
         const VarType &a = Remote[i], &b = Remote[i + 1];
         ASSERT_TRUE(a.Type < b.Type || (a.Type == b.Type && strcmp(a.Name + 1, b.Name + 1) < 0))

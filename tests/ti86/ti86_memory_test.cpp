@@ -505,7 +505,7 @@ TEST_P(CalcFolderSent, ASendFindsNoRoomAsMemoryFullAndTheOldFileStays) {
         testsupport::DiskFull full(4096);
         SendAll(c);
     }
-    EXPECT_EQ(LastNotice, Notice::MemoryFull);
+    EXPECT_EQ(LastNotice, Cause::NoRoom);
     EXPECT_EQ(TimedOut, 0);
     Ended();
     EXPECT_EQ(Names(c.CalcDir()), files);

@@ -60,7 +60,7 @@ struct OwnTransfers : ::testing::Test {
 
     // What the calculator has begun to send, taken as the window takes it, the link then ended.
     bool Take() {
-        LastNotice = Notice::None;
+        LastNotice = Cause::None;
         EXPECT_EQ(AwaitCalc(1000, false), Waited::Begun);
         bool ended = TakeSent(false);
         EndLink(0);
@@ -93,7 +93,7 @@ struct OwnTransfers : ::testing::Test {
     bool Restore(const Bytes &backup, std::optional<rlim_t> diskRoom = std::nullopt) {
         testsupport::WriteBytes(dir.Path() / "restore.86b", backup);
         EXPECT_EQ(LoadBackup((dir.Path() / "restore.86b").c_str()), BackupCheck::Whole);
-        LastNotice = Notice::None;
+        LastNotice = Cause::None;
         std::optional<testsupport::DiskFull> full;
         if (diskRoom) full.emplace(*diskRoom);
         bool restored = RestoreBackup(5000, false);
@@ -134,7 +134,7 @@ TEST_F(OwnTransfers, ASkip) {
 TEST_F(OwnTransfers, AnExit) {
     ASSERT_TRUE(calc->SendVariables({"X", "ABC"}));
     Answer('x');
-    LastNotice = Notice::None;
+    LastNotice = Cause::None;
     ASSERT_EQ(AwaitCalc(1000, false), Waited::Begun);
     EXPECT_FALSE(TakeSent(true));
     EndLink(0);
@@ -162,7 +162,7 @@ TEST_F(OwnTransfers, ARefusedRestoreChangesNothing) {
     Attach("other", {Str});
     calc->RefuseNextRestore();
     EXPECT_FALSE(Restore(backup));
-    EXPECT_EQ(LastNotice, Notice::Refused);
+    EXPECT_EQ(LastNotice, Cause::Refused);
     EXPECT_EQ(calc->Find("ABC"), nullptr);
     ASSERT_NE(calc->Find("STR"), nullptr);
     EXPECT_TRUE(Restore(backup)); // the next is agreed to
@@ -176,7 +176,7 @@ TEST_F(OwnTransfers, ARestoreThatDoesNotFitFailsAndKeepsTheOldMemory) {
     Bytes backup = ReceiveBackup();
     Attach("calc", {X, Abc, Str});
     EXPECT_FALSE(Restore(backup, 4096));
-    EXPECT_EQ(LastNotice, Notice::TimeOut);
+    EXPECT_EQ(LastNotice, Cause::NoAnswer);
     EXPECT_EQ(calc->TakeEvents(), Names{});
     VirtualTi86 again(rig.clock, (dir.Path() / "calc").string());
     EXPECT_EQ(again.Variables().size(), 3u);
@@ -216,7 +216,7 @@ TEST_F(OwnTransfers, AFaultLeavesNoFileAndTheNextTryWorks) {
         calc->SetFaults(c.faults);
         ASSERT_TRUE(calc->SendVariables({"ABC"}));
         EXPECT_FALSE(Take());
-        EXPECT_NE(LastNotice, Notice::None);
+        EXPECT_NE(LastNotice, Cause::None);
         EXPECT_EQ(PcFiles(), Names{});
         calc->SetFaults({});
         ASSERT_TRUE(calc->SendVariables({"ABC"}));
@@ -243,10 +243,10 @@ TEST_F(OwnTransfers, AFaultInABackupLeavesNoFile) {
 // A key the calculator never answers fails honestly, and the next is taken.
 TEST_F(OwnTransfers, ASilentCalculatorFailsAKeyAndTheNextIsTaken) {
     calc->SetFaults({.stopAfterBytes = 4});
-    LastNotice = Notice::None;
+    LastNotice = Cause::None;
     EXPECT_FALSE(PressKey(*ti86::KeyCode("ENTER")));
     EndLink(0);
-    EXPECT_EQ(LastNotice, Notice::TimeOut);
+    EXPECT_EQ(LastNotice, Cause::NoAnswer);
     calc->SetFaults({});
     EXPECT_TRUE(PressKey(*ti86::KeyCode("ENTER")));
     EXPECT_EQ(calc->KeysTaken().size(), 1u);

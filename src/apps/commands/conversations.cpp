@@ -101,7 +101,7 @@ std::string Trimmed(std::string text) {
 // A conversation about what, of total bytes (0: not known), begins: its progress followed, no
 // failure seen yet.
 void Commands::Begin(const std::string &what, uint64_t total) {
-    LastNotice = Notice::None;
+    LastNotice = Cause::None;
     host_.Follow(what, total);
 }
 
@@ -275,7 +275,7 @@ void Commands::Restore() {
     if (restored)
         std::cout << file << ": restored\n";
     else
-        Fail(file, LastNotice == Notice::Refused ? "refused on the calculator" : LinkFailure());
+        Fail(file, LastNotice == Cause::Refused ? "refused on the calculator" : LinkFailure());
     EndConversation();
 }
 
@@ -295,9 +295,9 @@ void Commands::Run() {
 // The keys in turn; the first the calculator does not take ends them.
 void Commands::Press(const std::vector<std::string> &keys) {
     for (const std::string &key : keys) {
-        LastNotice = Notice::None;
+        LastNotice = Cause::None;
         if (PressKey(*ti86::KeyCode(key))) continue;
-        Fail(key, LastNotice == Notice::Refused ? "not taken by the calculator" : LinkFailure());
+        Fail(key, LastNotice == Cause::Refused ? "not taken by the calculator" : LinkFailure());
         break;
     }
     EndConversation();
@@ -340,7 +340,7 @@ void Commands::GetOne(const VarType &var) {
     std::string file = AsFound(name);
     FileState before = StateOf(file);
     if (before.exists && !request_.force) return Fail(Shown(file), Exists);
-    LastNotice = Notice::None;
+    LastNotice = Cause::None;
     GetVariable(var);
     host_.Stop();
     Check(var.Name, file, before);

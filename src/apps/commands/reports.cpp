@@ -17,22 +17,7 @@ void Reports::Warn(const std::string &what, const std::string &why) {
 }
 
 std::string LinkFailure() {
-    switch (LastNotice) {
-    case Notice::NoSuchVariable:
-        return "no such variable";
-    case Notice::MemoryFull:
-        return "memory full";
-    case Notice::Refused:
-        return "refused";
-    case Notice::TimeOut:
-        return "time-out";
-    case Notice::NotVarFile:
-        return "not a TI-86 variable file";
-    case Notice::None:
-    case Notice::ListingFull:
-        break;
-    }
-    return "";
+    return LastNotice == Cause::ListingFull ? "" : TextOf(LastNotice).words;
 }
 
 } // namespace apps

@@ -10,27 +10,6 @@ constexpr int Lamp = 9; // a small circle
 // The notices stand between the panes under the lamps, each row centred; "TIMEOUT" at column 36.
 constexpr int NoticeLeft = 32, NoticeWidth = 15, NoticeRow = 6;
 
-struct NoticeText {
-    const char *rows[2];
-};
-
-NoticeText TextOf(Notice notice) {
-    switch (notice) {
-    case Notice::NoSuchVariable:
-        return {{"no such", "variable"}};
-    case Notice::MemoryFull:
-        return {{"memory full", ""}};
-    case Notice::Refused:
-        return {{"refused", ""}};
-    case Notice::NotVarFile:
-        return {{"not a TI-86", "variable file"}};
-    case Notice::ListingFull:
-        return {{"200 shown:", "calc has more"}};
-    default:
-        return {{"TIMEOUT", ""}};
-    }
-}
-
 void ClearNoticeArea() {
     for (int row = NoticeRow; row < NoticeRow + 2; row++) {
         gotoxy(NoticeLeft, row);
@@ -49,17 +28,17 @@ void ShowLamp(int col, bool on, int onAttr) {
 
 } // namespace
 
-void ShowNotice(Notice notice) {
+void ShowNotice(Cause notice) {
     sound(500);
     Rx(0);
     Tx(0);
     ClearNoticeArea(); // the one before may be longer
     textcolor(4);
-    NoticeText text = TextOf(notice);
+    const CauseText &text = TextOf(notice);
     for (int row = 0; row < 2; row++) {
-        int length = int(strlen(text.rows[row]));
+        int length = int(strlen(text.notice[row]));
         gotoxy(NoticeLeft + (NoticeWidth - length) / 2, NoticeRow + row);
-        cprintf("%s", text.rows[row]);
+        cprintf("%s", text.notice[row]);
     }
     LastNotice = notice;
     NoticeUp = NoticeShown::ThisConversation;
@@ -68,7 +47,7 @@ void ShowNotice(Notice notice) {
 }
 
 void TimeOut() {
-    ShowNotice(Notice::TimeOut);
+    ShowNotice(Cause::NoAnswer);
 }
 
 void EraseNotice() {

@@ -6,7 +6,7 @@
 // there. It is kept in LastNotice, and stays on the screen after its conversation has ended,
 // until the user's next click or key (the main loop erases it) or the next conversation (its
 // first lamp does).
-void ShowNotice(Notice notice);
+void ShowNotice(Cause notice);
 void TimeOut();     // the notice "TIMEOUT"
 void EraseNotice(); // the notice area blank again, if a notice is there
 void Tx(int8_t value);

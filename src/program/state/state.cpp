@@ -15,7 +15,7 @@ int8_t LptPort = 1;
 int16_t TransDelay = 0;
 char SearchPattern[12] = "";
 uint8_t TimedOut = 0;
-Notice LastNotice = Notice::None;
+Cause LastNotice = Cause::None;
 NoticeShown NoticeUp = NoticeShown::No;
 uint16_t DoTime = 0;
 int8_t key = 0;
@@ -76,7 +76,7 @@ void ResetState() {
     TransDelay = 0;
     SearchPattern[0] = '\0';
     TimedOut = 0;
-    LastNotice = Notice::None;
+    LastNotice = Cause::None;
     NoticeUp = NoticeShown::No;
     DoTime = 0;
     key = 0;

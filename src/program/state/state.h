@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "state/causes.h"
+
 struct RectType {
     int16_t x1, y1, x2, y2;
 };
@@ -44,19 +46,9 @@ extern int8_t LptPort;
 extern int16_t TransDelay;
 extern char SearchPattern[12];
 extern uint8_t TimedOut;
-// What the link notice says. The last one shown stays here after the notice is erased, so that
-// whoever started a conversation can tell why it failed: set it to None first, and read it after.
-// Refused: the calculator's user declined a restore, or the calculator did not take a key.
-enum class Notice : uint8_t {
-    None,
-    TimeOut,
-    NoSuchVariable,
-    MemoryFull,
-    NotVarFile,
-    ListingFull,
-    Refused
-};
-extern Notice LastNotice;
+// The cause the link notice shows (state/causes.h). The last one shown stays here after the
+// notice is erased, for the conversation under way to put in its outcome.
+extern Cause LastNotice;
 // Whether a notice is on the screen, and whose: the conversation under way's, or one a finished
 // conversation left there, which stays until the user's next click or key or the next
 // conversation.

@@ -76,7 +76,7 @@ void ReceiveEntries() {
     if (GenPack[1] != EOT)
         TimeOut();
     else if (RemoteHeld > NumRemote)
-        ShowNotice(Notice::ListingFull);
+        ShowNotice(Cause::ListingFull);
 }
 
 // Its name with a to z made A to Z, nothing else changed.

@@ -30,11 +30,11 @@ uint8_t TakeRefusal() {
 // anything else gives its reason.
 void NameRefusal(uint8_t id, uint8_t reason) {
     if (id == VAR)
-        ShowNotice(Notice::NoSuchVariable);
+        ShowNotice(Cause::NoSuchVariable);
     else if (reason == ExitMemoryFull)
-        ShowNotice(Notice::MemoryFull);
+        ShowNotice(Cause::NoRoom);
     else
-        ShowNotice(Notice::Refused);
+        ShowNotice(Cause::Refused);
 }
 
 } // namespace

@@ -191,7 +191,7 @@ bool SendFile(const char *name) {
         while (!LastOne && HandleEntry()) {
         }
     } else if (check.readable) {
-        ShowNotice(Notice::NotVarFile);
+        ShowNotice(Cause::NotVarFile);
     }
     fclose(Sup);
     Sup = nullptr;
