@@ -62,7 +62,7 @@ struct OwnTransfers : ::testing::Test {
     bool Take() {
         LastNotice = Cause::None;
         EXPECT_EQ(AwaitCalc(1000, false), Waited::Begun);
-        bool ended = TakeSent(false);
+        bool ended = bool(TakeSent(false));
         EndLink(0);
         return ended;
     }
@@ -96,7 +96,7 @@ struct OwnTransfers : ::testing::Test {
         LastNotice = Cause::None;
         std::optional<testsupport::DiskFull> full;
         if (diskRoom) full.emplace(*diskRoom);
-        bool restored = RestoreBackup(5000, false);
+        bool restored = bool(RestoreBackup(5000, false));
         full.reset();
         FreeBackup();
         EndLink(0);

@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <iostream>
 #include <strings.h>
-#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -27,26 +26,12 @@ constexpr long DefaultWaitSeconds = 60; // for the calculator or its user
 
 } // namespace
 
-// A plain file as it stood: a file written in place of another is a new one (the program
-// renames the finished file into place). Anything else in the way is no file to keep.
-struct FileState {
-    bool exists = false;
-    ino_t inode = 0;
-    timespec modified{};
-};
-
 namespace {
 
-FileState StateOf(const std::string &path) {
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
-    return {true, info.st_ino, info.st_mtim};
-}
-
-bool Replaced(const FileState &before, const FileState &after) {
-    return after.exists && (!before.exists || after.inode != before.inode ||
-                            after.modified.tv_sec != before.modified.tv_sec ||
-                            after.modified.tv_nsec != before.modified.tv_nsec);
+// A plain file in the way, which only --force replaces; anything else there is no file to keep.
+bool PlainFileAt(const std::string &path) {
+    std::error_code error;
+    return fs::is_regular_file(path, error);
 }
 
 // The listing's indexes of name: the variable of that name, or else every one whose name
@@ -98,23 +83,13 @@ std::string Trimmed(std::string text) {
 
 } // namespace
 
-// A conversation about what, of total bytes (0: not known), begins: its progress followed, no
-// failure seen yet.
-void Commands::Begin(const std::string &what, uint64_t total) {
-    LastNotice = Cause::None;
-    host_.Follow(what, total);
-}
-
-// The window shows a listing that another packet cut short as it came; a script must not take
-// it for the whole, so it fails as any unexpected packet does.
+// A script must not take a listing cut short for the whole.
 bool Commands::ListCalculator() {
-    Begin("list", 0);
-    ReSearchRemote();
+    host_.Follow("list", 0);
+    Outcome listed = ReSearchRemote();
     host_.Stop();
-    std::string failure = LinkFailure();
-    if (failure.empty() && GenPack[1] != EOT) failure = "time-out";
-    if (!failure.empty()) Fail("calculator listing", failure);
-    return failure.empty();
+    if (listed.Failed()) Fail("calculator listing", Words(listed.cause));
+    return !listed.Failed();
 }
 
 // Hands each variable asked for from words[first] on, or every one, to take (its index in the
@@ -146,17 +121,16 @@ std::string Commands::Shown(const std::string &file) const {
     return request_.dir.empty() ? file : (fs::path(request_.dir) / file).string();
 }
 
-// What became of a conversation that was to write file. The program keeps a file only when all
-// of it came, so a file in place was got whole, even when the link failed after it (on the last
-// acknowledgement).
-void Commands::Check(const std::string &what, const std::string &file, const FileState &before) {
-    std::string failure = LinkFailure();
-    if (Replaced(before, StateOf(file)))
-        std::cout << Shown(file) << '\n';
-    else if (!failure.empty())
-        Fail(what, failure);
+// What became of a file to be written about what: its path when written, and otherwise why not.
+void Commands::Tell(const Item &item, const std::string &what) {
+    if (item.result == Result::Written)
+        std::cout << Shown(item.path) << '\n';
+    else if (item.result == Result::Skipped)
+        Fail(Shown(item.path), Exists);
+    else if (item.cause == Cause::CannotWrite)
+        Fail(Shown(item.path), Words(item.cause));
     else
-        Fail(Shown(file), "cannot write");
+        Fail(what, Words(item.cause));
 }
 
 void Commands::List() {
@@ -183,8 +157,7 @@ void Commands::Group() {
     if (!fs::path(file).has_extension()) file += ".86g";
     if (ReadsAsPath(file)) return Fail(file, NotForDos);
     file = AsFound(file);
-    FileState before = StateOf(file);
-    if (before.exists && !request_.force) return Fail(file, Exists);
+    if (PlainFileAt(file) && !request_.force) return Fail(file, Exists);
     if (!ListCalculator()) return;
     for (int i = 0; i < NumRemote; i++)
         Remote[i].Selected = 0;
@@ -197,13 +170,10 @@ void Commands::Group() {
     uint64_t total = 0;
     for (int i = 0; i < NumRemote; i++)
         total += Remote[i].Selected ? Remote[i].DataSize : 0;
-    Begin(file, total);
-    bool created = GetGroupFile(file.c_str());
+    host_.Follow(file, total);
+    Outcome got = GetGroupFile(file.c_str());
     host_.Stop();
-    if (created)
-        Check(file, file, before);
-    else
-        Fail(file, "cannot write");
+    Tell(got.items.front(), file);
     EndConversation();
 }
 
@@ -219,17 +189,13 @@ void Commands::Shot() {
     if (!file.has_extension()) file += ".bmp";
     if (ReadsAsPath(file)) return Fail(file, NotForDos);
     file = AsFound(file);
-    FileState before = StateOf(file);
-    if (before.exists && !request_.force) return Fail(file, Exists);
-    Begin("screen", sizeof Image);
-    Capture();
+    if (PlainFileAt(file) && !request_.force) return Fail(file, Exists);
+    host_.Follow("screen", sizeof Image);
+    Outcome shot = Capture();
     host_.Stop();
-    if (std::string failure = LinkFailure(); !failure.empty()) {
-        Fail("shot", failure);
-    } else if (!png) {
-        WriteBitmap(file.c_str());
-        Check("shot", file, before);
-    } else if (WriteShotPng(file)) {
+    if (shot.Failed()) {
+        Fail("shot", Words(shot.cause));
+    } else if (png ? WriteShotPng(file) : WriteBitmap(file.c_str())) {
         std::cout << file.string() << '\n';
     } else {
         Fail(file, "cannot write");
@@ -241,17 +207,16 @@ void Commands::Receive() {
     long seconds = WaitSeconds();
     std::cerr << "tarvik: waiting " << (seconds ? "up to " + std::to_string(seconds) + " s " : "")
               << "for the calculator to send (LINK, then SEND on the calculator)\n";
-    Begin("receive", 0);
+    host_.Follow("receive", 0);
     if (AwaitCalc(seconds * 1000ul, false) != Waited::Begun) {
         Fail("receive", "the calculator sent nothing in " + std::to_string(seconds) + " s");
         return;
     }
-    bool ended = TakeSent(false);
+    Outcome taken = TakeSent(false);
     host_.Stop();
-    std::string failure = LinkFailure();
-    if (!ended && !failure.empty())
-        Fail("receive", failure);
-    else if (!ended && !reports_.Failed())
+    if (!taken.complete && taken.cause != Cause::None)
+        Fail("receive", Words(taken.cause));
+    else if (!taken.complete && !reports_.Failed())
         Fail("receive", "the calculator stopped before its end");
     EndConversation();
 }
@@ -268,14 +233,15 @@ void Commands::Restore() {
     std::cerr << "tarvik: the calculator's user must agree to the restore there"
               << (seconds ? " (waiting up to " + std::to_string(seconds) + " s)" : "")
               << "; it replaces all of its memory\n";
-    Begin(file, 0);
-    bool restored = RestoreBackup(seconds * 1000ul, false);
+    host_.Follow(file, 0);
+    Outcome restored = RestoreBackup(seconds * 1000ul, false);
     host_.Stop();
     FreeBackup();
     if (restored)
         std::cout << file << ": restored\n";
     else
-        Fail(file, LastNotice == Cause::Refused ? "refused on the calculator" : LinkFailure());
+        Fail(file, restored.cause == Cause::Refused ? "refused on the calculator"
+                                                    : Words(restored.cause));
     EndConversation();
 }
 
@@ -295,9 +261,10 @@ void Commands::Run() {
 // The keys in turn; the first the calculator does not take ends them.
 void Commands::Press(const std::vector<std::string> &keys) {
     for (const std::string &key : keys) {
-        LastNotice = Cause::None;
-        if (PressKey(*ti86::KeyCode(key))) continue;
-        Fail(key, LastNotice == Cause::Refused ? "not taken by the calculator" : LinkFailure());
+        Outcome pressed = PressKey(*ti86::KeyCode(key));
+        if (pressed) continue;
+        Fail(key, pressed.cause == Cause::Refused ? "not taken by the calculator"
+                                                  : Words(pressed.cause));
         break;
     }
     EndConversation();
@@ -318,32 +285,26 @@ Naming Commands::NameOffer(const VarType &var, char *name, size_t size) {
         VarFileName(var, varFile, sizeof varFile);
         file = varFile;
     }
-    if (StateOf(file).exists && !request_.force) {
-        Fail(Shown(file), Exists);
-        return Naming::Skipped;
-    }
     snprintf(name, size, "%s", file.c_str());
-    return Naming::Named;
+    return PlainFileAt(file) && !request_.force ? Naming::Skipped : Naming::Named;
 }
 
-void Commands::Landed(const char *name, bool written) {
+// What cut the receiving short is told once it has ended.
+void Commands::Landed(const Item &item) {
     host_.Stop();
-    if (written)
-        std::cout << Shown(name) << '\n';
-    else
-        Fail(Shown(name), "cannot write");
+    if (item.result != Result::Failed || item.cause == Cause::CannotWrite) Tell(item, "receive");
 }
 
 void Commands::GetOne(const VarType &var) {
     char name[PathMax];
     VarFileName(var, name, sizeof name);
     std::string file = AsFound(name);
-    FileState before = StateOf(file);
-    if (before.exists && !request_.force) return Fail(Shown(file), Exists);
-    LastNotice = Cause::None;
-    GetVariable(var);
+    if (PlainFileAt(file) && !request_.force) return Fail(Shown(file), Exists);
+    Outcome got = GetVariable(var);
     host_.Stop();
-    Check(var.Name, file, before);
+    Item item = got.items.front();
+    item.path = AsFound(item.path);
+    Tell(item, var.Name);
 }
 
 void Commands::SendOne(const std::string &path) {
@@ -363,14 +324,10 @@ void Commands::SendOne(const std::string &path) {
         return Fail(path, std::string("not a TI-86 variable file (") + check.fault + ")");
     if (check.checksumWrong)
         reports_.Warn(path, "its checksum does not match its data; sent all the same");
-    Begin(entry.Name, fs::file_size(path, error) - FileStartSize - 2); // its data section
-    bool sent = SendFile(path.c_str());
+    host_.Follow(entry.Name, fs::file_size(path, error) - FileStartSize - 2); // its data section
+    Outcome sent = SendFile(path.c_str());
     host_.Stop();
-    std::string failure = LinkFailure();
-    if (!sent && failure.empty())
-        Fail(path, "cannot read");
-    else if (!failure.empty())
-        Fail(path, failure);
+    if (!sent) Fail(path, Words(sent.items.front().cause));
 }
 
 } // namespace apps

@@ -30,18 +30,17 @@ class Commands : public FrontEnd {
     void Run();
 
     Naming NameOffer(const VarType &var, char *name, size_t size) override;
-    void Landed(const char *name, bool written) override;
+    void Landed(const Item &item) override;
     int16_t RemoteRoom() override { return INT16_MAX; } // no pane: every variable it holds
     Answers HowAnswered() override { return request_.force ? Answers::Replace : Answers::Keep; }
     void Progress(const char *what, uint64_t total) override { host_.Follow(what, total); }
 
   private:
     void Fail(const std::string &what, const std::string &why) { reports_.Fail(what, why); }
-    void Begin(const std::string &what, uint64_t total);
     bool ListCalculator();
     void ForChosen(size_t first, const std::function<void(int)> &take);
     std::string Shown(const std::string &file) const;
-    void Check(const std::string &what, const std::string &file, const struct FileState &before);
+    void Tell(const Item &item, const std::string &what);
     void Press(const std::vector<std::string> &keys);
     long WaitSeconds() const;
     void GetOne(const VarType &var);

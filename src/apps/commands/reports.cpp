@@ -1,7 +1,5 @@
 #include "apps/commands/reports.h"
 
-#include "state/state.h"
-
 #include <iostream>
 
 namespace apps {
@@ -16,8 +14,8 @@ void Reports::Warn(const std::string &what, const std::string &why) {
     std::cerr << "tarvik: " << what << ": " << why << '\n';
 }
 
-std::string LinkFailure() {
-    return LastNotice == Cause::ListingFull ? "" : TextOf(LastNotice).words;
+std::string Words(Cause cause) {
+    return TextOf(cause).words;
 }
 
 } // namespace apps

@@ -2,6 +2,7 @@
 // What the commands tell: each failure or warning one line on standard error, named for what it
 // is about, and the exit status they add up to.
 #include "apps/commands/command_host.h"
+#include "state/causes.h"
 
 #include <string>
 
@@ -22,7 +23,7 @@ class Reports {
     bool failed_ = false;
 };
 
-// Why the conversation just held failed, as the link's notice said; empty when it did not.
-std::string LinkFailure();
+// A cause in the command line's words.
+std::string Words(Cause cause);
 
 } // namespace apps

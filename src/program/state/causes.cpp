@@ -12,6 +12,7 @@ constexpr CauseText Texts[] = {
     {Cause::NoRoom, {"memory full", ""}, "memory full"},
     {Cause::NotVarFile, {"not a TI-86", "variable file"}, "not a TI-86 variable file"},
     {Cause::CannotWrite, {"cannot", "write"}, "cannot write"},
+    {Cause::CannotRead, {"cannot", "read"}, "cannot read"},
     {Cause::NoCable, {"TIMEOUT", ""}, "no cable"},
     {Cause::ListingFull, {"200 shown:", "calc has more"}, "more than the listing holds"},
 };

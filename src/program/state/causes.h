@@ -13,6 +13,7 @@ enum class Cause : uint8_t {
     NoRoom,         // the calculator's memory is full
     NotVarFile,     // the file to send is no whole TI-86 variable or group file
     CannotWrite,    // the PC could not write the file
+    CannotRead,     // the PC could not read the file to send
     NoCable,        // no cable at the port
     ListingFull,    // the calculator holds more than its pane shows
 };

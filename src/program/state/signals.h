@@ -12,3 +12,18 @@ void EraseNotice(); // the notice area blank again, if a notice is there
 void Tx(int8_t value);
 void Rx(int8_t value);
 void Click(); // the 300 Hz, 1 ms click sounded at a bound and when there is nothing to do
+
+// The notices one conversation shows, for its outcome: LastNotice from its start on, with the
+// one shown before it back when it showed none.
+class NoticeWatch {
+  public:
+    NoticeWatch() : before_(LastNotice) { LastNotice = Cause::None; }
+    ~NoticeWatch() {
+        if (LastNotice == Cause::None) LastNotice = before_;
+    }
+    NoticeWatch(const NoticeWatch &) = delete;
+    NoticeWatch &operator=(const NoticeWatch &) = delete;
+
+  private:
+    Cause before_;
+};

@@ -5,12 +5,15 @@
 #include "transfer/request.h"
 #include "transfer/transfer.h"
 
-bool PressKey(uint16_t code) {
+Outcome PressKey(uint16_t code) {
+    NoticeWatch watch;
     Tx(1);
     DPacket(CMD, code);
     Tx(0);
     Rx(1);
     bool taken = Came(ACK) && !Refused(ACK, 0) && GenPack[1] == ACK && !TimedOut;
     Rx(0);
-    return taken;
+    Outcome pressed;
+    if (!taken) pressed = {{}, LastNotice, false};
+    return pressed;
 }

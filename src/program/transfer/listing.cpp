@@ -100,7 +100,8 @@ bool Before(const VarType &a, const VarType &b) {
 
 } // namespace
 
-void ReSearchRemote() {
+Outcome ReSearchRemote() {
+    NoticeWatch watch;
     Tx(1);
     DPacket(REQ, 5);
     SendVarHeader(0, DirectoryRequest, 0, "", 0);
@@ -126,4 +127,11 @@ void ReSearchRemote() {
     // Stable: equal keys keep their order of arrival. The name buffers move with their entries.
     std::stable_sort(Remote, Remote + NumRemote, Before);
     EndLink(50);
+    // The window shows a listing that another packet cut short as it came; it is not the whole.
+    Outcome listed;
+    if (LastNotice != Cause::None && LastNotice != Cause::ListingFull)
+        listed = {{}, LastNotice, false};
+    else if (GenPack[1] != EOT)
+        listed = {{}, Cause::Damaged, false};
+    return listed;
 }

@@ -28,9 +28,9 @@ VarType Offered{0, OfferName, 0, 0, 0};
 BackupHead Arriving; // when the offer is a backup
 char FileName[PathMax];
 char Unwritable[PathMax]; // told of once the calculator is stopped, which cannot wait for it
-bool Failed;              // something offered did not land
 bool Stopping;            // the next offer is declined, and the calculator stopped
 bool BackupLanded;
+Outcome Taken;
 
 // The window asks before an existing file is replaced; Esc skips the one offered.
 bool AskOfferName(const VarType &var, char *name, size_t size) {
@@ -47,10 +47,13 @@ bool AskOfferName(const VarType &var, char *name, size_t size) {
     return replace;
 }
 
-// The window tells of a file it could not write; every front end hears of each file.
-void Land(const char *name, bool written) {
-    if (!written && UserAnswers()) UnableToWrite();
-    Front().Landed(name, written);
+// What became of the offer, into its outcome and to the front end at once; the window tells of
+// a file it could not write.
+void Land(Result result, const char *path, Cause cause = Cause::None, Skip skip = Skip::None) {
+    Item item{Offered.Type == BackupType ? "backup" : Offered.Name, path, result, skip, cause};
+    if (cause == Cause::CannotWrite && UserAnswers()) UnableToWrite();
+    Taken.items.push_back(item);
+    Front().Landed(item);
 }
 
 void SendExit(uint8_t reason) {
@@ -69,7 +72,6 @@ void Decline(uint8_t reason) {
 
 // In place of the acknowledgement of a damaged packet: the calculator's exchange ends there.
 void Abandon() {
-    Failed = true;
     Rx(0);
     if (!TimedOut) SendExit(ExitStop);
 }
@@ -157,14 +159,13 @@ bool TakeOffered() {
     Rx(1);
     bool whole = Came(ACK) && (Offered.Type == BackupType ? TakeBackup() : TakeVariable());
     if (!whole) {
-        Failed = true;
         DropFile();
+        Land(Result::Failed, FileName, FailureOf(LastNotice));
     }
     return whole;
 }
 
 void Unwritten() {
-    Failed = true;
     Stopping = true;
     snprintf(Unwritable, sizeof Unwritable, "%s", FileName);
 }
@@ -181,9 +182,13 @@ bool Answer(bool keyCancels) {
     }
     bool backup = Offered.Type == BackupType;
     Naming offer = Front().NameOffer(Offered, FileName, sizeof FileName);
-    if (offer == Naming::Ask)
+    Skip why = Skip::Exists;
+    if (offer == Naming::Ask) {
         offer = AskOfferName(Offered, FileName, sizeof FileName) ? Naming::Named : Naming::Skipped;
+        why = Skip::UsersChoice;
+    }
     if (offer == Naming::Skipped) {
+        Land(Result::Skipped, FileName, Cause::None, why);
         // A backup is the one offer: skipping it leaves nothing to go on with.
         Decline(backup ? ExitStop : ExitSkip);
         return !backup;
@@ -197,7 +202,7 @@ bool Answer(bool keyCancels) {
     if (!TakeOffered()) return false;
     if (KeepFile()) {
         BackupLanded = backup;
-        Land(FileName, true);
+        Land(Result::Written, FileName);
     } else {
         Unwritten();
     }
@@ -206,8 +211,9 @@ bool Answer(bool keyCancels) {
 
 } // namespace
 
-bool TakeSent(bool keyCancels) {
-    Failed = false;
+Outcome TakeSent(bool keyCancels) {
+    NoticeWatch watch;
+    Taken = {};
     Stopping = false;
     BackupLanded = false;
     Unwritable[0] = 0;
@@ -232,8 +238,10 @@ bool TakeSent(bool keyCancels) {
         if (!Answer(keyCancels)) break;
     }
     Rx(0);
-    if (Unwritable[0]) Land(Unwritable, false);
-    return (ended || BackupLanded) && !Failed;
+    if (Unwritable[0]) Land(Result::Failed, Unwritable, Cause::CannotWrite);
+    Taken.complete = ended || BackupLanded;
+    if (!Taken.complete) Taken.cause = LastNotice;
+    return Taken;
 }
 
 void ReceiveSent() {

@@ -84,12 +84,16 @@ void NotWhole(BackupCheck check) {
 
 } // namespace
 
-bool RestoreBackup(unsigned long waitMs, bool keyCancels) {
+Outcome RestoreBackup(unsigned long waitMs, bool keyCancels) {
+    NoticeWatch watch;
     OfferBackup();
     Rx(1);
     bool acknowledged = Came(ACK);
     Rx(0);
-    return acknowledged && Agreed(waitMs, keyCancels) && SendSections();
+    Outcome restored;
+    if (!(acknowledged && Agreed(waitMs, keyCancels) && SendSections()))
+        restored = {{}, LastNotice, false};
+    return restored;
 }
 
 void RestoreFile(const char *name) {

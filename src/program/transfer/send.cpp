@@ -179,9 +179,14 @@ VarFileCheck CheckVarFile(const char *name) {
     return check;
 }
 
-bool SendFile(const char *name) {
+Outcome SendFile(const char *name) {
+    NoticeWatch watch;
+    Item item{name, name};
     Sup = DosOpenRead(name); // never waits on a FIFO or device that has taken the name
-    if (!Sup) return false;
+    if (!Sup) {
+        item.cause = Cause::CannotRead;
+        return {{item}};
+    }
     VarFileCheck check = CheckFile(Sup);
     bool whole = check.readable && !check.fault;
     if (whole) {
@@ -195,7 +200,9 @@ bool SendFile(const char *name) {
     }
     fclose(Sup);
     Sup = nullptr;
-    return whole;
+    item.cause = !check.readable ? Cause::CannotRead : LastNotice;
+    if (item.cause == Cause::None) item.result = Result::Written;
+    return {{item}};
 }
 
 void SendFiles() {
