@@ -4,6 +4,7 @@
 // calculator leaves no file, fails honestly, and the next try works.
 #include "cables/virtual_ti86.h"
 #include "parallel/calc.h"
+#include "state/front_end.h"
 #include "state/state.h"
 #include "tests/support/disk_full.h"
 #include "tests/support/link_rig.h"
@@ -128,6 +129,46 @@ TEST_F(OwnTransfers, ASkip) {
     EXPECT_TRUE(Take());
     EXPECT_EQ(Read("X.86n"), Bytes{9});
     EXPECT_EQ(Read("ABC.86p"), VarFile({Abc}));
+}
+
+// What became of each offer, in the outcome and to the front end as it landed: skipped by the
+// user's choice at the question, skipped because a front end keeps what exists, or written.
+TEST_F(OwnTransfers, EachOfferHasItsOutcome) {
+    struct Told : FrontEnd {
+        std::vector<Item> items;
+        void Landed(const Item &item) override { items.push_back(item); }
+    };
+    struct Keeping : Told {
+        Naming NameOffer(const VarType &var, char *name, size_t size) override {
+            snprintf(name, size, "%s.86%c", var.Name, var.Type == 0x12 ? 'p' : 'n');
+            return testsupport::ReadBytes(name).empty() ? Naming::Named : Naming::Skipped;
+        }
+    };
+    testsupport::WriteBytes(dir.Path() / "pc" / "X.86n", {9});
+    for (bool user : {true, false}) {
+        SCOPED_TRACE(user ? "the user answers" : "the front end keeps");
+        Told asks;
+        Keeping keeps;
+        Told &front = user ? asks : keeps;
+        UseFrontEnd(front);
+        if (user) Answer('\x1b');
+        fs::remove(dir.Path() / "pc" / "ABC.86p");
+        ASSERT_TRUE(calc->SendVariables({"X", "ABC"}));
+        ASSERT_EQ(AwaitCalc(1000, false), Waited::Begun);
+        Outcome taken = TakeSent(false);
+        EndLink(0);
+        ResetState();
+        EXPECT_TRUE(taken);
+        ASSERT_EQ(taken.items.size(), 2u);
+        EXPECT_EQ(taken.items[0].name, "X");
+        EXPECT_EQ(taken.items[0].result, Result::Skipped);
+        EXPECT_EQ(taken.items[0].skip, user ? Skip::UsersChoice : Skip::Exists);
+        EXPECT_EQ(taken.items[1].name, "ABC");
+        EXPECT_EQ(taken.items[1].result, Result::Written);
+        EXPECT_EQ(taken.items[1].path, "ABC.86p");
+        EXPECT_EQ(front.items.size(), 2u) << "each told as it landed";
+        EXPECT_EQ(Read("X.86n"), Bytes{9});
+    }
 }
 
 // A key pressed while it sends stops the calculator at its next variable.
