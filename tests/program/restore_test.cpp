@@ -131,9 +131,12 @@ TEST_F(RestoreTest, ARefusalIsNamedAndNothingIsSent) {
         return packet[1] == VAR ? Concat(Header(ACK), DataPacket(EXIT, {0x01})) : Packet{};
     });
     LastNotice = Cause::None;
-    EXPECT_FALSE(RestoreBackup(1000, false));
+    Outcome restored = RestoreBackup(1000, false);
+    EXPECT_FALSE(restored);
     EXPECT_EQ(Ids(), (Bytes{VAR, ACK}));
     EXPECT_EQ(LastNotice, Cause::Refused);
+    EXPECT_EQ(restored.cause, Cause::Refused);
+    EXPECT_EQ(restored.code, 0x01) << "the calculator's own code";
 }
 
 // Nobody at the calculator: the wait ends when it is up, not at the first byte's time-out.

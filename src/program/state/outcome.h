@@ -24,6 +24,7 @@ struct Item {
 struct Outcome {
     std::vector<Item> items;
     Cause cause = Cause::None; // what ended the conversation before its end
+    uint8_t code = 0;          // the calculator's own code, when that was a refusal
     bool complete = true;      // the conversation went to its end
 
     bool Failed() const {
@@ -34,6 +35,11 @@ struct Outcome {
     }
     explicit operator bool() const { return !Failed(); }
 };
+
+// Whether the calculator said why, in a code of its own.
+inline bool RefusedByCalculator(Cause cause) {
+    return cause == Cause::Refused || cause == Cause::NoRoom || cause == Cause::NoSuchVariable;
+}
 
 // What cut a conversation short, as its notice said: a notice that tells of no failure is none,
 // and a conversation that failed with no notice was not answered.

@@ -1,5 +1,6 @@
 #pragma once
 // What the program shows and sounds of the link: its notice, its two lamps, and the click.
+#include "state/outcome.h"
 #include "state/state.h"
 
 // A notice where the time-out's stands, in its colour and with its tone, in place of the one
@@ -18,6 +19,8 @@ void Click(); // the 300 Hz, 1 ms click sounded at a bound and when there is not
 class NoticeWatch {
   public:
     NoticeWatch() : before_(LastNotice) { LastNotice = Cause::None; }
+    // The calculator's code for the refusal shown, or 0.
+    uint8_t Code() const { return RefusedByCalculator(LastNotice) ? LastRefusal : 0; }
     ~NoticeWatch() {
         if (LastNotice == Cause::None) LastNotice = before_;
     }

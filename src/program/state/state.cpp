@@ -16,6 +16,7 @@ int16_t TransDelay = 0;
 char SearchPattern[12] = "";
 uint8_t TimedOut = 0;
 Cause LastNotice = Cause::None;
+uint8_t LastRefusal = 0;
 NoticeShown NoticeUp = NoticeShown::No;
 uint16_t DoTime = 0;
 int8_t key = 0;
@@ -77,6 +78,7 @@ void ResetState() {
     SearchPattern[0] = '\0';
     TimedOut = 0;
     LastNotice = Cause::None;
+    LastRefusal = 0;
     NoticeUp = NoticeShown::No;
     DoTime = 0;
     key = 0;

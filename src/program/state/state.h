@@ -49,6 +49,8 @@ extern uint8_t TimedOut;
 // The cause the link notice shows (state/causes.h). The last one shown stays here after the
 // notice is erased, for the conversation under way to put in its outcome.
 extern Cause LastNotice;
+// The reason byte of the last refusal the calculator sent (ExitStop, ExitSkip, ExitMemoryFull).
+extern uint8_t LastRefusal;
 // Whether a notice is on the screen, and whose: the conversation under way's, or one a finished
 // conversation left there, which stays until the user's next click or key or the next
 // conversation.

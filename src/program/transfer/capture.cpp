@@ -90,7 +90,7 @@ Outcome Capture() {
     ReadImage();
     Rx(0);
     Outcome captured;
-    if (LastNotice != Cause::None) captured = {{}, LastNotice, false};
+    if (LastNotice != Cause::None) captured = {{}, LastNotice, 0, false};
     return captured;
 }
 

@@ -26,7 +26,7 @@ bool AskName(const VarType &var, const char *base, const char *ext) {
 }
 
 // The file is written beside the old one and replaces it only when every byte came.
-Item ReceiveFile(const VarType &var) {
+Item ReceiveFile(const VarType &var, const NoticeWatch &watch) {
     Item item{var.Name, FileName};
     if (!CreateFile(FileName)) {
         UnableToWrite();
@@ -44,6 +44,7 @@ Item ReceiveFile(const VarType &var) {
     if (!whole) {
         DropFile();
         item.cause = FailureOf(LastNotice);
+        item.code = watch.Code();
         return item;
     }
     WriteWord(sum);
@@ -86,7 +87,7 @@ Outcome GetVariable(const VarType &var) {
         return {{{var.Name, FileName, Result::Skipped, why}}};
     }
     Front().Progress(var.Name, var.DataSize);
-    return {{ReceiveFile(var)}};
+    return {{ReceiveFile(var, watch)}};
 }
 
 void ReceiveFiles() {

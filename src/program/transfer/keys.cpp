@@ -14,6 +14,6 @@ Outcome PressKey(uint16_t code) {
     bool taken = Came(ACK) && !Refused(ACK, 0) && GenPack[1] == ACK && !TimedOut;
     Rx(0);
     Outcome pressed;
-    if (!taken) pressed = {{}, LastNotice, false};
+    if (!taken) pressed = {{}, LastNotice, watch.Code(), false};
     return pressed;
 }

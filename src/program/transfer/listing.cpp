@@ -130,8 +130,8 @@ Outcome ReSearchRemote() {
     // The window shows a listing that another packet cut short as it came; it is not the whole.
     Outcome listed;
     if (LastNotice != Cause::None && LastNotice != Cause::ListingFull)
-        listed = {{}, LastNotice, false};
+        listed = {{}, LastNotice, 0, false};
     else if (GenPack[1] != EOT)
-        listed = {{}, Cause::Damaged, false};
+        listed = {{}, Cause::Damaged, 0, false};
     return listed;
 }

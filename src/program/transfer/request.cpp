@@ -29,6 +29,7 @@ uint8_t TakeRefusal() {
 // A refusal in place of VAR is for a variable the calculator does not have; one in place of
 // anything else gives its reason.
 void NameRefusal(uint8_t id, uint8_t reason) {
+    LastRefusal = reason;
     if (id == VAR)
         ShowNotice(Cause::NoSuchVariable);
     else if (reason == ExitMemoryFull)

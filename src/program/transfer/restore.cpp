@@ -92,7 +92,7 @@ Outcome RestoreBackup(unsigned long waitMs, bool keyCancels) {
     Rx(0);
     Outcome restored;
     if (!(acknowledged && Agreed(waitMs, keyCancels) && SendSections()))
-        restored = {{}, LastNotice, false};
+        restored = {{}, LastNotice, watch.Code(), false};
     return restored;
 }
 

@@ -201,6 +201,7 @@ Outcome SendFile(const char *name) {
     fclose(Sup);
     Sup = nullptr;
     item.cause = !check.readable ? Cause::CannotRead : LastNotice;
+    item.code = watch.Code();
     if (item.cause == Cause::None) item.result = Result::Written;
     return {{item}};
 }
