@@ -324,7 +324,6 @@ void Commands::SendOne(const std::string &path) {
         return Fail(path, std::string("not a TI-86 variable file (") + check.fault + ")");
     if (check.checksumWrong)
         reports_.Warn(path, "its checksum does not match its data; sent all the same");
-    host_.Follow(entry.Name, fs::file_size(path, error) - FileStartSize - 2); // its data section
     Outcome sent = SendFile(path.c_str());
     host_.Stop();
     if (!sent) Fail(path, Words(sent.items.front().cause));

@@ -3,6 +3,7 @@
 #include "console/dosfiles.h"
 #include "console/mouse.h"
 #include "parallel/calc.h"
+#include "state/front_end.h"
 #include "state/signals.h"
 #include "transfer/request.h"
 #include "transfer/transfer.h"
@@ -10,6 +11,7 @@
 #include "ui/ui.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -193,6 +195,8 @@ Outcome SendFile(const char *name) {
         LastOne = 0;
         fseek(Sup, LengthAt, SEEK_SET);
         DataLength = ReadWord();
+        const char *slash = strrchr(name, '/');
+        Front().Progress(slash ? slash + 1 : name, DataLength);
         while (!LastOne && HandleEntry()) {
         }
     } else if (check.readable) {
