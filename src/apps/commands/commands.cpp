@@ -68,7 +68,7 @@ int RunCommand(int argc, char **argv, const std::string &startPath,
     if (machine.ports.Port(LptPort))
         request.command->run(commands);
     else if (!unusable)
-        reports.Fail("LPT" + std::to_string(LptPort), "no cable");
+        reports.Fail("LPT" + std::to_string(LptPort), Words(Cause::NoCable));
     LoseVars();
     return unusable ? 1 : reports.ExitStatus();
 }
