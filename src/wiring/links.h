@@ -6,6 +6,7 @@
 #include "cables/silverlink.h"
 #include "cables/virtual_ti86.h"
 #include "pc/machine.h"
+#include "wiring/cable_kinds.h"
 #include "wiring/link_plan.h"
 #include "wiring/settings.h"
 
@@ -14,12 +15,6 @@
 #include <vector>
 
 namespace wiring {
-
-// Whose pace the far side keeps. Where someone watches the window (RealCalculator) the virtual
-// TI-86 takes a real one's time for each bit. Where nobody does (Fast: the commands, the headless
-// host) it goes as fast as the program, and a wait for a cable's bytes sleeps a little, moving a
-// clock that does not follow real time on by as much.
-enum class Pace { RealCalculator, Fast };
 
 // A port whose cable cannot be used: the device, as the user knows it, and why.
 struct PortProblem {
@@ -58,8 +53,5 @@ struct CablesFound {
     std::vector<std::string> parallel, serial, silver;
 };
 CablesFound FindCables(const LinkSetting &setting);
-
-// The base address the kernel reports for parportN (index 0..2), or the usual one for that LPT.
-uint16_t KernelBase(const std::string &procDir, int index);
 
 } // namespace wiring

@@ -1,3 +1,4 @@
+// The main screen's buttons and setting steps, and scrolling the panes' lists.
 #include "apps/headless/headless_host.h"
 #include "console/console.h"
 #include "console/mouse.h"
@@ -5,7 +6,7 @@
 #include "pc/machine.h"
 #include "shell/buttons.h"
 #include "shell/main.h"
-#include "shell/state.h"
+#include "state/state.h"
 #include "tests/support/cell_text.h"
 #include "tests/support/main_buttons.h"
 #include "ui/ui.h"

@@ -1,8 +1,9 @@
+// Dialogs: their frames and buttons, what they cover and give back, text entry and choices.
 #include "console/console.h"
 #include "console/mouse.h"
 #include "pc/keyboard.h"
 #include "shell/buttons.h"
-#include "shell/state.h"
+#include "state/state.h"
 #include "tests/support/harness.h"
 #include "ui/ui.h"
 

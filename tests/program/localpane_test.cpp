@@ -1,4 +1,6 @@
-#include "shell/state.h"
+// The PC pane: drives, folders and files in their order and colours, the pattern, the thumb
+// and selecting with the mouse.
+#include "state/state.h"
 #include "tests/support/pane_rig.h"
 #include "ui/ui.h"
 

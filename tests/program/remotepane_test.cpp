@@ -1,4 +1,5 @@
-#include "shell/state.h"
+// The calculator pane: type names, rows, the thumb and the rules for selecting.
+#include "state/state.h"
 #include "tests/support/pane_rig.h"
 #include "ui/ui.h"
 

@@ -2,9 +2,9 @@
 // a pseudo-terminal to tarvik-ti86, a SilverLink on the fake USB bus), with the calculator
 // behind it present, absent, silent half-way and damaging bytes; and on cables that cannot be
 // used, each failing at its own step with its next step.
-#include "apps/commands/check.h"
-#include "shell/link.h"
-#include "shell/state.h"
+#include "apps/commands/link_check.h"
+#include "shell/port.h"
+#include "state/state.h"
 #include "tests/support/fake_modem.h"
 #include "tests/support/fake_ppdev.h"
 #include "tests/support/fake_silverlink.h"

@@ -1,7 +1,7 @@
-#include "apps/commands/check.h"
+#include "apps/commands/link_check.h"
 
 #include "parallel/calc.h"
-#include "shell/link.h"
+#include "state/signals.h"
 #include "transfer/transfer.h"
 
 #include <algorithm>
@@ -199,14 +199,13 @@ std::string Hex(const uint8_t *bytes, size_t count) {
 // The ready check, then the screen: a thousand bytes show a cable that damages some.
 bool Calculator(std::ostream &out) {
     uint64_t start = pc::Pc().clock().Micros();
-    bool ready = CalcReady() && GenPack[0] == 0x86;
-    bool timedOut = TimedOut;
+    Outcome ready = CalcReady();
     EndLink(0);
-    if (timedOut) {
+    if (ready.cause == Cause::NoAnswer) {
         Line(out, "calculator", "no answer in " + SecondsSince(start), WakeTheCalculator);
         return false;
     }
-    if (!ready) {
+    if (ready.Failed()) {
         Line(out, "calculator",
              "its answer to the ready check came damaged (" + Hex(GenPack, 4) +
                  " where 86 56 00 00 was due)",
@@ -216,17 +215,15 @@ bool Calculator(std::ostream &out) {
     Line(out, "calculator",
          "answered the ready check in " + std::to_string(MsSince(start)) + " ms");
     start = pc::Pc().clock().Micros();
-    LastNotice = Notice::None;
-    Capture();
-    timedOut = TimedOut;
-    bool whole = LastNotice == Notice::None;
+    Outcome screen = Capture();
+    bool timedOut = TimedOut;
     EndLink(0);
     if (timedOut) {
         Line(out, "calculator's screen",
              "its answer stopped after " + std::to_string(MsSince(start)) + " ms", Reseat);
         return false;
     }
-    if (!whole) {
+    if (screen.Failed()) {
         Line(out, "calculator's screen", "came damaged (its bytes do not match their checksum)",
              Reseat);
         return false;
