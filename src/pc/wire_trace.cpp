@@ -38,11 +38,6 @@ std::string Hex(unsigned value) {
     return text;
 }
 
-std::string NameOf(uint8_t id) {
-    const Command *c = Find(id);
-    return c ? c->name : "?" + Hex(id);
-}
-
 unsigned Word(const uint8_t *bytes) {
     return unsigned(bytes[0] | bytes[1] << 8);
 }
@@ -79,7 +74,7 @@ std::string HeaderFields(const uint8_t *data, size_t have) {
 
 std::string Describe(const std::vector<uint8_t> &bytes) {
     std::string text = Hex(bytes[0]);
-    if (bytes.size() >= 2) text += " " + NameOf(bytes[1]);
+    if (bytes.size() >= 2) text += " " + CommandName(bytes[1]);
     if (bytes.size() < HeaderBytes) return text + " cut=" + std::to_string(bytes.size()) + "/?";
     uint8_t id = bytes[1];
     unsigned length = Word(&bytes[2]);
@@ -134,6 +129,11 @@ WireTrace *Trace() {
     return current;
 }
 
+std::string CommandName(uint8_t id) {
+    const Command *c = Find(id);
+    return c ? c->name : "?" + Hex(id);
+}
+
 void WireTrace::Write(const char *mark, const std::string &text) {
     std::fprintf(file_, "%.1f %s %s\n", double(clock_.Micros() - start_) / 1000, mark,
                  text.c_str());
@@ -163,9 +163,9 @@ void WireTrace::TimeOut(Way way, uint8_t awaited, int bit, const char *lines, bo
     const std::vector<uint8_t> &bytes = packets_[int(way)];
     std::string text = std::string("timeout way=") + (way == Way::ToCalc ? ">" : "<");
     if (bytes.size() >= 2)
-        text += " packet=" + NameOf(bytes[1]);
+        text += " packet=" + CommandName(bytes[1]);
     else if (awaited != 0)
-        text += " packet=" + NameOf(awaited);
+        text += " packet=" + CommandName(awaited);
     size_t whole = WholeLength(bytes);
     text += " byte=" + std::to_string(bytes.size() + 1) + "/" +
             (whole ? std::to_string(whole) : std::string("?"));

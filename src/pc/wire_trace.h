@@ -61,4 +61,7 @@ class WireTrace {
 
 WireTrace *Trace(); // the trace this run writes, or nullptr
 
+// A command id of the link as the trace names it: "ACK", or "?5F" for one not known.
+std::string CommandName(uint8_t id);
+
 } // namespace pc

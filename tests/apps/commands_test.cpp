@@ -433,26 +433,38 @@ TEST_F(CommandsTest, GroupsThatCannotBe) {
 
 // The calculator's packets count from 0: the listing's ACK, its free memory, then one VAR for
 // each variable.
+// The wrong id is ERR's.
 TEST_F(CommandsTest, AListingCutShortIsNoListing) {
-    for (const char *faults : {"wrong-id=1", "wrong-id=2", "wrong-id=5"}) {
-        SCOPED_TRACE(faults);
-        ProgramRun run = Tarvik({"list"}, {{"TARVIK_CALC_FAULTS", faults}});
+    struct Case {
+        const char *faults, *err;
+    } cases[] = {
+        {"wrong-id=1", "tarvik: calculator listing: damaged (DATA expected, ERR came)\n"},
+        {"wrong-id=2", "tarvik: calculator listing: damaged (EOT expected, ERR came)\n"},
+        {"wrong-id=5", "tarvik: calculator listing: damaged (EOT expected, ERR came)\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.faults);
+        ProgramRun run = Tarvik({"list"}, {{"TARVIK_CALC_FAULTS", c.faults}});
         EXPECT_EQ(1, run.status);
         EXPECT_EQ("", run.out);
-        EXPECT_EQ("tarvik: calculator listing: time-out\n", run.err);
+        EXPECT_EQ(c.err, run.err);
     }
 }
 
 // Byte 900 and byte 800 fall in MAZE's data, after the listing's some 400 bytes.
 TEST_F(CommandsTest, AGetThatFailsKeepsTheOldFile) {
     const Bytes old{'o', 'l', 'd'};
-    for (const char *faults : {"silent-after=900", "corrupt=800"}) {
-        SCOPED_TRACE(faults);
+    struct Case {
+        const char *faults, *err;
+    } cases[] = {{"silent-after=900", "tarvik: MAZE: no answer after 4.0 s\n"},
+                 {"corrupt=800", "tarvik: MAZE: damaged (bad checksum)\n"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.faults);
         WriteBytes(pc / "MAZE.86p", old);
-        ProgramRun run = Tarvik({"get", "MAZE", "--force"}, {{"TARVIK_CALC_FAULTS", faults}});
+        ProgramRun run = Tarvik({"get", "MAZE", "--force"}, {{"TARVIK_CALC_FAULTS", c.faults}});
         EXPECT_EQ(1, run.status);
         EXPECT_EQ("", run.out);
-        EXPECT_EQ("tarvik: MAZE: time-out\n", run.err);
+        EXPECT_EQ(c.err, run.err);
         EXPECT_EQ(old, ReadBytes(pc / "MAZE.86p"));
     }
 }
@@ -908,23 +920,29 @@ TEST_P(OneFault, DiskAndWordsAgree) {
 INSTANTIATE_TEST_SUITE_P(
     Commands, OneFault,
     ::testing::Values(
-        // A's length word damaged: A times out, and B and C are still asked for.
+        // A's length word damaged: the PC waits for bytes that never come, and B and C are
+        // still asked for.
         FaultCase{"GetAllPastATimeOut",
                   {"get", "--all"},
                   "corrupt=77",
                   "B.86n\nC.86n\n",
-                  "tarvik: A: time-out\n",
+                  "tarvik: A: no answer after 4.0 s\n",
                   {"B.86n", "C.86n"}},
         // Silent from the PC's last acknowledgement of A on: A came whole.
         FaultCase{
             "GetWholeBeforeTheLastAck", {"get", "A"}, "silent-after=157", "A.86n\n", "", {"A.86n"}},
-        FaultCase{"GetCutShort", {"get", "A"}, "silent-after=150", "", "tarvik: A: time-out\n", {}},
+        FaultCase{"GetCutShort",
+                  {"get", "A"},
+                  "silent-after=150",
+                  "",
+                  "tarvik: A: no answer after 4.0 s\n",
+                  {}},
         // A byte of B's data damaged: no group file at all.
         FaultCase{"GroupDamaged",
                   {"group", "g", "--all"},
                   "corrupt=130",
                   "",
-                  "tarvik: g.86g: time-out\n",
+                  "tarvik: g.86g: B: damaged (bad checksum)\n",
                   {}}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -972,11 +990,12 @@ TEST_P(AbsentCalculator, TimesOut) {
 
 INSTANTIATE_TEST_SUITE_P(
     EachCommand, AbsentCalculator,
-    ::testing::Values(AbsentCase{{"list"}, "tarvik: calculator listing: time-out"},
-                      AbsentCase{{"get", "A"}, "tarvik: calculator listing: time-out"},
-                      AbsentCase{{"group", "g", "--all"}, "tarvik: calculator listing: time-out"},
-                      AbsentCase{{"send", "A.86n"}, "tarvik: A.86n: time-out"},
-                      AbsentCase{{"shot", "s.png"}, "tarvik: shot: time-out"}),
+    ::testing::Values(
+        AbsentCase{{"list"}, "tarvik: calculator listing: no answer after 4.0 s"},
+        AbsentCase{{"get", "A"}, "tarvik: calculator listing: no answer after 4.0 s"},
+        AbsentCase{{"group", "g", "--all"}, "tarvik: calculator listing: no answer after 4.0 s"},
+        AbsentCase{{"send", "A.86n"}, "tarvik: A.86n: no answer after 4.0 s"},
+        AbsentCase{{"shot", "s.png"}, "tarvik: shot: no answer after 4.0 s"}),
     [](const auto &info) { return info.param.args[0]; });
 
 } // namespace

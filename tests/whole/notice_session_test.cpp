@@ -41,7 +41,7 @@ const Failure Failures[] = {
          c.session().Then([&c] { c.calc().SetFaults({.corruptByte = 12}); });
          c.Update();
      },
-     "TIMEOUT"},
+     "damaged"},
     {"no answer",
      [](CalcSession &c) {
          c.session().Then([&c] { c.calc().SetFaults({.absent = true}); });

@@ -132,7 +132,7 @@ void Commands::Tell(const Item &item, const std::string &what) {
     else if (item.cause == Cause::CannotWrite)
         Fail(Shown(item.path), Words(item.cause));
     else
-        Fail(what, Words(item.cause));
+        Fail(what, Words(item.cause, item.code));
 }
 
 void Commands::List() {
@@ -176,7 +176,8 @@ void Commands::Group() {
     AwaitKept(Shown(file));
     Outcome got = GetGroupFile(file.c_str());
     host_.Stop();
-    Tell(got.items.front(), file);
+    const Item &item = got.items.front();
+    Tell(item, item.name == file ? file : file + ": " + item.name);
     EndConversation();
 }
 
@@ -218,8 +219,12 @@ void Commands::Receive() {
     }
     Outcome taken = TakeSent(false);
     host_.Stop();
+    std::string what = "receive";
+    for (const Item &item : taken.items)
+        if (item.result == Result::Failed && item.cause != Cause::CannotWrite)
+            what = "receive: " + item.name;
     if (!taken.complete && taken.cause != Cause::None)
-        Fail("receive", Words(taken.cause));
+        Fail(what, Words(taken.cause, taken.code));
     else if (!taken.complete && !reports_.Failed())
         Fail("receive", "the calculator stopped before its end");
     EndConversation();
@@ -245,7 +250,7 @@ void Commands::Restore() {
         PrintResult(file + ": restored");
     else
         Fail(file, restored.cause == Cause::Refused ? "refused on the calculator"
-                                                    : Words(restored.cause));
+                                                    : Words(restored.cause, restored.code));
     EndConversation();
 }
 
@@ -268,7 +273,7 @@ void Commands::Press(const std::vector<std::string> &keys) {
         Outcome pressed = PressKey(*ti86::KeyCode(key));
         if (pressed) continue;
         Fail(key, pressed.cause == Cause::Refused ? "not taken by the calculator"
-                                                  : Words(pressed.cause));
+                                                  : Words(pressed.cause, pressed.code));
         break;
     }
     EndConversation();
@@ -333,7 +338,7 @@ void Commands::SendOne(const std::string &path) {
         reports_.Warn(path, "its checksum does not match its data; sent all the same");
     Outcome sent = SendFile(path.c_str());
     host_.Stop();
-    if (!sent) Fail(path, Words(sent.items.front().cause));
+    if (!sent) Fail(path, Words(sent.items.front().cause, sent.items.front().code));
 }
 
 } // namespace apps

@@ -30,6 +30,15 @@ uint16_t QuietSince; // when the wait that timed out began: the calculator has n
 bool Sending;
 int BitAt;
 
+// A port that is not there has no cable either, and no waiting mends that: the conversation
+// runs through at once, with nobody to wait for at its end.
+void NoCable() {
+    TraceEvent("nocable port=LPT%d", LptPort);
+    ShowNotice(Cause::NoCable);
+    TimedOut = 1;
+    QuietSince = uint16_t(BiosTicks() - (CalcGiveUpMs / MsPerTick + 2));
+}
+
 // Checked only while a wait's condition does not hold; the first expiry latches TimedOut. The
 // wait is for the lines of mask to be released, or pulled.
 bool TimeUp(bool firstPoll, uint8_t mask, bool release) {
@@ -118,6 +127,7 @@ void InitPort(int16_t addr) {
 
 // A byte goes into the trace once it has crossed whole.
 void ToCalc(int8_t data) {
+    if (!TimedOut && Out == 0) NoCable();
     uint8_t bits = uint8_t(data);
     bool crossing = !TimedOut;
     StartTime = BiosTicks();
@@ -129,6 +139,7 @@ void ToCalc(int8_t data) {
 }
 
 uint8_t FromCalc() {
+    if (!TimedOut && Out == 0) NoCable();
     uint8_t result = 0;
     bool crossing = !TimedOut;
     StartTime = BiosTicks();

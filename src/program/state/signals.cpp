@@ -50,6 +50,11 @@ void TimeOut() {
     ShowNotice(Cause::NoAnswer);
 }
 
+void Damaged(uint8_t expected, uint8_t came) {
+    LastDamage = {expected, came};
+    ShowNotice(Cause::Damaged);
+}
+
 void EraseNotice() {
     if (NoticeUp == NoticeShown::No) return;
     ClearNoticeArea();

@@ -9,6 +9,9 @@
 // first lamp does).
 void ShowNotice(Cause notice);
 void TimeOut();     // the notice "TIMEOUT"
+// The notice "damaged", for a packet other than the one expected, kept in LastDamage (which says
+// what the two mean).
+void Damaged(uint8_t expected, uint8_t came);
 void EraseNotice(); // the notice area blank again, if a notice is there
 void Tx(int8_t value);
 void Rx(int8_t value);

@@ -107,7 +107,7 @@ bool TakeOffer() {
     } else if (whole) {
         whole = ReadVariableOffer();
     }
-    if (!whole && !TimedOut) TimeOut();
+    if (!whole && !TimedOut) Damaged(VAR, VAR);
     return whole;
 }
 
@@ -116,7 +116,7 @@ bool TakeDataPacket(uint16_t &sum, uint16_t expected) {
     uint16_t size = GenData;
     bool whole = TakeData(sum);
     if (whole && size != expected) {
-        TimeOut();
+        Damaged(DATA, DATA);
         whole = false;
     }
     if (whole)
@@ -227,7 +227,7 @@ Outcome TakeSent(bool keyCancels) {
             break;
         }
         if (id != VAR || TimedOut) {
-            if (!TimedOut) TimeOut();
+            if (!TimedOut) Damaged(VAR, id);
             break;
         }
         if (!TakeOffer()) {

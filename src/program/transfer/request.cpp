@@ -65,22 +65,30 @@ void DrawProgress(const char *title) {
     cprintf("Press any key to Cancel");
 }
 
+// Once the link has timed out every packet reads as nothing, and only says so again.
+void Unexpected(uint8_t id) {
+    if (TimedOut)
+        TimeOut();
+    else
+        Damaged(id, GenPack[1]);
+}
+
 void Expect(uint8_t id) {
     Awaited = id;
-    if (PacketType() != id) TimeOut();
+    if (PacketType() != id) Unexpected(id);
 }
 
 bool Came(uint8_t id) {
     Awaited = id;
     if (PacketType() == id && !TimedOut) return true;
-    if (!TimedOut) TimeOut();
+    if (!TimedOut) Damaged(id, GenPack[1]);
     return false;
 }
 
 bool Refused(uint8_t id, int16_t pauseMs) {
     Awaited = id;
     if (PacketType() != EXIT) {
-        if (GenPack[1] != id) TimeOut();
+        if (GenPack[1] != id) Unexpected(id);
         return false;
     }
     NameRefusal(id, TakeRefusal());
@@ -147,7 +155,7 @@ bool TakeData(uint16_t &sum) {
     Rx(0);
     Rx(1);
     bool whole = ReceiveInt() == dataSum && !TimedOut;
-    if (!whole && !TimedOut) TimeOut();
+    if (!whole && !TimedOut) Damaged(0, 0);
     return whole;
 }
 
