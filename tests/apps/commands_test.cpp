@@ -774,6 +774,15 @@ TEST_F(CommandsTest, CheckSaysWhetherACalculatorAnswered) {
     }
 }
 
+// The calculator took the key, but its answer that it did is lost: 4 bytes of CMD, the first
+// ACK's 4, and silence.
+TEST_F(CommandsTest, AKeyWhoseLastAnswerIsLost) {
+    ProgramRun run = Tarvik({"keys", "QUIT"}, {{"TARVIK_CALC_FAULTS", "silent-after=8"}});
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ("tarvik: QUIT: its last answer did not come: the calculator may have done it\n",
+              run.err);
+}
+
 // --trace FILE alone is the window, writing its trace from the start.
 TEST_F(CommandsTest, TheWindowTakesATrace) {
     fs::path trace = pc / "window.trace";
@@ -990,12 +999,12 @@ TEST_P(AbsentCalculator, TimesOut) {
 
 INSTANTIATE_TEST_SUITE_P(
     EachCommand, AbsentCalculator,
-    ::testing::Values(
-        AbsentCase{{"list"}, "tarvik: calculator listing: no answer after 4.0 s"},
-        AbsentCase{{"get", "A"}, "tarvik: calculator listing: no answer after 4.0 s"},
-        AbsentCase{{"group", "g", "--all"}, "tarvik: calculator listing: no answer after 4.0 s"},
-        AbsentCase{{"send", "A.86n"}, "tarvik: A.86n: no answer after 4.0 s"},
-        AbsentCase{{"shot", "s.png"}, "tarvik: shot: no answer after 4.0 s"}),
+    ::testing::Values(AbsentCase{{"list"}, "tarvik: calculator listing: no answer after 4.0 s"},
+                      AbsentCase{{"get", "A"}, "tarvik: calculator listing: no answer after 4.0 s"},
+                      AbsentCase{{"group", "g", "--all"},
+                                 "tarvik: calculator listing: no answer after 4.0 s"},
+                      AbsentCase{{"send", "A.86n"}, "tarvik: A.86n: no answer after 4.0 s"},
+                      AbsentCase{{"shot", "s.png"}, "tarvik: shot: no answer after 4.0 s"}),
     [](const auto &info) { return info.param.args[0]; });
 
 } // namespace

@@ -224,7 +224,7 @@ TEST_F(OwnCommands, AFaultLeavesNoFileAndTheNextTryWorks) {
         Start("calc", {X, Abc, Str}, faults);
         ProgramRun run = Receive({}, "send ABC");
         EXPECT_EQ(run.status, 1);
-        EXPECT_NE(run.err.find("tarvik: receive: "), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("tarvik: receive: ABC: "), std::string::npos) << run.err;
         EXPECT_EQ(PcFiles(), Names{});
         Start("calc", {X, Abc, Str});
         run = Receive({}, "send ABC");

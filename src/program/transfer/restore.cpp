@@ -101,8 +101,8 @@ Outcome RestoreBackup(unsigned long waitMs, bool keyCancels) {
     Rx(0);
     Outcome restored;
     if (!(acknowledged && Agreed(waitMs, keyCancels) && SendSections()))
-        restored = {{}, AllSent && TimedOut ? Cause::LastAnswerLost : LastNotice, watch.Code(),
-                    false};
+        restored = {
+            {}, AllSent && TimedOut ? Cause::LastAnswerLost : LastNotice, watch.Code(), false};
     return restored;
 }
 
