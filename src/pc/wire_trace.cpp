@@ -50,12 +50,14 @@ size_t WholeLength(const std::vector<uint8_t> &bytes) {
     return HeaderBytes + (c->data ? Word(&bytes[2]) + SumBytes : 0);
 }
 
-// A name one word wide: what is no visible character (a space included) as \xNN.
+// A name one word wide: what is no visible character (a space included), and the backslash and
+// quote a reader takes for more, as \xNN.
 std::string NameText(const uint8_t *name, size_t length) {
     std::string text;
     for (size_t i = 0; i < length; i++) {
         uint8_t c = name[i];
-        text += c > 0x20 && c < 0x7F && c != '\\' ? std::string(1, char(c)) : "\\x" + Hex(c);
+        bool plain = c > 0x20 && c < 0x7F && c != '\\' && c != '"';
+        text += plain ? std::string(1, char(c)) : "\\x" + Hex(c);
     }
     return text;
 }
@@ -181,8 +183,12 @@ void WireTrace::Cut() {
     Flush(Way::FromCalc);
 }
 
+// A quote inside would end the value early: it is written \x22.
 std::string WireTrace::Quoted(const std::string &value) {
-    return value.find(' ') == std::string::npos && !value.empty() ? value : '"' + value + '"';
+    std::string text;
+    for (char c : value)
+        text += c == '"' ? std::string("\\x22") : std::string(1, c);
+    return text.find(' ') == std::string::npos && !text.empty() ? text : '"' + text + '"';
 }
 
 } // namespace pc

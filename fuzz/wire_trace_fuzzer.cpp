@@ -1,0 +1,48 @@
+// Any bytes crossing the link either way, as the wire trace takes them: it never crashes, and
+// every line it writes is a whole line of the documented form. Each input byte's top bit says
+// which way the next byte goes; a byte 0x7F in that place is a time-out instead.
+#include "pc/clock.h"
+#include "pc/wire_trace.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+std::string TracePath() {
+    static std::string path = "/tmp/tarvik-trace-fuzz-" + std::to_string(getpid());
+    return path;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    pc::VirtualClock clock;
+    std::string error;
+    {
+        std::unique_ptr<pc::WireTrace> trace = pc::WireTrace::Open(TracePath(), clock, error);
+        if (!trace) std::abort();
+        for (size_t i = 0; i + 1 < size; i += 2) {
+            clock.Advance(100);
+            using Way = pc::WireTrace::Way;
+            Way way = data[i] & 0x80 ? Way::FromCalc : Way::ToCalc;
+            if ((data[i] & 0x7F) == 0x7F)
+                trace->TimeOut(way, data[i + 1], data[i + 1] % 8, "any", data[i + 1] & 1, 4000);
+            else
+                trace->Byte(way, data[i + 1]);
+        }
+    }
+    static const std::regex Line(
+        R"((\d+\.\d) ([<>] [0-9A-F]{2}( [A-Z]+| \?[0-9A-F]{2})?|! [a-z]+)( [a-z]+=("[^"]*"|[^ "]*))*)");
+    std::ifstream in(TracePath());
+    std::string line;
+    std::getline(in, line); // the legend
+    while (std::getline(in, line))
+        if (!std::regex_match(line, Line)) std::abort();
+    return 0;
+}
