@@ -1,8 +1,10 @@
 #pragma once
 // A cable that carries whole bytes, its own electronics doing the two-line handshake with the
 // calculator: the GrayLink on a tty, the SilverLink over USB.
+#include "cables/opening.h"
 #include <cstddef>
 #include <cstdint>
+
 #include <string>
 
 namespace cables {
@@ -23,7 +25,13 @@ class ByteTransport {
     virtual std::string Describe() const = 0;
 };
 
-// Into the wire trace, if one is written: the cable (as Describe names it) is lost, for error.
+// A cable (as Describe names it) lost while the program runs, for error: kept for what the
+// program says of the failure it causes, and told to the wire trace, if one is written.
 void NoteLost(const std::string &cable, int error);
+struct Lost {
+    std::string cable; // empty while none is lost
+    Problem problem;
+};
+const Lost &LostCable();
 
 } // namespace cables

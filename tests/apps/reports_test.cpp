@@ -1,9 +1,12 @@
 // The command line's words for each cause, with what there is to say of it.
 #include "apps/commands/reports.h"
+#include "cables/byte_transport.h"
 #include "parallel/calc.h"
 #include "state/state.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 namespace {
 
@@ -39,6 +42,14 @@ TEST(Words, EachCauseWithWhatThereIsToSay) {
     }
     TimeDelay = 182; // ten seconds, as a tarvik.ini may ask
     EXPECT_EQ(apps::Words(Cause::NoAnswer), "no answer after 10.0 s");
+}
+
+// A cable gone in the middle is why nothing answered, and what to do about it.
+TEST(Words, ACableLostIsWhyNothingAnswered) {
+    cables::NoteLost("GrayLink /dev/ttyUSB0", EIO);
+    EXPECT_EQ(apps::Words(Cause::NoAnswer),
+              "the cable is lost (GrayLink /dev/ttyUSB0: the device is gone); to fix it, plug it "
+              "in again");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "apps/commands/reports.h"
 
 #include "apps/commands/results.h"
+#include "cables/byte_transport.h"
 #include "parallel/calc.h"
 #include "pc/wire_trace.h"
 #include "state/state.h"
@@ -59,6 +60,9 @@ std::string Words(Cause cause, uint8_t code) {
     std::string words = TextOf(cause).words;
     switch (cause) {
     case Cause::NoAnswer:
+        if (const cables::Lost &lost = cables::LostCable(); !lost.cable.empty())
+            return "the cable is lost (" + lost.cable + ": " + lost.problem.cause +
+                   "); to fix it, " + lost.problem.fix;
         return words + " after " + AnswerTime();
     case Cause::Damaged:
         return words + " (" + DamageText(LastDamage) + ")";
