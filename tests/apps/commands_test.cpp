@@ -6,6 +6,7 @@
 #include "tests/support/program_run.h"
 #include "tests/support/test_files.h"
 #include "tests/support/ti86_session.h"
+#include "tests/support/trace_reader.h"
 #include "ui/ui.h"
 
 #include <gtest/gtest.h>
@@ -750,12 +751,17 @@ TEST_F(CommandsTest, AKilledGetHasPrintedEveryFileItGot) {
             fs::remove_all(entry.path());
         options.signal = SIGTERM;
         options.signalWhen = [&] { return whole().size() >= landed; };
-        ProgramRun run = Tarvik({"get", "--all"}, {{"TARVIK_CALC_FAULTS", "bit-us=30"}});
+        ProgramRun run = Tarvik({"get", "--all", "--trace", (dir.Path() / "k.trace").string()},
+                                {{"TARVIK_CALC_FAULTS", "bit-us=30"}});
         EXPECT_EQ(SIGTERM, run.signal) << run.err;
         Lines printed = SplitLines(run.out);
         std::sort(printed.begin(), printed.end());
         EXPECT_GE(whole().size(), landed);
         EXPECT_EQ(whole(), printed);
+        // The trace, too, has all that crossed: the listing's request and one for each file.
+        testsupport::Trace trace = testsupport::ReadTrace(dir.Path() / "k.trace");
+        Lines packets = trace.Packets();
+        EXPECT_GE(size_t(std::count(packets.begin(), packets.end(), ">REQ")), whole().size() + 1);
     }
 }
 
