@@ -1,21 +1,24 @@
 // Any bytes crossing the link either way, as the wire trace takes them: it never crashes, and
-// every line it writes is a whole line of the documented form. Each input byte's top bit says
+// every line it writes reads back in the documented form. Each input byte's top bit says
 // which way the next byte goes; a byte 0x7F in that place is a time-out instead.
 #include "pc/clock.h"
 #include "pc/wire_trace.h"
+#include "tests/support/trace_reader.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <regex>
 #include <string>
 #include <unistd.h>
 
 namespace {
 
-std::string TracePath() {
-    static std::string path = "/tmp/tarvik-trace-fuzz-" + std::to_string(getpid());
+// One file for every input, gone when the fuzzer ends.
+const std::string &TracePath() {
+    static const std::string path = [] {
+        std::atexit([] { std::remove(TracePath().c_str()); });
+        return "/tmp/tarvik-trace-fuzz-" + std::to_string(getpid());
+    }();
     return path;
 }
 
@@ -37,12 +40,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 trace->Byte(way, data[i + 1]);
         }
     }
-    static const std::regex Line(
-        R"((\d+\.\d) ([<>] [0-9A-F]{2}( [A-Z]+| \?[0-9A-F]{2})?|! [a-z]+)( [a-z]+=("[^"]*"|[^ "]*))*)");
-    std::ifstream in(TracePath());
-    std::string line;
-    std::getline(in, line); // the legend
-    while (std::getline(in, line))
-        if (!std::regex_match(line, Line)) std::abort();
+    if (!testsupport::ReadTrace(TracePath()).unreadable.empty()) std::abort();
     return 0;
 }
