@@ -13,13 +13,8 @@
 
 namespace {
 
-// One file for every input, gone when the fuzzer ends.
-const std::string &TracePath() {
-    static const std::string path = [] {
-        std::atexit([] { std::remove(TracePath().c_str()); });
-        return "/tmp/tarvik-trace-fuzz-" + std::to_string(getpid());
-    }();
-    return path;
+std::string TracePath() {
+    return "/tmp/tarvik-trace-fuzz-" + std::to_string(getpid());
 }
 
 } // namespace
@@ -40,6 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 trace->Byte(way, data[i + 1]);
         }
     }
-    if (!testsupport::ReadTrace(TracePath()).unreadable.empty()) std::abort();
+    bool readable = testsupport::ReadTrace(TracePath()).unreadable.empty();
+    std::remove(TracePath().c_str());
+    if (!readable) std::abort();
     return 0;
 }
