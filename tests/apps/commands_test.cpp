@@ -789,6 +789,19 @@ TEST_F(CommandsTest, AKeyWhoseLastAnswerIsLost) {
               run.err);
 }
 
+// Every section went, but the last got no answer: the calculator may have restored it, or (its
+// memory full or read-only) not kept it, which looks the same from the PC. Its bytes: VAR 15, ACK
+// 4, CTS 4, ACK 4, then the sections' 26, 306 and 46, an ACK of 4 after each of the first two.
+TEST_F(CommandsTest, ARestoreWhoseLastAnswerIsLost) {
+    WriteBytes(pc / "b.86b",
+               testsupport::BackupFile({Bytes(20, 1), Bytes(300, 2), {}, Bytes(40, 4)}));
+    ProgramRun run = Tarvik({"restore", "b.86b"}, {{"TARVIK_CALC_FAULTS", "silent-after=413"}});
+    EXPECT_EQ(1, run.status);
+    EXPECT_TRUE(run.err.ends_with("tarvik: b.86b: its last answer did not come: the calculator may "
+                                  "have done it, or may not have kept it\n"))
+        << run.err;
+}
+
 // --trace FILE alone is the window, writing its trace from the start.
 TEST_F(CommandsTest, TheWindowTakesATrace) {
     fs::path trace = pc / "window.trace";

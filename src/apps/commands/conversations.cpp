@@ -246,11 +246,16 @@ void Commands::Restore() {
     Outcome restored = RestoreBackup(seconds * 1000ul, false);
     host_.Stop();
     FreeBackup();
+    // A calculator that cannot keep a backup (its memory full, or read-only) does not answer
+    // the last section either: from here the two look alike.
     if (restored)
         PrintResult(file + ": restored");
+    else if (restored.cause == Cause::Refused)
+        Fail(file, "refused on the calculator");
+    else if (restored.cause == Cause::LastAnswerLost)
+        Fail(file, Words(restored.cause) + ", or may not have kept it");
     else
-        Fail(file, restored.cause == Cause::Refused ? "refused on the calculator"
-                                                    : Words(restored.cause, restored.code));
+        Fail(file, Words(restored.cause, restored.code));
     EndConversation();
 }
 
