@@ -130,6 +130,7 @@ void Wiring::Tell(const std::string &line) const {
 }
 
 void Wiring::Run() {
+    if (setting_.problems) setting_.problems->clear(); // every port is wired afresh
     for (int lpt = 1; lpt <= pc::Ports::Count; lpt++) {
         machine_.ports.Detach(lpt);
         Wire(lpt, Assigned(lpt));
