@@ -13,7 +13,7 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr size_t MaxData = 0xFFFF, MaxRows = 255, HexRowBytes = 16;
 constexpr size_t PictureBytes = PictureWidth / 8 * PictureHeight; // 1008
-constexpr std::string_view BytesMarker = "bytes";
+constexpr std::string_view BytesMarker = "# bytes"; // no equation's first line is this
 
 using Row = std::vector<std::pair<Real, Real>>; // values, real and imaginary part
 
@@ -255,7 +255,7 @@ class ValueReader {
             at_ += second.length + 1;
             rounded_ = rounded_ || second.rounded;
             im = *second.real;
-            im.negative = im.negative != minus;
+            im.negative = im.negative != (minus && !IsZero(im));
             complex_ = true;
         }
         values.push_back({re, im});
@@ -417,7 +417,7 @@ void PackContents(std::string_view text, uint8_t type, bool upgrade, PackedVaria
         packed.error = "a picture is packed from a PNG of 128x63 pixels";
         return;
     }
-    packed.error = "a " + TypeName(type) + " is packed from its bytes in hex, after a line 'bytes'";
+    packed.error = "a " + TypeName(type) + " is packed from its bytes in hex, after a line '# bytes'";
 }
 
 std::optional<uint8_t> TypeNamed(std::string_view name) {

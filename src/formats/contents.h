@@ -3,7 +3,7 @@
 // then its contents in the calculator's notation (numbers, {lists}, [vectors], [[matrices]],
 // "strings", equations and programs as tokens), and the same text read back into the
 // variable. What the text cannot say (a damaged value, a type of unknown layout) is shown, and
-// read back, as its bytes in hex after a line "bytes".
+// read back, as its bytes in hex after a line "# bytes".
 #include "formats/program_text.h"
 #include "formats/variable.h"
 

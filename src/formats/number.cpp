@@ -25,6 +25,12 @@ std::string Significant(const Real &real) {
 
 } // namespace
 
+bool IsZero(const Real &real) {
+    for (uint8_t digit : real.digits)
+        if (digit) return false;
+    return true;
+}
+
 std::optional<Real> DecodeReal(std::span<const uint8_t> bytes) {
     if (bytes.size() < RealBytes) return std::nullopt;
     Real real;
@@ -115,11 +121,11 @@ RealRead ReadReal(std::string_view text, bool allowSign) {
     read.length = at;
     size_t lead = digits.find_first_not_of('0');
     Real real;
-    real.negative = negative;
     if (lead == std::string::npos) {
-        read.real = real; // zero
+        read.real = real; // zero, which has no sign
         return read;
     }
+    real.negative = negative;
     exponent += point - long(lead) - 1;
     digits.erase(0, lead);
     if (digits.size() > size_t(Digits)) {

@@ -19,6 +19,8 @@ struct Real {
     std::array<uint8_t, Digits> digits{}; // 0..9, the decimal point after the first
 };
 
+bool IsZero(const Real &real);
+
 // The real in a value's 10 bytes (flags, biased exponent, BCD digits); none when a digit is no
 // decimal digit or the exponent is out of range.
 std::optional<Real> DecodeReal(std::span<const uint8_t> bytes);

@@ -244,7 +244,7 @@ Piece NextPiece(std::span<const uint8_t> t) {
 // Whether a reader would want a space between a and b; the text reads back either way.
 bool Spaced(const Piece &a, const Piece &b) {
     char next = b.text.empty() ? 0 : b.text[0];
-    return a.word && (IsAlnum(next) || next == '"' || next == '[' || next == '{' || next == '\\');
+    return a.word && (IsAlnum(next) || next == '"' || next == '[' || next == '{');
 }
 
 // One line's tokens as text: spaced where a reader wants it or where they would run together.
