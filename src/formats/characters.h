@@ -10,10 +10,10 @@
 
 namespace formats {
 
-std::string Hex(uint8_t byte); // "3F"
+std::string Hex(uint8_t byte);                   // "3F"
 std::string Raw(std::span<const uint8_t> bytes); // every byte as \xNN
-int HexValue(char c);          // -1 for no hex digit
-bool Printable(uint8_t c);     // ASCII 0x20 to 0x7E
+int HexValue(char c);                            // -1 for no hex digit
+bool Printable(uint8_t c);                       // ASCII 0x20 to 0x7E
 // The byte of "\xNN" at the start of text; none when it is not one.
 std::optional<uint8_t> EscapedByte(std::string_view text);
 

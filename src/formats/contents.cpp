@@ -22,13 +22,20 @@ struct Named {
     const char *name;
 };
 constexpr Named TypeNames[] = {
-    {type::Real, "real"},           {type::Complex, "complex"},
-    {0x02, "vector"},               {0x03, "complex vector"},
-    {0x04, "list"},                 {0x05, "complex list"},
-    {0x06, "matrix"},               {0x07, "complex matrix"},
-    {0x08, "constant"},             {0x09, "complex constant"},
-    {type::Equation, "equation"},   {type::String, "string"},
-    {type::Picture, "picture"},     {type::Program, "program"},
+    {type::Real, "real"},
+    {type::Complex, "complex"},
+    {0x02, "vector"},
+    {0x03, "complex vector"},
+    {0x04, "list"},
+    {0x05, "complex list"},
+    {0x06, "matrix"},
+    {0x07, "complex matrix"},
+    {0x08, "constant"},
+    {0x09, "complex constant"},
+    {type::Equation, "equation"},
+    {type::String, "string"},
+    {type::Picture, "picture"},
+    {type::Program, "program"},
     {type::Backup, "backup"},
 };
 
@@ -362,7 +369,8 @@ void PackHexBytes(std::string_view text, PackedVariable &packed) {
     for (char c : text)
         if (c != ' ' && c != '\n' && c != '\r' && c != '\t') digits += c;
     for (size_t at = 0; at < digits.size(); at += 2) {
-        int high = HexValue(digits[at]), low = at + 1 < digits.size() ? HexValue(digits[at + 1]) : -1;
+        int high = HexValue(digits[at]),
+            low = at + 1 < digits.size() ? HexValue(digits[at + 1]) : -1;
         if (high < 0 || low < 0) {
             packed.error = "not bytes in hex";
             return;
@@ -417,7 +425,8 @@ void PackContents(std::string_view text, uint8_t type, bool upgrade, PackedVaria
         packed.error = "a picture is packed from a PNG of 128x63 pixels";
         return;
     }
-    packed.error = "a " + TypeName(type) + " is packed from its bytes in hex, after a line '# bytes'";
+    packed.error =
+        "a " + TypeName(type) + " is packed from its bytes in hex, after a line '# bytes'";
 }
 
 std::optional<uint8_t> TypeNamed(std::string_view name) {
@@ -454,16 +463,26 @@ std::string TypeName(uint8_t type) {
 std::optional<uint8_t> TypeOfExtension(std::string_view extension) {
     if (extension.size() != 4 || !extension.starts_with(".86")) return std::nullopt;
     switch (extension[3] | 0x20) {
-    case 'n': return type::Real;
-    case 'c': return type::Complex;
-    case 'v': return type::Vector;
-    case 'l': return type::List;
-    case 'm': return type::Matrix;
-    case 'k': return type::Constant;
-    case 'e': return type::Equation;
-    case 's': return type::String;
-    case 'i': return type::Picture;
-    case 'p': return type::Program;
+    case 'n':
+        return type::Real;
+    case 'c':
+        return type::Complex;
+    case 'v':
+        return type::Vector;
+    case 'l':
+        return type::List;
+    case 'm':
+        return type::Matrix;
+    case 'k':
+        return type::Constant;
+    case 'e':
+        return type::Equation;
+    case 's':
+        return type::String;
+    case 'i':
+        return type::Picture;
+    case 'p':
+        return type::Program;
     }
     return std::nullopt;
 }
@@ -517,8 +536,8 @@ PackedVariable PackVariable(std::string_view text, std::optional<uint8_t> type,
     if (!packed.error.empty() && header && packed.error.starts_with("line ")) {
         // Lines are counted in the whole text.
         size_t number = std::stoul(packed.error.substr(5));
-        packed.error = "line " + std::to_string(number + 1) +
-                       packed.error.substr(packed.error.find(':'));
+        packed.error =
+            "line " + std::to_string(number + 1) + packed.error.substr(packed.error.find(':'));
     }
     return packed;
 }

@@ -16,8 +16,8 @@ namespace formats {
 
 namespace type {
 constexpr uint8_t Real = 0x00, Complex = 0x01, Vector = 0x02, List = 0x04, Matrix = 0x06,
-                  Constant = 0x08, Equation = 0x0A, String = 0x0C, Picture = 0x11,
-                  Program = 0x12, Backup = 0x1D;
+                  Constant = 0x08, Equation = 0x0A, String = 0x0C, Picture = 0x11, Program = 0x12,
+                  Backup = 0x1D;
 } // namespace type
 
 std::string TypeName(uint8_t type); // "program", "complex list", "type 0D"

@@ -15,7 +15,7 @@ constexpr int Digits = 14, MaxExponent = 999;
 
 struct Real {
     bool negative = false;
-    int exponent = 0;                // of the first digit
+    int exponent = 0;                     // of the first digit
     std::array<uint8_t, Digits> digits{}; // 0..9, the decimal point after the first
 };
 

@@ -17,7 +17,8 @@ constexpr uint8_t HardReturn = 0xD6; // ends a line of plain text and of assembl
 constexpr size_t MaxName = 8;
 constexpr size_t HexLineBytes = 32;
 constexpr std::string_view UnitOpen = "[unit ";
-constexpr std::string_view PlainMarker = "plain text", LockedPlainMarker = "plain text, edit-locked",
+constexpr std::string_view PlainMarker = "plain text",
+                           LockedPlainMarker = "plain text, edit-locked",
                            LockedMarker = "edit-locked", CompiledMarker = "compiled",
                            AsmName = "AsmPrgm";
 
@@ -155,8 +156,8 @@ std::optional<Bytes> LexLine(std::string_view line, bool last, std::string &erro
                 LabelName(rest, lexeme);
         }
         if (lexeme.length == 0) {
-            error = "cannot read '" + std::string(rest.substr(0, std::min<size_t>(rest.size(), 12))) +
-                    "'";
+            error = "cannot read '" +
+                    std::string(rest.substr(0, std::min<size_t>(rest.size(), 12))) + "'";
             return std::nullopt;
         }
         bytes.insert(bytes.end(), lexeme.bytes.begin(), lexeme.bytes.end());
@@ -198,8 +199,7 @@ Piece NextPiece(std::span<const uint8_t> t) {
     };
     auto unitName = [&](size_t from, size_t length) {
         size_t end = std::min(t.size(), from + length);
-        return Characters(t.subspan(std::min(from, end), end - std::min(from, end)),
-                          UnitCharacter);
+        return Characters(t.subspan(std::min(from, end), end - std::min(from, end)), UnitCharacter);
     };
     switch (b) {
     case token::Prefix3D:
@@ -221,9 +221,8 @@ Piece NextPiece(std::span<const uint8_t> t) {
     case token::Unit: {
         size_t first = t.size() > 1 ? t[1] : 0, second = t.size() > 2 + first ? t[2 + first] : 0;
         if (t.size() < 3 + first) return {t, Raw(t)};
-        return whole(3 + first + second,
-                     std::string(UnitOpen) + unitName(2, first) + ">" +
-                         unitName(3 + first, second) + "]");
+        return whole(3 + first + second, std::string(UnitOpen) + unitName(2, first) + ">" +
+                                             unitName(3 + first, second) + "]");
     }
     case token::Number:
     case token::Lbl:
@@ -235,7 +234,8 @@ Piece NextPiece(std::span<const uint8_t> t) {
         return {t.first(end + 1), text};
     }
     default:
-        if (b >= token::Name1 && b <= token::Name8) return whole(size_t(b - 0x32) + 1, chars(1, b - 0x32u));
+        if (b >= token::Name1 && b <= token::Name8)
+            return whole(size_t(b - 0x32) + 1, chars(1, b - 0x32u));
         const char *name = TokenName(0, b);
         return {t.first(1), name ? name : "", name && IsAlpha(std::string_view(name).back())};
     }
@@ -377,7 +377,8 @@ Packed PackHex(const std::vector<std::string_view> &lines, size_t first) {
         for (char c : lines[k])
             if (c != ' ') digits += c;
         for (size_t at = 0; at < digits.size(); at += 2) {
-            int high = HexValue(digits[at]), low = at + 1 < digits.size() ? HexValue(digits[at + 1]) : -1;
+            int high = HexValue(digits[at]),
+                low = at + 1 < digits.size() ? HexValue(digits[at + 1]) : -1;
             if (high < 0 || low < 0) {
                 packed.error = LineError(k + 1, "not bytes in hex");
                 return packed;
@@ -399,7 +400,8 @@ Packed PackTokenLines(const std::vector<std::string_view> &lines, size_t first,
     Packed packed;
     for (size_t k = first; k < lines.size(); k++) {
         std::string error;
-        std::optional<Bytes> line = LexLine(WithoutPrefix(lines[k], prefix), k + 1 == lines.size(), error);
+        std::optional<Bytes> line =
+            LexLine(WithoutPrefix(lines[k], prefix), k + 1 == lines.size(), error);
         if (!line) {
             packed.error = LineError(k + 1, error);
             return packed;
@@ -456,7 +458,8 @@ Packed PackProgram(std::string_view text) {
         (asmLine.size() == AsmName.size() || asmLine[AsmName.size()] == ' ')) {
         std::vector<std::string_view> hex = lines;
         hex[0] = asmLine.substr(std::min(asmLine.size(), AsmName.size() + 1));
-        return Prefixed({token::Prefix8E, token::AsmPrgm}, PackCharacterLines(hex, 0, HardReturn, ":"));
+        return Prefixed({token::Prefix8E, token::AsmPrgm},
+                        PackCharacterLines(hex, 0, HardReturn, ":"));
     }
     return PackTokenLines(lines, 0, ":");
 }

@@ -10,8 +10,8 @@ namespace {
 // nullptr: no known token, or one carrying data (its own code reads it).
 constexpr const char *Main[256] = {
     // 00
-    nullptr, ">Rec", ">Pol", ">Cyl", ">Sph", ">DMS", ">Bin", ">Hex", ">Oct", ">Dec", ">Frac",
-    "->", "[", "]", "{", "}",
+    nullptr, ">Rec", ">Pol", ">Cyl", ">Sph", ">DMS", ">Bin", ">Hex", ">Oct", ">Dec", ">Frac", "->",
+    "[", "]", "{", "}",
     // 10
     "(", ")", "round", "max", "min", "mod", "cross", "dot", "aug", "rSwap", "rAdd", "multR",
     "mRAdd", "sub", "lcm", "gcd",
@@ -22,26 +22,26 @@ constexpr const char *Main[256] = {
     "or", "xor", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
     nullptr, nullptr, nullptr, nullptr, "=",
     // 40
-    "and", "rand", "[pi]", "getKy", nullptr, "%", "!", "^r", "\xC2\xB0", "^-1", "^2", "^T",
-    "Menu", "P2Reg", "P3Reg", "P4Reg",
+    "and", "rand", "[pi]", "getKy", nullptr, "%", "!", "^r", "\xC2\xB0", "^-1", "^2", "^T", "Menu",
+    "P2Reg", "P3Reg", "P4Reg",
     // 50
-    "==", "<", ">", "<=", ">=", "[not equal]", "Radian", "Degree", "Normal", "Sci", "Eng",
-    "Float", "Fix", "RectV", "CylV", "SphereV",
+    "==", "<", ">", "<=", ">=", "[not equal]", "Radian", "Degree", "Normal", "Sci", "Eng", "Float",
+    "Fix", "RectV", "CylV", "SphereV",
     // 60
     "+", "-", "Func", "Param", "Pol", "DifEq", "Bin", "Oct", "Hex", "Dec", "RectC", "PolarC",
     "dxDer1", "dxNDer", ":", nullptr,
     // 70
-    "*", "/", "SeqG", "SimulG", "PolarGC", "RectGC", "CoordOn", "CoordOff", "DrawLine",
-    "DrawDot", "AxesOn", "AxesOff", "GridOn", "GridOff", "LabelOn", "LabelOff",
+    "*", "/", "SeqG", "SimulG", "PolarGC", "RectGC", "CoordOn", "CoordOff", "DrawLine", "DrawDot",
+    "AxesOn", "AxesOff", "GridOn", "GridOff", "LabelOn", "LabelOff",
     // 80
-    "nPr", "nCr", "Trace", "ClDrw", "ZStd", "ZTrig", "ZFit", "ZIn", "ZOut", "ZSqr", "ZInt",
-    "ZPrev", "ZDecm", "ZRcl", nullptr, "DrawF",
+    "nPr", "nCr", "Trace", "ClDrw", "ZStd", "ZTrig", "ZFit", "ZIn", "ZOut", "ZSqr", "ZInt", "ZPrev",
+    "ZDecm", "ZRcl", nullptr, "DrawF",
     // 90
-    "FnOn", "FnOff", "StPic", "RcPic", "StGDB", "RcGDB", "Line", "Vert", "PtOn", "PtOff",
-    "PtChg", "Shade", "Circl", "Axes", "TanLn", "DrInv",
+    "FnOn", "FnOff", "StPic", "RcPic", "StGDB", "RcGDB", "Line", "Vert", "PtOn", "PtOff", "PtChg",
+    "Shade", "Circl", "Axes", "TanLn", "DrInv",
     // A0
-    "[square root]", "[negative]", "abs", "iPart", "fPart", "int", "ln", "e^", "log", "10^",
-    "sin", "sin^-1", "cos", "cos^-1", "tan", "tan^-1",
+    "[square root]", "[negative]", "abs", "iPart", "fPart", "int", "ln", "e^", "log", "10^", "sin",
+    "sin^-1", "cos", "cos^-1", "tan", "tan^-1",
     // B0
     "sinh", "sinh^-1", "cosh", "cosh^-1", "tanh", "tanh^-1", "sign", "det", "ident", "unitV",
     "norm", "rnorm", "cnorm", "ref", "rref", "dim",
@@ -52,11 +52,11 @@ constexpr const char *Main[256] = {
     "shftL", "eigVl", "eigVc", "cond", "poly", "fcstx", "fcsty", "eval", "If", "Then", "Else",
     "While", "Repeat", "For", "End", "Return",
     // E0
-    nullptr, nullptr, "Pause", "Stop", "IS>", "DS<", "Input", "Prompt", "InpSt", "Disp",
-    "DispG", "Outpt", "ClLCD", "Eq>St", "St>Eq", "Fill",
+    nullptr, nullptr, "Pause", "Stop", "IS>", "DS<", "Input", "Prompt", "InpSt", "Disp", "DispG",
+    "Outpt", "ClLCD", "Eq>St", "St>Eq", "Fill",
     // F0
-    "^", "[xth root]", "Solver", "OneVar", "LinR", "ExpR", "LnR", "PwrR", "ShwSt", "Hist",
-    "xyLine", "Scatter", "SortX", "SortY", "LU", nullptr};
+    "^", "[xth root]", "Solver", "OneVar", "LinR", "ExpR", "LnR", "PwrR", "ShwSt", "Hist", "xyLine",
+    "Scatter", "SortX", "SortY", "LU", nullptr};
 
 constexpr const char *After3D[] = {
     // 00
@@ -71,16 +71,16 @@ constexpr const char *After3D[] = {
     "0",
     "[epsilon]0", "h",
     // 30
-    "c", "u", "e", "xStat", "yStat", "fStat", "TblStart", "[Delta]Tbl", "fldRes", "EStep",
-    "dTime", "xRes", "zxRes", "FldPic"};
+    "c", "u", "e", "xStat", "yStat", "fStat", "TblStart", "[Delta]Tbl", "fldRes", "EStep", "dTime",
+    "xRes", "zxRes", "FldPic"};
 
 constexpr const char *After8E[] = {
     // 00
-    "PxOn", "PxOff", "PxChg", "Get", "Send", "SinR", "LgstR", "TwoVar", "GrStl", "DrEqu",
-    "LCust", "Form", "Select", "PlOn", "PlOff", "ClrEnt",
+    "PxOn", "PxOff", "PxChg", "Get", "Send", "SinR", "LgstR", "TwoVar", "GrStl", "DrEqu", "LCust",
+    "Form", "Select", "PlOn", "PlOff", "ClrEnt",
     // 10
-    "StReg", "IAsk", "IAuto", "Text", "Horiz", "DispT", "ClTbl", "DelVar", "Box", "MBox",
-    "ClrLsts", "FldOff", "DirFld", "SlpFld", "SetLEdit", "Plot1",
+    "StReg", "IAsk", "IAuto", "Text", "Horiz", "DispT", "ClTbl", "DelVar", "Box", "MBox", "ClrLsts",
+    "FldOff", "DirFld", "SlpFld", "SetLEdit", "Plot1",
     // 20
     "Plot2", "Plot3", "RK", "Euler", "ZData", "Asm", "AsmComp", "AsmPrgm", nullptr, nullptr,
     "PxTest", "randInt", "randBin", "randNorm", "median", "cSum",

@@ -8,19 +8,19 @@
 namespace formats {
 
 namespace token {
-constexpr uint8_t String = 0x2D;   // characters up to a 00, the closing quote
-constexpr uint8_t YVar = 0x32;     // a y-variable's name: length byte, characters
-constexpr uint8_t Name1 = 0x33;    // a user variable's name of 1 character; 0x3A of 8
+constexpr uint8_t String = 0x2D; // characters up to a 00, the closing quote
+constexpr uint8_t YVar = 0x32;   // a y-variable's name: length byte, characters
+constexpr uint8_t Name1 = 0x33;  // a user variable's name of 1 character; 0x3A of 8
 constexpr uint8_t Name8 = 0x3A;
 constexpr uint8_t Equation = 0x3B; // an equation's name: length byte, characters
 constexpr uint8_t Stat = 0x3C;     // a statistics result's name: length byte, characters
 constexpr uint8_t Prefix3D = 0x3D;
-constexpr uint8_t Unit = 0x3E;     // two units: length byte and name, twice
-constexpr uint8_t Number = 0x44;   // its characters up to a 00
+constexpr uint8_t Unit = 0x3E;   // two units: length byte and name, twice
+constexpr uint8_t Number = 0x44; // its characters up to a 00
 constexpr uint8_t Colon = 0x6E;
 constexpr uint8_t NewLine = 0x6F;
 constexpr uint8_t Prefix8E = 0x8E;
-constexpr uint8_t Lbl = 0xE0, Goto = 0xE1; // a label's name up to a 00
+constexpr uint8_t Lbl = 0xE0, Goto = 0xE1;                          // a label's name up to a 00
 constexpr uint8_t AsmPrgm = 0x27, Compiled = 0x28, EditLock = 0x29; // behind 8E
 } // namespace token
 

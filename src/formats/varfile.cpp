@@ -25,6 +25,11 @@ size_t Word(const std::vector<uint8_t> &bytes, size_t at) {
     return bytes[at] | bytes[at + 1] << 8;
 }
 
+size_t NameBytes(const Variable &variable, Names names) {
+    return names == Names::Padded ? std::max(NameField, variable.name.size())
+                                  : variable.name.size();
+}
+
 } // namespace
 
 std::string Extension(uint8_t type) {
@@ -37,14 +42,15 @@ size_t FileBytes(size_t dataBytes) {
     return HeaderBytes + 2 + EntryBytes + dataBytes + 2;
 }
 
-size_t SectionBytes(const std::vector<Variable> &variables) {
+size_t SectionBytes(const std::vector<Variable> &variables, Names names) {
     size_t bytes = 0;
     for (const Variable &variable : variables)
-        bytes += EntryBytes + variable.data.size();
+        bytes += EntryBytes - NameField + NameBytes(variable, names) + variable.data.size();
     return bytes;
 }
 
-std::vector<uint8_t> EncodeFile(const std::vector<Variable> &variables, std::string_view comment) {
+std::vector<uint8_t> EncodeFile(const std::vector<Variable> &variables, std::string_view comment,
+                                Names names) {
     std::vector<uint8_t> bytes(HeaderBytes, 0);
     std::memcpy(bytes.data(), Signature, SignatureBytes);
     std::memcpy(bytes.data() + SignatureBytes, comment.data(),
@@ -52,13 +58,13 @@ std::vector<uint8_t> EncodeFile(const std::vector<Variable> &variables, std::str
 
     std::vector<uint8_t> entries;
     for (const Variable &variable : variables) {
-        size_t size = variable.data.size();
-        PutWord(entries, 4 + NameField);
+        size_t size = variable.data.size(), field = NameBytes(variable, names);
+        PutWord(entries, 4 + field);
         PutWord(entries, size);
         entries.push_back(variable.type);
         entries.push_back(uint8_t(variable.name.size()));
         std::string name = variable.name;
-        name.resize(NameField, ' ');
+        name.resize(field, ' ');
         entries.insert(entries.end(), name.begin(), name.end());
         PutWord(entries, size);
         entries.insert(entries.end(), variable.data.begin(), variable.data.end());

@@ -16,7 +16,8 @@ std::string FileName(const Variable &variable) {
 }
 
 std::vector<uint8_t> EncodeFile(const Variable &variable) {
-    return formats::EncodeFile({variable}, "Kept by the Tarvik virtual TI-86");
+    return formats::EncodeFile({variable}, "Kept by the Tarvik virtual TI-86",
+                               formats::Names::Padded);
 }
 
 } // namespace ti86

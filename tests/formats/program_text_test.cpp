@@ -41,10 +41,10 @@ const std::vector<Case> &Programs() {
         {"statements on one line", ":ClLCD:Pause\n", B({0xEC, 0x6E, 0xE2})},
         {"a line left empty", ":Pause\n:\n", B({0xE2, 0x6F})},
         {"names of every length", ":A+AB+ABC+ABCD+ABCDE+ABCDEF+ABCDEFG+ABCDEFGH\n",
-         Join({B({0x33}), Chars("A"), B({0x60, 0x34}), Chars("AB"), B({0x60, 0x35}),
-               Chars("ABC"), B({0x60, 0x36}), Chars("ABCD"), B({0x60, 0x37}), Chars("ABCDE"),
-               B({0x60, 0x38}), Chars("ABCDEF"), B({0x60, 0x39}), Chars("ABCDEFG"),
-               B({0x60, 0x3A}), Chars("ABCDEFGH")})},
+         Join({B({0x33}), Chars("A"), B({0x60, 0x34}), Chars("AB"), B({0x60, 0x35}), Chars("ABC"),
+               B({0x60, 0x36}), Chars("ABCD"), B({0x60, 0x37}), Chars("ABCDE"), B({0x60, 0x38}),
+               Chars("ABCDEF"), B({0x60, 0x39}), Chars("ABCDEFG"), B({0x60, 0x3A}),
+               Chars("ABCDEFGH")})},
         {"two names side by side", ":A B\n", Join({B({0x33}), Chars("A"), B({0x33}), Chars("B")})},
         {"system names of the three kinds", ":x+y1+corr\n",
          Join({B({0x32, 1}), Chars("x"), B({0x60, 0x3B, 2}), Chars("y1"), B({0x60, 0x3C, 4}),
@@ -66,11 +66,13 @@ const std::vector<Case> &Programs() {
                Chars("2"), B({0})})},
         {"labels", ":Lbl A1:Goto A1\n",
          Join({B({0xE0}), Chars("A1"), B({0, 0x6E, 0xE1}), Chars("A1"), B({0})})},
-        {"the 3D table", ":xMin+[theta]Step+c\n", B({0x3D, 0x04, 0x60, 0x3D, 0x0B, 0x60, 0x3D, 0x30})},
+        {"the 3D table", ":xMin+[theta]Step+c\n",
+         B({0x3D, 0x04, 0x60, 0x3D, 0x0B, 0x60, 0x3D, 0x30})},
         {"the 8E table", ":PxOn(1,2)\n",
          Join({B({0x8E, 0x00, 0x10, 0x44}), Chars("1"), B({0, 0x2F, 0x44}), Chars("2"),
                B({0, 0x11})})},
-        {"symbols of other characters", ":90\xC2\xB0\n", Join({B({0x44}), Chars("90"), B({0, 0x48})})},
+        {"symbols of other characters", ":90\xC2\xB0\n",
+         Join({B({0x44}), Chars("90"), B({0, 0x48})})},
         {"a string of every kind of character", ":\"A\\x22B\\\\C\\xC1\"\n",
          Join({B({0x2D}), Chars("A\"B\\C"), B({0xC1, 0})})},
         {"a string that runs to the end", ":Disp \"HI\n", Join({B({0xE9, 0x2D}), Chars("HI")})},
@@ -80,7 +82,8 @@ const std::vector<Case> &Programs() {
         {"a name cut short by the end", ":\\x36\\x41\\x42\n", B({0x36, 'A', 'B'})},
         {"a prefix at the end", ":Pause\\x8E\n", B({0xE2, 0x8E})},
         {"a label with no end", ":\\xE0\\x41\\x6F\\x41\n", B({0xE0, 'A', 0x6F, 'A'})},
-        {"edit-locked", "edit-locked\n:Disp 1\n", Join({B({0x8E, 0x29, 0xE9, 0x44}), Chars("1"), B({0})})},
+        {"edit-locked", "edit-locked\n:Disp 1\n",
+         Join({B({0x8E, 0x29, 0xE9, 0x44}), Chars("1"), B({0})})},
         {"AsmPrgm", ":AsmPrgm\n:3E01\n:C9\n",
          Join({B({0x8E, 0x27, 0xD6}), Chars("3E01"), B({0xD6}), Chars("C9")})},
         {"AsmPrgm with hex on its line and a stray byte", ":AsmPrgm 3E\\x01\n",
@@ -88,7 +91,8 @@ const std::vector<Case> &Programs() {
         {"compiled", "compiled\n210000C9\n", B({0x8E, 0x28, 0x21, 0x00, 0x00, 0xC9})},
         {"plain text", "plain text\n:Hello, world\n:\\\\o/ \\x01\n",
          Join({B({0}), Chars("Hello, world"), B({0xD6}), Chars("\\o/ "), B({1})})},
-        {"plain text, edit-locked", "plain text, edit-locked\n:Hi\n", Join({B({0, 0}), Chars("Hi")})},
+        {"plain text, edit-locked", "plain text, edit-locked\n:Hi\n",
+         Join({B({0, 0}), Chars("Hi")})},
     };
     return cases;
 }
@@ -137,7 +141,8 @@ TEST(ProgramText, TextThatIsNoProgramSaysWhere) {
         {"compiled\n21 0", "line 2: not bytes in hex"},
         {"plain text\n:\\z", "line 2: an escape that is not \\xNN, \\\\ or \\\""},
     };
-    for (const Bad &c : cases) EXPECT_EQ(formats::PackProgram(c.text).error, c.error) << c.text;
+    for (const Bad &c : cases)
+        EXPECT_EQ(formats::PackProgram(c.text).error, c.error) << c.text;
 }
 
 } // namespace

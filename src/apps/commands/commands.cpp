@@ -2,6 +2,7 @@
 
 #include "apps/commands/arguments.h"
 #include "apps/commands/command_host.h"
+#include "apps/commands/readable_files.h"
 #include "apps/png/png.h"
 #include "parallel/calc.h"
 #include "pc/machine.h"
@@ -529,6 +530,11 @@ std::string CheckRun(const Request &r) {
     return typed ? "" : "run: '" + name + "' is no program name (1 to 8 letters and digits)";
 }
 
+std::string CheckView(const Request &r) {
+    if (r.words.empty()) return "view needs at least one FILE";
+    return r.csv && !r.png.empty() ? "view takes --csv or --png, not both" : "";
+}
+
 // One row a command; the help text lists them in this order.
 constexpr Command Table[] = {
     {"list", "",
@@ -584,6 +590,26 @@ constexpr Command Table[] = {
      [](Commands &c) { c.Keys(); }},
     {"run", "NAME", "the program NAME started on the calculator: QUIT,\nCLEAR, its name, ENTER\n",
      0, CheckRun, [](Commands &c) { c.Run(); }},
+    {"view", "FILE... [--png OUT.png | --csv]",
+     "what variable, group and backup files hold, as\ntext (a picture into a PNG with --png)\n",
+     Csv | Png, CheckView, nullptr, View},
+    {"pack", "FILE [-o NAME.86x] [--csv]",
+     "a variable file from view's text, from CSV, or a\npicture from a 128x63 PNG\n", Output | Csv,
+     [](const Request &r) -> std::string {
+         return r.words.size() == 1 ? "" : "pack takes one FILE";
+     },
+     nullptr, Pack},
+    {"split", "GROUP.86g [-d DIR]", "each variable of a group into its own file\n", Dir,
+     [](const Request &r) -> std::string {
+         return r.words.size() == 1 ? "" : "split takes one GROUP file";
+     },
+     nullptr, Split},
+    {"join", "OUT.86g FILE...",
+     "the variables of the files into one group file\n(.86g added when OUT has no extension)\n", 0,
+     [](const Request &r) -> std::string {
+         return r.words.size() >= 2 ? "" : "join needs OUT and at least one FILE";
+     },
+     nullptr, Join},
 };
 
 // The folder get writes into, made when missing; the PC's DOS starts there. What is wrong with
@@ -607,6 +633,7 @@ int RunCommand(int argc, char **argv, const std::string &startPath,
         std::cerr << "tarvik: " << problem << "\nTry 'tarvik --help'.\n";
         return 2;
     }
+    if (request.command->onFiles) return request.command->onFiles(request);
     // A backup's file is named from where the command was given, whatever -d says.
     if (!request.output.empty()) request.output = fs::absolute(request.output).string();
     if (std::string why = request.dir.empty() ? "" : EnterFolder(request.dir); !why.empty()) {
