@@ -1,5 +1,7 @@
 #include "formats/characters.h"
 
+#include <algorithm>
+
 namespace formats {
 
 std::string Hex(uint8_t byte) {
@@ -30,6 +32,31 @@ std::optional<uint8_t> EscapedByte(std::string_view text) {
     int high = HexValue(text[2]), low = HexValue(text[3]);
     if (high < 0 || low < 0) return std::nullopt;
     return uint8_t(high << 4 | low);
+}
+
+std::string HexLines(std::span<const uint8_t> bytes) {
+    constexpr size_t PerLine = 16;
+    std::string text;
+    for (size_t at = 0; at < bytes.size(); at += PerLine) {
+        for (size_t k = at; k < std::min(bytes.size(), at + PerLine); k++)
+            text += (k > at ? " " : "") + Hex(bytes[k]);
+        text += "\n";
+    }
+    return text;
+}
+
+bool ReadHexBytes(std::string_view text, std::vector<uint8_t> &bytes) {
+    for (size_t at = 0; at < text.size();) {
+        if (text[at] == ' ' || text[at] == '\n' || text[at] == '\r' || text[at] == '\t') {
+            at++;
+            continue;
+        }
+        int high = HexValue(text[at]), low = at + 1 < text.size() ? HexValue(text[at + 1]) : -1;
+        if (high < 0 || low < 0) return false;
+        bytes.push_back(uint8_t(high << 4 | low));
+        at += 2;
+    }
+    return true;
 }
 
 std::string Characters(std::span<const uint8_t> bytes, bool (*keep)(uint8_t)) {

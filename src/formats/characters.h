@@ -17,6 +17,11 @@ bool Printable(uint8_t c);                       // ASCII 0x20 to 0x7E
 // The byte of "\xNN" at the start of text; none when it is not one.
 std::optional<uint8_t> EscapedByte(std::string_view text);
 
+// Bytes as hex, 16 a line, spaced: "01 02 0A\n".
+std::string HexLines(std::span<const uint8_t> bytes);
+// Pairs of hex digits onto bytes, white space around them ignored; false on anything else.
+bool ReadHexBytes(std::string_view text, std::vector<uint8_t> &bytes);
+
 // The characters keep takes as themselves, a backslash as \\, the others as \xNN.
 std::string Characters(std::span<const uint8_t> bytes, bool (*keep)(uint8_t));
 // Reads what Characters wrote (and \" for a quote) from text at at, up to the first character

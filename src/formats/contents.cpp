@@ -11,7 +11,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-constexpr size_t MaxData = 0xFFFF, MaxRows = 255, HexRowBytes = 16;
+constexpr size_t MaxData = 0xFFFF, MaxRows = 255;
 constexpr size_t PictureBytes = PictureWidth / 8 * PictureHeight; // 1008
 constexpr std::string_view BytesMarker = "# bytes"; // no equation's first line is this
 
@@ -123,13 +123,7 @@ std::optional<std::span<const uint8_t>> Sized(const Bytes &data) {
 }
 
 std::string HexText(const Bytes &data) {
-    std::string text = std::string(BytesMarker) + "\n";
-    for (size_t at = 0; at < data.size(); at += HexRowBytes) {
-        for (size_t k = at; k < std::min(data.size(), at + HexRowBytes); k++)
-            text += (k > at ? " " : "") + Hex(data[k]);
-        text += "\n";
-    }
-    return text;
+    return std::string(BytesMarker) + "\n" + HexLines(data);
 }
 
 std::optional<std::string> NumbersText(const Variable &v) {
@@ -365,18 +359,7 @@ void PackNumbers(std::string_view text, uint8_t type, bool upgrade, PackedVariab
 }
 
 void PackHexBytes(std::string_view text, PackedVariable &packed) {
-    std::string digits;
-    for (char c : text)
-        if (c != ' ' && c != '\n' && c != '\r' && c != '\t') digits += c;
-    for (size_t at = 0; at < digits.size(); at += 2) {
-        int high = HexValue(digits[at]),
-            low = at + 1 < digits.size() ? HexValue(digits[at + 1]) : -1;
-        if (high < 0 || low < 0) {
-            packed.error = "not bytes in hex";
-            return;
-        }
-        packed.variable.data.push_back(uint8_t(high << 4 | low));
-    }
+    if (!ReadHexBytes(text, packed.variable.data)) packed.error = "not bytes in hex";
 }
 
 Bytes WithLength(const Bytes &body) {

@@ -15,7 +15,6 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr uint8_t HardReturn = 0xD6; // ends a line of plain text and of assembly hex
 constexpr size_t MaxName = 8;
-constexpr size_t HexLineBytes = 32;
 constexpr std::string_view UnitOpen = "[unit ";
 constexpr std::string_view PlainMarker = "plain text",
                            LockedPlainMarker = "plain text, edit-locked",
@@ -361,31 +360,14 @@ std::string AsmText(std::span<const uint8_t> hex) {
 }
 
 std::string CompiledText(std::span<const uint8_t> code) {
-    std::string text = std::string(CompiledMarker) + "\n";
-    for (size_t at = 0; at < code.size(); at += HexLineBytes) {
-        for (uint8_t byte : code.subspan(at, std::min(HexLineBytes, code.size() - at)))
-            text += Hex(byte);
-        text += "\n";
-    }
-    return text;
+    return std::string(CompiledMarker) + "\n" + HexLines(code);
 }
 
 Packed PackHex(const std::vector<std::string_view> &lines, size_t first) {
     Packed packed;
-    for (size_t k = first; k < lines.size(); k++) {
-        std::string digits;
-        for (char c : lines[k])
-            if (c != ' ') digits += c;
-        for (size_t at = 0; at < digits.size(); at += 2) {
-            int high = HexValue(digits[at]),
-                low = at + 1 < digits.size() ? HexValue(digits[at + 1]) : -1;
-            if (high < 0 || low < 0) {
-                packed.error = LineError(k + 1, "not bytes in hex");
-                return packed;
-            }
-            packed.bytes.push_back(uint8_t(high << 4 | low));
-        }
-    }
+    for (size_t k = first; k < lines.size() && packed.error.empty(); k++)
+        if (!ReadHexBytes(lines[k], packed.bytes))
+            packed.error = LineError(k + 1, "not bytes in hex");
     return packed;
 }
 

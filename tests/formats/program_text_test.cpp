@@ -88,7 +88,7 @@ const std::vector<Case> &Programs() {
          Join({B({0x8E, 0x27, 0xD6}), Chars("3E01"), B({0xD6}), Chars("C9")})},
         {"AsmPrgm with hex on its line and a stray byte", ":AsmPrgm 3E\\x01\n",
          Join({B({0x8E, 0x27}), Chars("3E"), B({0x01})})},
-        {"compiled", "compiled\n210000C9\n", B({0x8E, 0x28, 0x21, 0x00, 0x00, 0xC9})},
+        {"compiled", "compiled\n21 00 00 C9\n", B({0x8E, 0x28, 0x21, 0x00, 0x00, 0xC9})},
         {"plain text", "plain text\n:Hello, world\n:\\\\o/ \\x01\n",
          Join({B({0}), Chars("Hello, world"), B({0xD6}), Chars("\\o/ "), B({1})})},
         {"plain text, edit-locked", "plain text, edit-locked\n:Hi\n",
