@@ -67,9 +67,7 @@ constexpr const char *After3D[] = {
     "ztMin", "ztMax", "lower", "upper", "[Delta]x", "[Delta]y", "xFact", "yFact",
     // 20
     "difTol", "tol", "[delta]", "Na", "k", "Cc", "ec", "Rc", "Gc", "g", "Me", "Mp", "Mn",
-    "\xC2\xB5"
-    "0",
-    "[epsilon]0", "h",
+    "\xC2\xB5\x30" /* µ0 */, "[epsilon]0", "h",
     // 30
     "c", "u", "e", "xStat", "yStat", "fStat", "TblStart", "[Delta]Tbl", "fldRes", "EStep", "dTime",
     "xRes", "zxRes", "FldPic"};
