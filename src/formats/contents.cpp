@@ -421,14 +421,15 @@ std::optional<uint8_t> TypeNamed(std::string_view name) {
     return std::nullopt;
 }
 
-// "NAME<TAB>TYPE<TAB>SIZE" read; false when line is no header.
+// "NAME<TAB>TYPE<TAB>SIZE" read, the size only for the reader (it may be left out); false when
+// line is no header.
 bool ReadHeader(std::string_view line, std::string &name, uint8_t &type) {
+    if (line.ends_with('\r')) line.remove_suffix(1);
     size_t at = 0;
     Bytes bytes;
     if (!ReadCharacters(line, at, bytes, Tab) || at == line.size()) return false;
-    size_t end = line.find('\t', at + 1);
-    if (end == std::string_view::npos) return false;
-    std::optional<uint8_t> named = TypeNamed(line.substr(at + 1, end - at - 1));
+    std::string_view rest = line.substr(at + 1);
+    std::optional<uint8_t> named = TypeNamed(rest.substr(0, rest.find('\t')));
     if (!named) return false;
     name.assign(bytes.begin(), bytes.end());
     type = *named;

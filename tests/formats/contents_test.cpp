@@ -90,6 +90,10 @@ TEST(Contents, WithoutAHeaderTheExtensionsTypeHoldsAndRealKindsTakeComplexValues
     EXPECT_EQ(formats::ContentsText(list.variable), "{1+0i,2+0i}\n");
     // With a header its type holds.
     EXPECT_NE(formats::PackVariable("L\tlist\t0\n{1+2i}\n", std::nullopt, "").error, "");
+    // The size is only for the reader.
+    EXPECT_EQ(formats::PackVariable("L\tlist\r\n{1,2}\r\n", std::nullopt, "").error, "");
+    EXPECT_EQ(formats::PackVariable("L\tlist\r\n{1,2}\r\n", std::nullopt, "").variable,
+              formats::PackVariable("L\tlist\t999\n{1,2}\n", std::nullopt, "").variable);
     EXPECT_EQ(formats::PackVariable("{1}", std::nullopt, "L").error,
               "no header line (NAME, TAB, TYPE, TAB, SIZE) and no type from -o");
     EXPECT_EQ(formats::PackVariable("1", formats::type::Real, "").error,
