@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <strings.h>
@@ -39,7 +40,7 @@ struct Quiet : pc::Host {
 
 class FileCommands {
   public:
-    explicit FileCommands(const Request &request) : request_(request), machine_(clock_, host_) {}
+    explicit FileCommands(const Request &r) : request(r), machine_(clock_, host_) {}
 
     int Status() const { return failed_ ? 1 : 0; }
 
@@ -53,13 +54,20 @@ class FileCommands {
         std::cerr << "tarvik: " << what << ": " << why << '\n';
     }
 
+    // The file open to read; nullptr, said, when it cannot be.
+    std::FILE *Open(const std::string &path) {
+        std::error_code error;
+        if (fs::is_directory(path, error)) return Fail(path, "is a directory"), nullptr;
+        if (!fs::is_regular_file(path, error)) return Fail(path, "no such file"), nullptr;
+        std::FILE *file = DosOpenRead(path.c_str());
+        if (!file) Fail(path, "cannot read");
+        return file;
+    }
+
     // The whole file, at most limit bytes and one more; none when it cannot be read.
     std::optional<Bytes> Read(const std::string &path, size_t limit) {
-        std::error_code error;
-        if (fs::is_directory(path, error)) return Fail(path, "is a directory"), std::nullopt;
-        if (!fs::is_regular_file(path, error)) return Fail(path, "no such file"), std::nullopt;
-        std::FILE *file = DosOpenRead(path.c_str());
-        if (!file) return Fail(path, "cannot read"), std::nullopt;
+        std::FILE *file = Open(path);
+        if (!file) return std::nullopt;
         Bytes bytes(limit + 1);
         bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
         bool read = !std::ferror(file);
@@ -80,27 +88,26 @@ class FileCommands {
         return formats::DecodeFile(*bytes);
     }
 
-    // Writes bytes whole into path unless a file is there and --force is not given; says the
-    // file written on standard output.
-    bool Write(const std::string &path, const Bytes &bytes) {
-        if (!Writable(path)) return false;
+    // Writes path whole, as fill writes it, unless a file is there and --force is not given.
+    bool WriteWhole(const std::string &path, const std::function<bool(std::FILE *)> &fill) {
         pc::Dos &dos = pc::Pc().dos;
+        if (dos.FileExists(path) && !request.force) return Fail(path, Exists);
         std::FILE *file = dos.CreateWhole(path);
-        if (file && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() &&
-            dos.KeepWhole(file)) {
-            std::cout << path << '\n';
-            return true;
-        }
+        if (file && fill(file) && dos.KeepWhole(file)) return true;
         if (file) dos.DropWhole(file);
         return Fail(path, "cannot write");
     }
 
-    bool Writable(const std::string &path) {
-        if (pc::Pc().dos.FileExists(path) && !request_.force) return Fail(path, Exists);
-        return true;
+    // The bytes into path; says the file written on standard output.
+    bool Write(const std::string &path, const Bytes &bytes) {
+        bool written = WriteWhole(path, [&](std::FILE *file) {
+            return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+        });
+        if (written) std::cout << path << '\n';
+        return written;
     }
 
-    const Request &request_;
+    const Request &request;
 
   private:
     pc::RealClock clock_;
@@ -174,15 +181,9 @@ bool WritePicturePng(FileCommands &c, const std::vector<Variable> &variables,
             if (!bits) return c.Fail(from, "its picture is damaged");
         }
     if (!bits) return c.Fail(from, "no picture for --png");
-    const std::string &path = c.request_.png;
-    if (!c.Writable(path)) return false;
-    pc::Dos &dos = pc::Pc().dos;
-    std::FILE *file = dos.CreateWhole(path);
-    if (file && WriteBitsPng(*bits, formats::PictureWidth, formats::PictureHeight, file) &&
-        dos.KeepWhole(file))
-        return true;
-    if (file) dos.DropWhole(file);
-    return c.Fail(path, "cannot write");
+    return c.WriteWhole(c.request.png, [&](std::FILE *file) {
+        return WriteBitsPng(*bits, formats::PictureWidth, formats::PictureHeight, file);
+    });
 }
 
 bool ShowCsv(FileCommands &c, const std::vector<Variable> &variables, const std::string &from) {
@@ -200,12 +201,12 @@ void ViewOne(FileCommands &c, const std::string &path) {
     }
     std::optional<std::vector<Variable>> variables = c.Variables(path);
     if (!variables) return;
-    if (c.request_.csv) {
+    if (c.request.csv) {
         ShowCsv(c, *variables, path);
         return;
     }
     ShowAll(*variables);
-    if (!c.request_.png.empty()) WritePicturePng(c, *variables, path);
+    if (!c.request.png.empty()) WritePicturePng(c, *variables, path);
 }
 
 // The type and name -o gives: its extension's type, its base name; a name alone gives no type.
@@ -221,8 +222,8 @@ Target TargetOf(const std::string &output) {
 }
 
 bool PackPicture(FileCommands &c, const std::string &from, const Target &target) {
-    std::FILE *file = DosOpenRead(from.c_str());
-    if (!file) return c.Fail(from, "cannot read");
+    std::FILE *file = c.Open(from);
+    if (!file) return false;
     std::optional<Bits> png = ReadBitsPng(file);
     std::fclose(file);
     if (!png) return c.Fail(from, "not a PNG image");
@@ -232,10 +233,11 @@ bool PackPicture(FileCommands &c, const std::string &from, const Target &target)
     Variable picture{formats::type::Picture,
                      target.name.empty() ? fs::path(from).stem().string() : target.name,
                      formats::PictureData(png->bits)};
-    if (picture.name.size() > 8) return c.Fail(from, "a name has 1 to 8 characters: use -o");
+    if (picture.name.empty() || picture.name.size() > 8)
+        return c.Fail(from, "a name has 1 to 8 characters: use -o");
     if (target.type && *target.type != formats::type::Picture)
-        return c.Fail(c.request_.output, "a picture goes into a .86i file");
-    std::string out = c.request_.output.empty() ? FileFor(picture) : c.request_.output;
+        return c.Fail(c.request.output, "a picture goes into a .86i file");
+    std::string out = c.request.output.empty() ? FileFor(picture) : c.request.output;
     return c.Write(out, FileOf({picture}));
 }
 
@@ -245,7 +247,7 @@ bool PackText(FileCommands &c, const std::string &from, const Target &target) {
     if (bytes->size() > LargestText) return c.Fail(from, "too large for a variable's text");
     std::string_view text(reinterpret_cast<const char *>(bytes->data()), bytes->size());
     formats::PackedVariable packed;
-    if (c.request_.csv) {
+    if (c.request.csv) {
         if (!target.type) return c.Fail(from, "--csv needs -o NAME.86l, NAME.86v or NAME.86m");
         packed = formats::PackCsv(text, *target.type, target.name);
     } else {
@@ -254,7 +256,7 @@ bool PackText(FileCommands &c, const std::string &from, const Target &target) {
     if (!packed.error.empty()) return c.Fail(from, packed.error);
     if (packed.rounded) c.Warn(from, "a value of more than 14 digits is rounded");
     const Variable &variable = packed.variable;
-    std::string out = c.request_.output;
+    std::string out = c.request.output;
     if (out.empty() || !fs::path(out).has_extension())
         out = out.empty() ? FileFor(variable) : out + formats::Extension(variable.type);
     else if (formats::TypeOfExtension(fs::path(out).extension().string()) !=
@@ -318,7 +320,7 @@ int Join(const Request &request) {
     }
     if (!whole) return c.Fail(out, "not written"), c.Status();
     if (formats::SectionBytes(all, formats::Names::AsTheyAre) > 0xFFFF)
-        return c.Fail(out, "too much for one group file"), 1;
+        return c.Fail(out, "too much for one group file"), c.Status();
     c.Write(out, FileOf(all));
     return c.Status();
 }
