@@ -5,7 +5,7 @@
 #include "cables/graylink.h"
 #include "cables/virtual_ti86.h"
 #include "formats/contents.h"
-#include "shell/state.h"
+#include "state/state.h"
 #include "tests/support/disk_full.h"
 #include "tests/support/far_ti86.h"
 #include "tests/support/program_run.h"
@@ -516,7 +516,7 @@ TEST_P(CalcFolderSent, ASendFindsNoRoomAsMemoryFullAndTheOldFileStays) {
         testsupport::DiskFull full(4096);
         SendAll(c);
     }
-    EXPECT_EQ(LastNotice, Notice::MemoryFull);
+    EXPECT_EQ(LastNotice, Cause::NoRoom);
     EXPECT_EQ(TimedOut, 0);
     Ended();
     EXPECT_EQ(Names(c.CalcDir()), files);
