@@ -190,6 +190,9 @@ TEST_F(FilesTest, WhatIsNotAFileOfItsKindFailsAndSaysWhy) {
          "tarvik: notes.86p: not a TI-86 variable file (no **TI86** signature)\n"
          "tarvik: J.86g: not written\n"},
         {{"split", "HELLO.86p"}, 1, "tarvik: HELLO.86p: file exists (--force replaces it)\n"},
+        {{"pack", "good.txt", "-o", "c:P.86p"},
+         1,
+         "tarvik: c:P.86p: the PC reads \\ and a drive (X:) in a name as a path\n"},
         {{"view", "HELLO.86p", "--csv"},
          1,
          "tarvik: HELLO.86p: --csv shows a file of one list, vector or matrix\n"},

@@ -1,10 +1,12 @@
 #include "apps/commands/readable_files.h"
 
+#include "apps/commands/command_host.h"
+#include "apps/commands/files.h"
+#include "apps/commands/reports.h"
 #include "apps/png/png.h"
 #include "console/dosfiles.h"
 #include "formats/contents.h"
 #include "formats/varfile.h"
-#include "pc/clock.h"
 #include "pc/machine.h"
 #include "ti86/backup.h"
 #include "transfer/backup.h"
@@ -27,32 +29,25 @@ namespace {
 using formats::Variable;
 using Bytes = std::vector<uint8_t>;
 
-constexpr const char *Exists = "file exists (--force replaces it)";
 constexpr size_t LargestText = 1 << 20; // far more than the text of any variable
 constexpr const char *SectionNames[] = {"system data", "user memory", "user memory beyond 64 KB",
                                         "variable table"};
 
-// The files are read and written through the PC's DOS, as the program's own are; nothing
-// here shows anything or talks to a calculator.
-struct Quiet : pc::Host {
-    void PumpEvents(bool) override {}
-};
-
+// The files are read and written through the PC's DOS, as the program's own are, on a PC with
+// no cable wired: nothing here talks to a calculator.
 class FileCommands {
   public:
-    explicit FileCommands(const Request &r) : request(r), machine_(clock_, host_) {}
+    explicit FileCommands(const Request &r)
+        : request(r), host_(clock_, false), machine_(clock_, host_), reports_(host_) {}
 
-    int Status() const { return failed_ ? 1 : 0; }
+    int Status() const { return reports_.ExitStatus(); }
 
     bool Fail(const std::string &what, const std::string &why) {
-        std::cerr << "tarvik: " << what << ": " << why << '\n';
-        failed_ = true;
+        reports_.Fail(what, why);
         return false;
     }
 
-    void Warn(const std::string &what, const std::string &why) {
-        std::cerr << "tarvik: " << what << ": " << why << '\n';
-    }
+    void Warn(const std::string &what, const std::string &why) { reports_.Warn(what, why); }
 
     // The file open to read; nullptr, said, when it cannot be.
     std::FILE *Open(const std::string &path) {
@@ -91,6 +86,7 @@ class FileCommands {
     // Writes path whole, as fill writes it, unless a file is there and --force is not given.
     bool WriteWhole(const std::string &path, const std::function<bool(std::FILE *)> &fill) {
         pc::Dos &dos = pc::Pc().dos;
+        if (ReadsAsPath(path)) return Fail(path, NotForDos);
         if (dos.FileExists(path) && !request.force) return Fail(path, Exists);
         std::FILE *file = dos.CreateWhole(path);
         if (file && fill(file) && dos.KeepWhole(file)) return true;
@@ -111,9 +107,9 @@ class FileCommands {
 
   private:
     pc::RealClock clock_;
-    Quiet host_;
+    CommandHost host_;
     pc::Machine machine_;
-    bool failed_ = false;
+    Reports reports_;
 };
 
 bool HasExtension(const std::string &path, const char *extension) {
