@@ -63,11 +63,13 @@ constexpr Command Table[] = {
      [](Commands &c) { c.Keys(); }},
     {"run", "NAME", "the program NAME started on the calculator: QUIT,\nCLEAR, its name, ENTER\n",
      0, CheckRun, [](Commands &c) { c.Run(); }},
-    {"view", "FILE... [--png OUT.png | --csv]",
-     "what variable, group and backup files hold, as\ntext (a picture into a PNG with --png)\n",
+    {"view", "FILE...",
+     "what variable, group and backup files hold, as\ntext; --png FILE: the picture as a PNG;\n"
+     "--csv: a list, vector or matrix as CSV\n",
      Csv | Png, CheckView, nullptr, View},
-    {"pack", "FILE [-o NAME.86x] [--csv]",
-     "a variable file from view's text, from CSV, or a\npicture from a 128x63 PNG\n", Output | Csv,
+    {"pack", "FILE [-o FILE]",
+     "a variable file from view's text, from CSV with\n--csv, or a picture from a 128x63 PNG\n",
+     Output | Csv,
      [](const Request &r) -> std::string {
          return r.words.size() == 1 ? "" : "pack takes one FILE";
      },
