@@ -159,10 +159,6 @@ bool StringCharacter(uint8_t c) {
     return Printable(c) && c != '"';
 }
 
-bool NameCharacter(uint8_t c) {
-    return Printable(c) && c != '\t';
-}
-
 bool Tab(char c) {
     return c == '\t';
 }
@@ -473,7 +469,7 @@ std::optional<uint8_t> TypeOfExtension(std::string_view extension) {
 
 std::string HeaderLine(const Variable &variable) {
     Bytes name(variable.name.begin(), variable.name.end());
-    return Characters(name, NameCharacter) + "\t" + TypeName(variable.type) + "\t" +
+    return Characters(name, Printable) + "\t" + TypeName(variable.type) + "\t" +
            std::to_string(variable.data.size());
 }
 

@@ -25,11 +25,13 @@ constexpr uint8_t AsmPrgm = 0x27, Compiled = 0x28, EditLock = 0x29; // behind 8E
 } // namespace token
 
 // The name of the token at code (behind prefix when it is 3D or 8E, else prefix 0); nullptr for a
-// code with no known token, and for the tokens that carry data.
+// code with no known token, and for the tokens that carry data (AsmPrgm has its name: only at a
+// program's start does hex text follow it).
 const char *TokenName(uint8_t prefix, uint8_t code);
 
-// Every spelling the tokenizer knows, with its bytes: the table's names, then the system names
-// with their length bytes. A name the table holds twice keeps its first code.
+// Every spelling the tokenizer knows, with its bytes: the table's names, Lbl and Goto (whose
+// label follows), then the system names with their length bytes. A name the table holds twice
+// keeps its first code.
 struct Spelling {
     std::string text;
     std::vector<uint8_t> bytes;
