@@ -107,6 +107,8 @@ std::optional<Shape> ShapeOf(const Variable &v) {
         shape = {2, 1, Word(d, 0)};
         break;
     case type::Matrix:
+        // No text says how many columns no rows have.
+        if (d[1] == 0 && d[0] != 0) return std::nullopt;
         shape = {2, d[1], d[0]};
         break;
     }

@@ -62,6 +62,8 @@ const std::vector<Case> &Cases() {
         {"a real of a digit no decimal digit",
          {0x00, "A", Real({0x1A}, 0)},
          "# bytes\n00 00 FC 1A 00 00 00 00 00 00\n"},
+        {"a matrix of columns but no rows", {0x06, "M", {3, 0}}, "# bytes\n03 00\n"},
+        {"a matrix of rows but no columns", {0x06, "M", {0, 2}}, "[[]\n []]\n"},
         {"graph settings", {0x0D, "GDB", {1, 2, 3}}, "# bytes\n01 02 03\n"},
     };
     return cases;
