@@ -1,6 +1,8 @@
 // Any bytes as a program or an equation: their text reads back as the same bytes. Any bytes
 // as text: reading it never fails but with a reason, and what it reads as gives text that
-// reads back the same again. Text read as a variable of any type never fails but with one.
+// reads back the same again. Text read as a variable of any type never fails but with a
+// reason, and reads back the same from the text it gives (but for a picture, whose text only
+// describes it).
 #include "formats/contents.h"
 #include "formats/program_text.h"
 
@@ -28,7 +30,7 @@ void TextReadsBack(std::string_view text) {
     if (packed.error.empty()) BytesReadBack(packed.bytes);
     for (int type = 0; type < 0x20; type++) {
         formats::PackedVariable variable = formats::PackVariable(text, uint8_t(type), "A");
-        if (!variable.error.empty()) continue;
+        if (!variable.error.empty() || variable.variable.type == formats::type::Picture) continue;
         std::string again = formats::ContentsText(variable.variable);
         formats::PackedVariable back = formats::PackVariable(again, variable.variable.type, "A");
         Require(back.error.empty() && back.variable == variable.variable);
