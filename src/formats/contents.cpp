@@ -420,12 +420,14 @@ std::optional<uint8_t> TypeNamed(std::string_view name) {
 }
 
 // "NAME<TAB>TYPE<TAB>SIZE" read, the size only for the reader (it may be left out); false when
-// line is no header.
+// line is no header (nor a program's line, which begins with a colon).
 bool ReadHeader(std::string_view line, std::string &name, uint8_t &type) {
     if (line.ends_with('\r')) line.remove_suffix(1);
     size_t at = 0;
     Bytes bytes;
-    if (!ReadCharacters(line, at, bytes, Tab) || at == line.size()) return false;
+    if (!ReadCharacters(line, at, bytes, Tab) || at == line.size() || bytes.empty() ||
+        bytes.size() > 8 || line[0] == ':')
+        return false;
     std::string_view rest = line.substr(at + 1);
     std::optional<uint8_t> named = TypeNamed(rest.substr(0, rest.find('\t')));
     if (!named) return false;
@@ -470,8 +472,11 @@ std::optional<uint8_t> TypeOfExtension(std::string_view extension) {
 }
 
 std::string HeaderLine(const Variable &variable) {
+    // A name begun by a colon would read as a program's line.
     Bytes name(variable.name.begin(), variable.name.end());
-    return Characters(name, Printable) + "\t" + TypeName(variable.type) + "\t" +
+    std::string text = Characters(name, Printable);
+    if (text.starts_with(':')) text = "\\x3A" + text.substr(1);
+    return text + "\t" + TypeName(variable.type) + "\t" +
            std::to_string(variable.data.size());
 }
 
@@ -522,6 +527,24 @@ PackedVariable PackVariable(std::string_view text, std::optional<uint8_t> type,
             "line " + std::to_string(number + 1) + packed.error.substr(packed.error.find(':'));
     }
     return packed;
+}
+
+std::vector<std::string_view> VariableTexts(std::string_view text) {
+    std::vector<std::string_view> texts;
+    size_t from = 0;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = std::min(text.find('\n', at), text.size());
+        std::string name;
+        uint8_t type = 0;
+        if (at > from && ReadHeader(text.substr(at, end - at), name, type)) {
+            size_t before = at >= from + 2 && text.substr(at - 2, 2) == "\n\n" ? at - 1 : at;
+            texts.push_back(text.substr(from, before - from));
+            from = at;
+        }
+        at = end + 1;
+    }
+    texts.push_back(text.substr(from));
+    return texts;
 }
 
 PackedVariable PackCsv(std::string_view text, uint8_t type, const std::string &name) {

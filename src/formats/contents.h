@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace formats {
 
@@ -43,6 +44,10 @@ struct PackedVariable {
 };
 PackedVariable PackVariable(std::string_view text, std::optional<uint8_t> type,
                             const std::string &name);
+// The texts of the variables in text, each from its header line on, as view writes several:
+// a blank line between them, which is no part of the one before. Text with one header line or
+// none is one variable's.
+std::vector<std::string_view> VariableTexts(std::string_view text);
 // Values parted by commas and lines into a list or vector (all in turn) or a matrix (one row a
 // line).
 PackedVariable PackCsv(std::string_view text, uint8_t type, const std::string &name);

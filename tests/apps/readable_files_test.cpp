@@ -109,6 +109,14 @@ TEST_F(FilesTest, SplitAndJoinTakeAGroupApartAndPutItBackTogether) {
 
     ProgramRun view = Tarvik({"view", "G.86g"});
     EXPECT_EQ(view.out, "HELLO\tprogram\t9\n:ClLCD\n:Disp \"HI\"\n\nSCORES\tlist\t22\n{87,-2.5}\n");
+    // The text of a group packs back into the same group.
+    PutText("group.txt", view.out);
+    EXPECT_EQ(Tarvik({"pack", "group.txt"}).err,
+              "tarvik: group.txt: its variables make a group: name it with -o FILE.86g\n");
+    ProgramRun pack = Tarvik({"pack", "group.txt", "-o", "AGAIN"});
+    EXPECT_EQ(pack.status, 0) << pack.err;
+    EXPECT_EQ(pack.out, "AGAIN.86g\n");
+    EXPECT_EQ(Got("AGAIN.86g"), group);
 }
 
 TEST_F(FilesTest, ABackupShowsItsSectionsAndItsVariablesWhereItIsTheVirtualCalculators) {

@@ -83,6 +83,7 @@ TEST(Contents, TheHeaderNamesTypeAndSize) {
     EXPECT_EQ(formats::HeaderLine({0x12, "HELLO", {3, 0, 1, 2, 3}}), "HELLO\tprogram\t5");
     EXPECT_EQ(formats::HeaderLine({0x05, "L", {}}), "L\tcomplex list\t0");
     EXPECT_EQ(formats::HeaderLine({0x1B, "a\tb", {}}), "a\\x09b\ttype 1B\t0");
+    EXPECT_EQ(formats::HeaderLine({0x00, ":a", {}}), "\\x3Aa\treal\t0");
 }
 
 TEST(Contents, WithoutAHeaderTheExtensionsTypeHoldsAndRealKindsTakeComplexValues) {
@@ -123,6 +124,17 @@ TEST(Contents, TextThatIsNotTheTypesSaysWhere) {
     // Lines count from the header.
     EXPECT_EQ(formats::PackVariable("L\tlist\t0\n{1,\nx}", std::nullopt, "").error,
               "line 3: expected a number at 'x}'");
+}
+
+TEST(Contents, SeveralVariablesPartAtTheirHeaders) {
+    using Texts = std::vector<std::string_view>;
+    EXPECT_EQ(formats::VariableTexts("A\treal\t10\n1\n\nP\tprogram\t2\n:\n:\n"),
+              (Texts{"A\treal\t10\n1\n", "P\tprogram\t2\n:\n:\n"}));
+    // A program's empty last line stays its own.
+    EXPECT_EQ(formats::VariableTexts("P\tprogram\t3\n:Pause\n:\n\nA\treal\n1\n"),
+              (Texts{"P\tprogram\t3\n:Pause\n:\n", "A\treal\n1\n"}));
+    EXPECT_EQ(formats::VariableTexts("{1,2}\n"), (Texts{"{1,2}\n"}));
+    EXPECT_EQ(formats::VariableTexts(":A\tB\n:Disp\tstring\n"), (Texts{":A\tB\n:Disp\tstring\n"}));
 }
 
 TEST(Contents, RoundingIsSaid) {

@@ -237,11 +237,33 @@ bool PackPicture(FileCommands &c, const std::string &from, const Target &target)
     return c.Write(out, FileOf({picture}));
 }
 
+// The variables of a group's text, each by its header, into the group file -o names.
+bool PackGroup(FileCommands &c, const std::string &from,
+               const std::vector<std::string_view> &texts) {
+    std::string out = c.request.output;
+    if (out.empty()) return c.Fail(from, "its variables make a group: name it with -o FILE.86g");
+    if (!fs::path(out).has_extension()) out += ".86g";
+    if (!HasExtension(out, ".86g")) return c.Fail(out, "several variables go into a .86g file");
+    std::vector<Variable> variables;
+    for (std::string_view text : texts) {
+        formats::PackedVariable packed = formats::PackVariable(text, std::nullopt, "");
+        std::string what = from + ": " + packed.variable.name;
+        if (!packed.error.empty()) return c.Fail(what, packed.error);
+        if (packed.rounded) c.Warn(what, "a value of more than 14 digits is rounded");
+        variables.push_back(packed.variable);
+    }
+    if (formats::SectionBytes(variables, formats::Names::AsTheyAre) > 0xFFFF)
+        return c.Fail(out, "too much for one group file");
+    return c.Write(out, FileOf(variables));
+}
+
 bool PackText(FileCommands &c, const std::string &from, const Target &target) {
     std::optional<Bytes> bytes = c.Read(from, LargestText);
     if (!bytes) return false;
     if (bytes->size() > LargestText) return c.Fail(from, "too large for a variable's text");
     std::string_view text(reinterpret_cast<const char *>(bytes->data()), bytes->size());
+    std::vector<std::string_view> texts = formats::VariableTexts(text);
+    if (texts.size() > 1 && !c.request.csv) return PackGroup(c, from, texts);
     formats::PackedVariable packed;
     if (c.request.csv) {
         if (!target.type) return c.Fail(from, "--csv needs -o NAME.86l, NAME.86v or NAME.86m");
