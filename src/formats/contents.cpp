@@ -476,8 +476,7 @@ std::string HeaderLine(const Variable &variable) {
     Bytes name(variable.name.begin(), variable.name.end());
     std::string text = Characters(name, Printable);
     if (text.starts_with(':')) text = "\\x3A" + text.substr(1);
-    return text + "\t" + TypeName(variable.type) + "\t" +
-           std::to_string(variable.data.size());
+    return text + "\t" + TypeName(variable.type) + "\t" + std::to_string(variable.data.size());
 }
 
 std::string ContentsText(const Variable &variable) {
