@@ -806,7 +806,7 @@ TEST_F(CommandsTest, NoCableOnThePort) {
 // A calculator holding A, B and C (10 bytes each) that goes wrong once: what is on disk and what
 // the command says agree, file by file, and a failure costs only its own variable. The places
 // count from the command's start: the listing moves 102 bytes, of which the calculator sends 71;
-// A's conversation then moves 58 more, the PC's last acknowledgement 4 of them.
+// A's conversation then moves 65 more, the PC's last acknowledgement 4 of them.
 struct FaultCase {
     const char *name;
     std::vector<std::string> args;
@@ -849,12 +849,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {"B.86n", "C.86n"}},
         // Silent from the PC's last acknowledgement of A on: A came whole.
         FaultCase{
-            "GetWholeBeforeTheLastAck", {"get", "A"}, "silent-after=157", "A.86n\n", "", {"A.86n"}},
-        FaultCase{"GetCutShort", {"get", "A"}, "silent-after=150", "", "tarvik: A: time-out\n", {}},
+            "GetWholeBeforeTheLastAck", {"get", "A"}, "silent-after=164", "A.86n\n", "", {"A.86n"}},
+        FaultCase{"GetCutShort", {"get", "A"}, "silent-after=157", "", "tarvik: A: time-out\n", {}},
         // A byte of B's data damaged: no group file at all.
         FaultCase{"GroupDamaged",
                   {"group", "g", "--all"},
-                  "corrupt=130",
+                  "corrupt=144",
                   "",
                   "tarvik: g.86g: time-out\n",
                   {}}),

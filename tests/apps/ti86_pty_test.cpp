@@ -2,7 +2,9 @@
 // raw bytes and by the tarvik commands.
 #include "tests/support/far_ti86.h"
 #include "tests/support/program_run.h"
+#include "tests/support/recorded_ti86.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/ti86_session.h"
 #include "tests/support/wire_pc.h"
 #include "ti86/backup.h"
 #include "ti86/memory.h"
@@ -112,6 +114,48 @@ TEST(FarTi86Line, AWriterAheadOfTheLineIsHeldBack) {
               (Bytes{0x86, 0x56, 0x00, 0x00, 0x86, 0x15}));
     constexpr auto ByteTime = std::chrono::nanoseconds(10'000'000'000 / 115200);
     EXPECT_GE(took, ByteTime * long(ahead.size() + Screen.size() + ScreenAnswer));
+}
+
+// The exchanges recorded with a real TI-86, replayed across the pseudo-terminal to one holding
+// what it held: its answers are the real one's, byte for byte, and nothing more.
+TEST(FarTi86Line, AnswersAsTheRecordedTi86Did) {
+    testsupport::TempDir calc;
+    {
+        pc::VirtualClock clock;
+        const ti86::Variable &a = testsupport::RecordedA();
+        testsupport::CalculatorHolding(clock, calc.Path(), {{a.type, a.name, a.data}});
+    }
+    testsupport::FarTi86 ti86(calc.Str(), "free=" + std::to_string(testsupport::RecordedFree));
+    ASSERT_NE(ti86.Path(), "");
+    Line line(ti86.Path());
+    for (const testsupport::Recording &recording : testsupport::RealTi86Recordings()) {
+        SCOPED_TRACE(recording.what);
+        for (const testsupport::RecordedStep &step : recording.steps) {
+            line.Write(step.pc);
+            EXPECT_EQ(line.Read(step.answer.size() + 1, 100ms), step.answer);
+        }
+    }
+}
+
+// Data damaged on the line is asked for again, and taken when it comes whole.
+TEST(FarTi86Line, AsksAgainForDataWithABadChecksum) {
+    testsupport::TempDir calc;
+    testsupport::FarTi86 ti86(calc.Str());
+    ASSERT_NE(ti86.Path(), "");
+    Line line(ti86.Path());
+    line.Write(testsupport::PcPacket(0xC9, testsupport::PcVarHeader(3, 0x12, "NEW")));
+    EXPECT_EQ(ReadPacket(line), testsupport::CalcAck(7));
+    EXPECT_EQ(ReadPacket(line), (Bytes{0x86, 0x09, 0x0C, 0x00}));
+    line.Write(Pc(0x56));
+    const Bytes data = testsupport::PcPacket(0x15, {0x01, 0x00, 0x41});
+    Bytes damaged = data;
+    damaged[5] ^= 0x10;
+    line.Write(damaged);
+    EXPECT_EQ(ReadPacket(line), (Bytes{0x86, 0x5A, 0x00, 0x00}));
+    line.Write(data);
+    EXPECT_EQ(ReadPacket(line), testsupport::CalcAck(3));
+    line.Write(Pc(0x92));
+    EXPECT_EQ(ti86.Event(), "received NEW");
 }
 
 // A tarvik command started in the background; Kill ends it at once.
@@ -241,7 +285,7 @@ TEST_F(FarTi86Commands, ABackupRestoredAndRefused) {
     std::this_thread::sleep_for(50ms); // as its user answers before the PC asks
     EXPECT_EQ(restore(), testsupport::CalcPacket(0x36, {0x01}));
     line.Write(Pc(0x56));
-    EXPECT_EQ(restore(), (Bytes{0x86, 0x09, 0x00, 0x00})) << "only the next one is refused";
+    EXPECT_EQ(restore(), (Bytes{0x86, 0x09, 0x0C, 0x00})) << "only the next one is refused";
     line.Write(Pc(0x56));
     for (const Bytes &section : backup.Sent()) {
         line.Write(testsupport::PcPacket(0x15, section));
@@ -258,7 +302,7 @@ TEST_F(FarTi86Commands, TellsOfKeysAndOfWhatItReceives) {
     }
     line.Write(testsupport::PcPacket(0x06, testsupport::PcVarHeader(2, 0x12, "NEW")));
     EXPECT_EQ(ReadPacket(line), testsupport::CalcAck(7));
-    EXPECT_EQ(ReadPacket(line), (Bytes{0x86, 0x09, 0x00, 0x00}));
+    EXPECT_EQ(ReadPacket(line), (Bytes{0x86, 0x09, 0x0C, 0x00}));
     line.Write(Pc(0x56));
     line.Write(testsupport::PcPacket(0x15, {0x00, 0x00}));
     EXPECT_EQ(ReadPacket(line), testsupport::CalcAck(2));
