@@ -300,6 +300,25 @@ TEST_F(CommandsTest, CommandsInARowOverAGrayLink) {
 
 // Stopped while it waits for a calculator that never answers, a command puts the tty of its
 // GrayLink back as it found it.
+// A data packet the line damaged on its way (the calculator answers ERR) goes again, and the
+// send succeeds; the calculator holds what was sent.
+TEST_F(CommandsTest, DataDamagedOnTheLineGoesAgain) {
+    Empty(calc);
+    const Entry l{0x12, "L", Bytes(500, 0x42)};
+    WriteBytes(pc / "L.86p", VarFile({l}));
+    // Its RTS for L and the PC's ACK come first, then the DATA header: byte 20 is L's second.
+    testsupport::FarTi86 ti86(calc.string(), "garble=20");
+    ASSERT_FALSE(ti86.Path().empty());
+    ProgramRun run = Tarvik({"send", "L.86p"}, {{"TARVIK_LINK", "lpt1=gray:" + ti86.Path()}});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(ti86.Event(), "received L");
+    ti86.Stop(SIGTERM);
+    std::vector<ti86::Variable> held = Memory(calc);
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(held[0].data, l.data);
+}
+
 TEST_F(CommandsTest, ASignalLeavesTheTtyAsItWasFound) {
     int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
     ASSERT_GE(master, 0);

@@ -116,6 +116,8 @@ std::string LinkFailure() {
         return "time-out";
     case Notice::NotVarFile:
         return "not a TI-86 variable file";
+    case Notice::DamagedOnTheCable:
+        return "damaged on the cable each time it was sent";
     case Notice::None:
     case Notice::ListingFull:
         break;

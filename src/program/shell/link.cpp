@@ -27,6 +27,8 @@ NoticeText TextOf(Notice notice) {
         return {{"not a TI-86", "variable file"}};
     case Notice::ListingFull:
         return {{"200 shown:", "calc has more"}};
+    case Notice::DamagedOnTheCable:
+        return {{"damaged on", "the cable"}};
     default:
         return {{"TIMEOUT", ""}};
     }

@@ -47,6 +47,7 @@ extern uint8_t TimedOut;
 // What the link notice says. The last one shown stays here after the notice is erased, so that
 // whoever started a conversation can tell why it failed: set it to None first, and read it after.
 // Refused: the calculator's user declined a restore, or the calculator did not take a key.
+// DamagedOnTheCable: the calculator found a packet the PC sent damaged each time it went.
 enum class Notice : uint8_t {
     None,
     TimeOut,
@@ -54,7 +55,8 @@ enum class Notice : uint8_t {
     MemoryFull,
     NotVarFile,
     ListingFull,
-    Refused
+    Refused,
+    DamagedOnTheCable
 };
 extern Notice LastNotice;
 // Whether a notice is on the screen, and whose: the conversation under way's, or one a finished
