@@ -1,6 +1,6 @@
 // Long transfers over a GrayLink at its real pace: tarvik run as its own process, from the
 // command line and from the window (the headless runner making a user's clicks), to tarvik-ti86
-// across a pty at a real calculator's bit time. Variables of 4 KB, 24 KB and the largest a
+// across a pty at a real calculator's bit time. Variables of 4 KB, 6 KB, 24 KB and the largest a
 // variable file holds, and a four-section backup of a real TI-86's section lengths, at 9600 and
 // 115200 baud: each is sent, then got back (the backup received back) and compared byte for byte.
 // The send's rate is set against the line's own: the slower of the serial line and the
@@ -129,7 +129,7 @@ int main(int argc, char **argv) {
     const struct {
         const char *name;
         size_t size;
-    } sizes[] = {{"4KB", 4096}, {"24KB", 24 * 1024}, {"largest", Largest}};
+    } sizes[] = {{"4KB", 4096}, {"6KB", 6000}, {"24KB", 24 * 1024}, {"largest", Largest}};
     for (unsigned baud : {9600u, 115200u})
         for (Front front : {Front::CommandLine, Front::Window}) {
             std::string at = "/" + std::to_string(baud) + "/" +

@@ -146,7 +146,7 @@ TEST_F(RestoreTest, ASectionTheCalculatorAsksForAgainGoesAgain) {
         Outcome outcome = RestoreBackup(1000, false);
         EXPECT_EQ(bool(outcome), c.restored);
         EXPECT_EQ(Ids(), c.ids);
-        EXPECT_EQ(outcome.cause, c.restored ? Cause::None : Cause::DamagedOnTheCable);
+        EXPECT_EQ(outcome.cause, c.restored ? Cause::None : Cause::Garbled);
     }
 }
 

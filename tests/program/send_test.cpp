@@ -144,8 +144,7 @@ TEST_F(SendWireTest, DataTheCalculatorAsksForAgainGoesAgain) {
     struct Case {
         int errs;
         Cause notice;
-    } cases[] = {
-        {1, Cause::None}, {MostResends, Cause::None}, {MostResends + 1, Cause::DamagedOnTheCable}};
+    } cases[] = {{1, Cause::None}, {MostResends, Cause::None}, {MostResends + 1, Cause::Garbled}};
     Write("ABC.86p", VarFile({Abc}));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.errs);

@@ -6,17 +6,17 @@
 
 enum class Cause : uint8_t {
     None,
-    NoAnswer,          // the calculator did not answer in time
-    Damaged,           // a packet came that cannot be, or whose checksum does not match
-    DamagedOnTheCable, // the calculator found a packet damaged each time it was sent
-    Refused,           // the calculator or its user said no (its code with it, where it sent one)
-    NoSuchVariable,    // the calculator holds no variable of the name asked for
-    NoRoom,            // the calculator's memory is full
-    NotVarFile,        // the file to send is no whole TI-86 variable or group file
-    CannotWrite,       // the PC could not write the file
-    CannotRead,        // the PC could not read the file to send
-    NoCable,           // no cable at the port
-    ListingFull,       // the calculator holds more than its pane shows
+    NoAnswer,       // the calculator did not answer in time
+    Damaged,        // a packet came that cannot be, or whose checksum does not match
+    Garbled,        // the calculator found a packet the PC sent damaged, each time it went
+    Refused,        // the calculator or its user said no (its code with it, where it sent one)
+    NoSuchVariable, // the calculator holds no variable of the name asked for
+    NoRoom,         // the calculator's memory is full
+    NotVarFile,     // the file to send is no whole TI-86 variable or group file
+    CannotWrite,    // the PC could not write the file
+    CannotRead,     // the PC could not read the file to send
+    NoCable,        // no cable at the port
+    ListingFull,    // the calculator holds more than its pane shows
 };
 
 struct CauseText {

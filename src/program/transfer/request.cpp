@@ -80,7 +80,7 @@ bool Delivered(int8_t id, const uint8_t *data, uint16_t n) {
     if (answer == ACK && !TimedOut) return true;
     if (TimedOut) return false;
     if (answer == ERR)
-        ShowNotice(Cause::DamagedOnTheCable);
+        ShowNotice(Cause::Garbled);
     else
         TimeOut();
     return false;
