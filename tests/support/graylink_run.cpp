@@ -2,9 +2,11 @@
 
 #include "tests/support/main_buttons.h"
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -17,6 +19,32 @@ constexpr int LimitSeconds = 600; // the largest restore at 9600 baud, and room 
 
 std::string At(const Area &area) {
     return std::to_string(area.MidX()) + " " + std::to_string(area.MidY());
+}
+
+// Characters from the col-th (from 1) of a dump's line, which holds them as UTF-8.
+std::string Columns(const std::string &line, size_t col, size_t count) {
+    std::string text;
+    size_t at = 0;
+    for (size_t i = 0; i < line.size(); i++) {
+        bool starts = (uint8_t(line[i]) & 0xC0) != 0x80;
+        at += starts;
+        if (at >= col && at < col + count) text += line[i];
+    }
+    return text;
+}
+
+// The notice in a text dump of the screen (25 lines of 80 characters, then the attributes): the
+// words of its two rows between the panes.
+std::string NoticeIn(const fs::path &dump) {
+    std::ifstream in(dump);
+    std::string line, words, word;
+    for (int row = 1; row <= 7 && std::getline(in, line); row++)
+        if (row >= 6) words += Columns(line, 32, 15) + ' ';
+    std::istringstream split(words);
+    std::string text;
+    while (split >> word)
+        text += (text.empty() ? "" : " ") + word;
+    return text;
 }
 
 // Every entry of a list selected: a right click on it inverts its selection.
@@ -51,9 +79,9 @@ TimedRun GrayLinkRun::Run(Front front, const fs::path &folder, std::vector<std::
     RunOptions options;
     options.limitSeconds = LimitSeconds;
     std::string program = tarvik_;
+    // The window's dumps and tarvik.ini beside the folder, not in it.
+    fs::path runs = folder.parent_path() / (folder.filename().string() + ".window");
     if (front == Front::Window) {
-        // Its dumps and tarvik.ini beside the folder, not in it.
-        fs::path runs = folder.parent_path() / (folder.filename().string() + ".window");
         fs::create_directories(runs);
         std::ofstream(runs / "script") << script << "dump end\n";
         program = TARVIK_HEADLESS_PROGRAM;
@@ -64,6 +92,11 @@ TimedRun GrayLinkRun::Run(Front front, const fs::path &folder, std::vector<std::
     auto start = std::chrono::steady_clock::now();
     TimedRun timed{RunProgram(program, args, folder, env, options)};
     timed.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // The window tells of a failure in its notice alone.
+    if (front == Front::Window && timed.run.status == 0) {
+        std::string notice = NoticeIn(runs / "end.txt");
+        if (!notice.empty()) timed.run = {1, 0, timed.run.out, "the window's notice: " + notice};
+    }
     return timed;
 }
 

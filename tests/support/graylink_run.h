@@ -15,6 +15,7 @@ enum class Front { CommandLine, Window };
 // Whether a process of program (an executable's path) has path open.
 bool Holds(const std::string &program, const std::string &path);
 
+// A window whose notice tells of a failure at the end ends with status 1, the notice its error.
 struct TimedRun {
     ProgramRun run;
     double seconds = 0; // from its start to its end
