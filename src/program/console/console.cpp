@@ -174,6 +174,11 @@ void TraceTimeOut(bool sending, uint8_t awaited, int bit, uint8_t lines, bool re
     trace->TimeOut(sending ? Way::ToCalc : Way::FromCalc, awaited, bit, names, release, ms);
 }
 
+void TraceResend(uint8_t id, int resend) {
+    if (pc::WireTrace *trace = pc::Trace())
+        trace->Event("resend packet=" + pc::CommandName(id) + " try=" + std::to_string(resend));
+}
+
 void TraceEvent(const char *fmt, ...) {
     pc::WireTrace *trace = pc::Trace();
     if (!trace) return;

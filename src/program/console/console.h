@@ -36,6 +36,8 @@ void ChoosePrinterPort(int lpt);
 void TraceByte(bool toCalc, uint8_t byte);
 void TraceTimeOut(bool sending, uint8_t awaited, int bit, uint8_t lines, bool release, unsigned ms);
 void TraceEvent(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+// The packet of command id goes again, for the resend-th time, as its receiver asked.
+void TraceResend(uint8_t id, int resend);
 
 // The BIOS pixel write (int 10h, function 0Ch, page 0).
 void BiosWritePixel(int x, int y, uint8_t colour);

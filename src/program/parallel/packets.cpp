@@ -1,4 +1,5 @@
 // The packets of the calculator's link protocol, built and read byte by byte on the line driver.
+#include "console/console.h"
 #include "parallel/calc.h"
 
 uint8_t GenPack[4];
@@ -58,6 +59,15 @@ void SendBytes(const uint8_t *data, uint16_t n) {
     for (unsigned i = 0; i < n; i++)
         SendSummed(data[i], sum);
     SendInt(sum);
+}
+
+uint8_t AnswerTo(int8_t id, const uint8_t *data, uint16_t n) {
+    for (int resends = 0; PacketType() == ERR && resends < MostResends; resends++) {
+        TraceResend(uint8_t(id), resends + 1);
+        DPacket(id, n);
+        SendBytes(data, n);
+    }
+    return GenPack[1];
 }
 
 uint16_t ReceiveInt() {

@@ -11,6 +11,7 @@ constexpr CauseText Texts[] = {
     {Cause::LastAnswerLost,
      {"TIMEOUT", ""},
      "its last answer did not come: the calculator may have done it"},
+    {Cause::Garbled, {"damaged on", "the cable"}, "damaged on the cable each time it was sent"},
     {Cause::Refused, {"refused", ""}, "refused by the calculator"},
     {Cause::NoSuchVariable, {"no such", "variable"}, "no such variable"},
     {Cause::NoRoom, {"memory full", ""}, "memory full"},

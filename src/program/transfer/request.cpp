@@ -85,6 +85,18 @@ bool Came(uint8_t id) {
     return false;
 }
 
+bool Delivered(int8_t id, const uint8_t *data, uint16_t n) {
+    Awaited = ACK;
+    uint8_t answer = AnswerTo(id, data, n);
+    if (answer == ACK && !TimedOut) return true;
+    if (TimedOut) return false;
+    if (answer == ERR)
+        ShowNotice(Cause::Garbled);
+    else
+        Damaged(ACK, answer);
+    return false;
+}
+
 bool Refused(uint8_t id, int16_t pauseMs) {
     Awaited = id;
     if (PacketType() != EXIT) {

@@ -53,7 +53,7 @@ bool SendSections() {
         Tx(0);
         AllSent = s == last && !TimedOut;
         Rx(1);
-        bool acknowledged = Came(ACK);
+        bool acknowledged = Delivered(DATA, BackupSection[s], Backup.Length[s]);
         Rx(0);
         if (!acknowledged) return false;
     }
