@@ -353,4 +353,28 @@ TEST_F(Traces, AFaultShowsWhereTheLinkFailed) {
     }
 }
 
+// A data packet the calculator took damaged goes again: the trace shows its ERR and the resend
+// (on both ends, for the fault damages the byte inside the calculator, past its end's trace).
+TEST_F(Traces, AResendIsAnEvent) {
+    testsupport::WriteBytes(pc / "X.86n", VarFile({X}));
+    fs::remove(calcTrace);
+    Start("calc", {X, Abc, Str}, "garble=20"); // a byte of X's data
+    ProgramRun run = Tarvik({"send", "X.86n", "--trace", pcTrace.string()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    testsupport::Trace onPc = testsupport::ReadTrace(pcTrace);
+    ExpectReadable(onPc);
+    EXPECT_EQ(onPc.Packets(),
+              (Names{">RTS", "<ACK", "<CTS", ">ACK", ">DATA", "<ERR", ">DATA", "<ACK", ">EOT"}));
+    std::vector<testsupport::TraceLine> resends = onPc.Events("resend");
+    ASSERT_EQ(resends.size(), 1u);
+    EXPECT_EQ(resends[0].fields["packet"], "DATA");
+    EXPECT_EQ(resends[0].fields["try"], "1");
+    testsupport::Trace onCalc;
+    for (int i = 0; i < 500 && onCalc.Packets().size() < onPc.Packets().size(); i++) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        onCalc = testsupport::ReadTrace(calcTrace);
+    }
+    EXPECT_EQ(PacketLines(onPc), PacketLines(onCalc));
+}
+
 } // namespace
