@@ -46,20 +46,27 @@ bool ByteCablePort::Attend() {
     return true;
 }
 
-// What the cable brought, or a wait for it. A clock that did not move while the cable was
-// waited for (a virtual one) is moved on by as much.
 void ByteCablePort::Take() {
-    using namespace std::chrono;
-    uint64_t before = clock_.Micros();
-    auto start = steady_clock::now();
     uint8_t bytes[256];
     if (size_t got = transport_->Read(bytes, sizeof bytes))
-        return Queue(std::vector<uint8_t>(bytes, bytes + got));
-    transport_->Wait();
-    if (!keepPace_) return;
+        Queue(std::vector<uint8_t>(bytes, bytes + got));
+}
+
+// The program waits for the calculator: what it sent goes out, and the port waits on the cable
+// for what comes back. A clock that did not move while the cable was waited for (a virtual one)
+// is moved on by as much.
+bool ByteCablePort::AwaitChange(uint64_t until) {
+    if (held_) Flush();
+    uint64_t before = clock_.Micros();
+    if (HasQueued() || until <= before) return CalcEnd::AwaitChange(until);
+    using namespace std::chrono;
+    auto start = steady_clock::now();
+    transport_->Wait(until - before);
+    if (!keepPace_) return true;
     uint64_t waited = uint64_t(duration_cast<microseconds>(steady_clock::now() - start).count());
     uint64_t moved = clock_.Micros() - before;
     if (moved < waited) clock_.Wait(waited - moved);
+    return true;
 }
 
 void ByteCablePort::Received(uint8_t byte) {

@@ -17,10 +17,10 @@ class ByteCablePort : public cables::CalcEnd {
     static constexpr size_t PacketBytes = 32;
     static constexpr uint64_t HoldMicros = 2000;
 
-    // While the program waits for a byte that is not there, the port waits on the cable (a
-    // byte's time at most), so the program does not spin. With keepPace a clock that does not
-    // follow real time (the headless host's) is moved on by the time waited, so the program's
-    // time-outs mean what they say to the far side.
+    // While the program waits for a byte that is not there, the port waits on the cable, so the
+    // program does not spin. With keepPace a clock that does not follow real time (the headless
+    // host's) is moved on by the time waited, so the program's time-outs mean what they say to
+    // the far side.
     ByteCablePort(pc::Clock &clock, std::unique_ptr<ByteTransport> transport, bool keepPace);
     // Sends what is still held: a program that ends right after its last acknowledgement must
     // not leave the calculator waiting for it.
@@ -30,6 +30,7 @@ class ByteCablePort : public cables::CalcEnd {
     uint8_t ReadStatus() override;
     // The last acknowledgement of a conversation goes out though the program reads no more.
     void Idle() override;
+    bool AwaitChange(uint64_t until) override;
 
     std::string Describe() const { return transport_->Describe(); }
 

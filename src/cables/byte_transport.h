@@ -16,9 +16,9 @@ class ByteTransport {
     virtual bool Flush() = 0;
     // Takes what has arrived from the calculator, up to max bytes, without waiting.
     virtual size_t Read(uint8_t *bytes, size_t max) = 0;
-    // Waits for the calculator's next byte, no longer than about one takes on the cable, so
-    // a program that waits for it does not spin; nothing for a cable whose Read waits itself.
-    virtual void Wait() {}
+    // Waits up to micros for the calculator's next byte, so a program that waits for it does not
+    // spin; nothing for a cable whose Read waits itself.
+    virtual void Wait(uint64_t micros) { (void)micros; }
     // What the window title names: "GrayLink /dev/ttyUSB0", "SilverLink (USB 1-4)".
     virtual std::string Describe() const = 0;
 };

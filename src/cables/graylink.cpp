@@ -24,9 +24,8 @@ termios Raw(termios settings, speed_t speed) {
 
 } // namespace
 
-GrayLink::GrayLink(int fd, const termios &saved, unsigned baud, std::string description)
-    : fd_(fd), saved_(saved), byteNanos_(SerialBitsPerByte * 1'000'000'000ull / baud),
-      description_(std::move(description)) {
+GrayLink::GrayLink(int fd, const termios &saved, std::string description)
+    : fd_(fd), saved_(saved), description_(std::move(description)) {
     KeepSettings(fd_, saved_);
 }
 
@@ -63,12 +62,12 @@ size_t GrayLink::Read(uint8_t *bytes, size_t max) {
     return got > 0 ? size_t(got) : 0;
 }
 
-// No longer than a byte takes, so one that comes is taken as soon as it is whole; bytes still
-// queued for the cable wake it as soon as the tty takes them.
-void GrayLink::Wait() {
+// A byte that comes ends the wait, so it is taken as soon as it is whole; bytes still queued for
+// the cable end it as soon as the tty takes them.
+void GrayLink::Wait(uint64_t micros) {
     if (gone_) return;
     pollfd fd{fd_, short(POLLIN | (queued_.empty() ? 0 : POLLOUT)), 0};
-    timespec timeout{0, long(byteNanos_)};
+    timespec timeout{time_t(micros / 1'000'000), long(micros % 1'000'000 * 1000)};
     ppoll(&fd, 1, &timeout, nullptr);
 }
 
@@ -94,7 +93,7 @@ Opening<ByteTransport> OpenGrayLink(const std::string &path, unsigned baud) {
     tcflush(fd, TCIFLUSH);
     std::string description = "GrayLink " + path;
     if (baud != GrayLinkBaud) description += " at " + std::to_string(baud) + " baud";
-    return {std::make_unique<GrayLink>(fd, saved, baud, description), {}, ""};
+    return {std::make_unique<GrayLink>(fd, saved, description), {}, ""};
 }
 
 } // namespace cables

@@ -17,7 +17,7 @@ constexpr unsigned GrayLinkBaud = 9600;
 // A tty held locked and exclusively; its settings are put back when destroyed.
 class GrayLink : public ByteTransport {
   public:
-    GrayLink(int fd, const termios &saved, unsigned baud, std::string description);
+    GrayLink(int fd, const termios &saved, std::string description);
     ~GrayLink() override;
     GrayLink(const GrayLink &) = delete;
     GrayLink &operator=(const GrayLink &) = delete;
@@ -25,13 +25,12 @@ class GrayLink : public ByteTransport {
     bool Write(const uint8_t *bytes, size_t count) override;
     bool Flush() override; // what the tty does not take now is tried again at the next
     size_t Read(uint8_t *bytes, size_t max) override;
-    void Wait() override; // in poll, for a byte's time at the line's rate
+    void Wait(uint64_t micros) override; // in poll
     std::string Describe() const override { return description_; }
 
   private:
     int fd_;
     termios saved_;
-    uint64_t byteNanos_;
     std::string description_;
     std::string queued_;
     bool gone_ = false;
