@@ -84,8 +84,7 @@ bool CalcEnd::Due() const {
     return false;
 }
 
-uint64_t CalcEnd::NextChange() const {
-    uint64_t now = clock_.Micros();
+uint64_t CalcEnd::NextChange(uint64_t now) const {
     if (Due()) return pending_ ? std::max(readyAt_, now) : now;
     if (Busy() || Engaged()) return lastProgress_ + ti86::Calculator::GiveUpMicros + 1;
     return Never;
@@ -93,8 +92,10 @@ uint64_t CalcEnd::NextChange() const {
 
 bool CalcEnd::AwaitChange(uint64_t until) {
     stretch_ = AheadMicros;
-    uint64_t wake = Attend() ? std::min(until, NextChange()) : until;
+    bool attending = Attend();
+    if (attending && Due() && !pending_) return true; // the next step makes the change
     uint64_t now = clock_.Micros();
+    uint64_t wake = attending ? std::min(until, NextChange(now)) : until;
     if (wake <= now) return true;
     clock_.Wait(wake - now);
     if (pending_ && wake == readyAt_) overslept_ = clock_.Micros() - readyAt_;

@@ -52,10 +52,6 @@ class CalcEnd : public pc::ParallelPort {
     // The same, but what stands behind keeps its exchange: it begins one of its own.
     void Release();
 
-    // When its lines may next change while the PC leaves its own as they are; never while it
-    // waits for the PC alone.
-    uint64_t NextChange() const;
-
     // The far side's turn before each step; false leaves the lines as they are.
     virtual bool Attend() { return true; }
     // In the middle of an exchange beyond the bytes the end itself holds.
@@ -77,6 +73,9 @@ class CalcEnd : public pc::ParallelPort {
     bool Busy() const;     // in the middle of a byte, or with bytes to send
     bool Delaying() const; // waiting out its own change time, not the PC
     bool Due() const;      // the lines as they are call for its next change
+    // When its lines may next change while the PC leaves its own as they are; never while it
+    // waits for the PC alone.
+    uint64_t NextChange(uint64_t now) const;
     bool Ready();
     void Step();
     void MoveLines();

@@ -51,6 +51,7 @@ Machine &Pc() {
 void Machine::SetTimeOfDay(uint64_t microsSinceMidnight) {
     uint64_t now = clock_.Micros() % MicrosPerDay;
     dayOffset_ = (microsSinceMidnight % MicrosPerDay + MicrosPerDay - now) % MicrosPerDay;
+    nextTick_ = 0;
 }
 
 uint16_t Machine::Ticks() {
@@ -60,8 +61,7 @@ uint16_t Machine::Ticks() {
     return static_cast<uint16_t>(sinceMidnight * TicksPer / MicrosPerTicks);
 }
 
-uint64_t Machine::NextTickMicros() {
-    uint64_t now = clock_.Micros();
+uint64_t Machine::NextTickMicros(uint64_t now) const {
     uint64_t sinceMidnight = (now + dayOffset_) % MicrosPerDay;
     uint64_t next = sinceMidnight * TicksPer / MicrosPerTicks + 1;
     uint64_t at = std::min((next * MicrosPerTicks + TicksPer - 1) / TicksPer, MicrosPerDay);
@@ -89,14 +89,14 @@ void Machine::Sound(int hz) {
 uint8_t Machine::In(uint16_t addr) {
     if (addr == KeyboardPort) return keyboard.Port60();
     clock_.Poll();
-    if (watching_ && addr == watchedAddr_) AwaitStatusChange(addr);
+    if (watchedReads_ >= FreeReads && addr == watchedAddr_) AwaitStatusChange(addr);
     uint8_t status = ports.In(addr);
-    if (!watching_ || addr != watchedAddr_ || status != watchedStatus_) {
-        watching_ = true;
+    if (watchedReads_ == 0 || addr != watchedAddr_ || status != watchedStatus_) {
+        watchedReads_ = 0;
         watchedAddr_ = addr;
         watchedStatus_ = status;
-        watchedSince_ = clock_.Micros();
     }
+    ++watchedReads_;
     return status;
 }
 
@@ -104,9 +104,11 @@ uint8_t Machine::In(uint16_t addr) {
 // host shows frames meanwhile, so the wait is no longer than a delay's slice either.
 void Machine::AwaitStatusChange(uint16_t addr) {
     uint64_t now = clock_.Micros();
-    uint64_t until = std::min(NextTickMicros(), now + DelaySliceMicros);
+    if (now >= nextTick_) nextTick_ = NextTickMicros(now);
+    uint64_t until = std::min(nextTick_, now + DelaySliceMicros);
+    if (watchedReads_ == FreeReads) waitBegan_ = now;
     if (ports.AwaitChange(addr, until)) return;
-    uint64_t waited = now - watchedSince_;
+    uint64_t waited = now - waitBegan_;
     if (waited > BackOffAfterMicros)
         clock_.Wait(std::min({waited / BackOffShare, MostBackOffMicros, until - now}));
 }

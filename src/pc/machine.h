@@ -61,9 +61,9 @@ class Machine {
     void PollInput();
 
   private:
-    uint64_t NextTickMicros(); // when the tick count next changes
+    uint64_t NextTickMicros(uint64_t now) const; // when the tick count next changes
     void AwaitStatusChange(uint16_t addr);
-    void StopWatching() { watching_ = false; }
+    void StopWatching() { watchedReads_ = 0; }
 
     Clock &clock_;
     Host &host_;
@@ -73,12 +73,15 @@ class Machine {
     std::function<void(int lpt)> portChosen_;
     unsigned emptyPolls_ = 0;
     uint64_t lastInputVersion_ = 0;
-    // The status register the program reads again and again and does nothing else but read the
-    // ticks: it waits for that status to change.
-    bool watching_ = false;
+    // The status register the program last read and how often in a row, the same, with nothing
+    // else done but reading the ticks: it waits for that status to change. The first reads are
+    // free, as a handshake's next step often comes with them.
+    static constexpr unsigned FreeReads = 2;
+    unsigned watchedReads_ = 0;
     uint16_t watchedAddr_ = 0;
     uint8_t watchedStatus_ = 0;
-    uint64_t watchedSince_ = 0;
+    uint64_t waitBegan_ = 0;
+    uint64_t nextTick_ = 0; // when the tick count next changes, as last worked out
 };
 
 Machine &Pc(); // the machine the program runs on; exists while a Machine object lives
