@@ -8,7 +8,7 @@
 #include "console/console.h"
 #include "parallel/calc.h"
 #include "pc/machine.h"
-#include "shell/state.h"
+#include "state/state.h"
 #include "tests/support/fake_modem.h"
 #include "tests/support/temp_dir.h"
 

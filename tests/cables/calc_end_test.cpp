@@ -3,7 +3,7 @@
 #include "cables/virtual_ti86.h"
 #include "console/console.h"
 #include "parallel/calc.h"
-#include "shell/state.h"
+#include "state/state.h"
 #include "tests/support/link_rig.h"
 #include "tests/support/temp_dir.h"
 
