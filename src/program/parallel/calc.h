@@ -16,6 +16,9 @@ constexpr uint8_t VAR = 0x06, CTS = 0x09, DATA = 0x15, ACK = 0x56, SCR = 0x6D, C
 constexpr uint8_t EXIT = 0x36, ExitStop = 0x01, ExitSkip = 0x02, ExitMemoryFull = 0x03;
 // The type code of a whole-memory backup's header.
 constexpr uint8_t BackupType = 0x1D;
+// The type code a request by name alone carries: the calculator serves a request by the name it
+// carries, whatever its type (a real one was asked with this one for a number, and served it).
+constexpr uint8_t ByNameType = 0x1E;
 
 // A printer port's registers lie at its base address: data (written), then status (read), then
 // control (written).
