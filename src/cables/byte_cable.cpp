@@ -42,6 +42,11 @@ void ByteCablePort::Flush() {
 // calculator: then what it sent goes out, and what the cable brought is taken in.
 bool ByteCablePort::Attend() {
     if (held_ && (Listening() || clock_.Micros() - heldSince_ >= HoldMicros)) Flush();
+    if (transport_->Unsent() > MostAhead) {
+        Flush();
+        WaitOnCable(HoldMicros);
+        return false;
+    }
     if (Listening() && !HasQueued()) Take();
     return true;
 }
@@ -53,20 +58,26 @@ void ByteCablePort::Take() {
 }
 
 // The program waits for the calculator: what it sent goes out, and the port waits on the cable
-// for what comes back. A clock that did not move while the cable was waited for (a virtual one)
-// is moved on by as much.
+// for what comes back.
 bool ByteCablePort::AwaitChange(uint64_t until) {
     if (held_) Flush();
-    uint64_t before = clock_.Micros();
-    if (HasQueued() || until <= before) return CalcEnd::AwaitChange(until);
+    uint64_t now = clock_.Micros();
+    if (HasQueued() || until <= now) return CalcEnd::AwaitChange(until);
+    WaitOnCable(until - now);
+    return true;
+}
+
+// A clock that did not move while the cable was waited for (a virtual one) is moved on by as
+// much.
+void ByteCablePort::WaitOnCable(uint64_t micros) {
     using namespace std::chrono;
+    uint64_t before = clock_.Micros();
     auto start = steady_clock::now();
-    transport_->Wait(until - before);
-    if (!keepPace_) return true;
+    transport_->Wait(micros);
+    if (!keepPace_) return;
     uint64_t waited = uint64_t(duration_cast<microseconds>(steady_clock::now() - start).count());
     uint64_t moved = clock_.Micros() - before;
     if (moved < waited) clock_.Wait(waited - moved);
-    return true;
 }
 
 void ByteCablePort::Received(uint8_t byte) {

@@ -1,14 +1,25 @@
 #include "cables/graylink.h"
 
 #include "cables/tty.h"
+#include "ti86/calculator.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <poll.h>
 #include <unistd.h>
 
 namespace cables {
 
 namespace {
+
+// What a real TI-86 takes for a byte on its own wire.
+constexpr uint64_t CalcByteNanos = 8 * ti86::Calculator::RealBitMicros * 1000ull;
+
+uint64_t NowNanos() {
+    using namespace std::chrono;
+    return uint64_t(duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count());
+}
 
 termios Raw(termios settings, speed_t speed) {
     cfmakeraw(&settings);
@@ -24,8 +35,10 @@ termios Raw(termios settings, speed_t speed) {
 
 } // namespace
 
-GrayLink::GrayLink(int fd, const termios &saved, std::string description)
-    : fd_(fd), saved_(saved), description_(std::move(description)) {
+GrayLink::GrayLink(int fd, const termios &saved, unsigned baud, std::string description)
+    : fd_(fd), saved_(saved),
+      reachNanos_(std::max<uint64_t>(SerialBitsPerByte * 1'000'000'000ull / baud, CalcByteNanos)),
+      description_(std::move(description)) {
     KeepSettings(fd_, saved_);
 }
 
@@ -51,6 +64,7 @@ bool GrayLink::Flush() {
             break;
         }
         queued_.erase(0, size_t(written));
+        reachedAt_ = std::max(reachedAt_, NowNanos()) + uint64_t(written) * reachNanos_;
     }
     return !gone_;
 }
@@ -63,12 +77,23 @@ size_t GrayLink::Read(uint8_t *bytes, size_t max) {
 }
 
 // A byte that comes ends the wait, so it is taken as soon as it is whole; bytes still queued for
-// the cable end it as soon as the tty takes them.
+// the cable end it as soon as the tty takes them; and while bytes are on their way, it lasts no
+// longer than one of them takes to reach the calculator.
 void GrayLink::Wait(uint64_t micros) {
     if (gone_) return;
+    uint64_t nanos = micros * 1000;
+    if (reachedAt_ > NowNanos()) nanos = std::min(nanos, reachNanos_);
     pollfd fd{fd_, short(POLLIN | (queued_.empty() ? 0 : POLLOUT)), 0};
-    timespec timeout{time_t(micros / 1'000'000), long(micros % 1'000'000 * 1000)};
+    timespec timeout{time_t(nanos / 1'000'000'000), long(nanos % 1'000'000'000)};
     ppoll(&fd, 1, &timeout, nullptr);
+}
+
+size_t GrayLink::Unsent() const {
+    if (gone_) return 0;
+    uint64_t now = NowNanos();
+    size_t onTheWay =
+        reachedAt_ > now ? size_t((reachedAt_ - now + reachNanos_ - 1) / reachNanos_) : 0;
+    return queued_.size() + onTheWay;
 }
 
 Opening<ByteTransport> OpenGrayLink(const std::string &path, unsigned baud) {
@@ -93,7 +118,7 @@ Opening<ByteTransport> OpenGrayLink(const std::string &path, unsigned baud) {
     tcflush(fd, TCIFLUSH);
     std::string description = "GrayLink " + path;
     if (baud != GrayLinkBaud) description += " at " + std::to_string(baud) + " baud";
-    return {std::make_unique<GrayLink>(fd, saved, description), {}, ""};
+    return {std::make_unique<GrayLink>(fd, saved, baud, description), {}, ""};
 }
 
 } // namespace cables

@@ -17,7 +17,7 @@ constexpr unsigned GrayLinkBaud = 9600;
 // A tty held locked and exclusively; its settings are put back when destroyed.
 class GrayLink : public ByteTransport {
   public:
-    GrayLink(int fd, const termios &saved, std::string description);
+    GrayLink(int fd, const termios &saved, unsigned baud, std::string description);
     ~GrayLink() override;
     GrayLink(const GrayLink &) = delete;
     GrayLink &operator=(const GrayLink &) = delete;
@@ -26,11 +26,17 @@ class GrayLink : public ByteTransport {
     bool Flush() override; // what the tty does not take now is tried again at the next
     size_t Read(uint8_t *bytes, size_t max) override;
     void Wait(uint64_t micros) override; // in poll
+    size_t Unsent() const override;
     std::string Describe() const override { return description_; }
 
   private:
     int fd_;
     termios saved_;
+    // A byte reaches the calculator no sooner than both the serial line and the calculator's
+    // own wire have carried it. The tty's own count (TIOCOUTQ) knows nothing of the far side,
+    // and a pty's is always 0: what the tty took is counted as leaving at that pace.
+    uint64_t reachNanos_;
+    uint64_t reachedAt_ = 0; // when what the tty took has all reached the calculator
     std::string description_;
     std::string queued_;
     bool gone_ = false;
