@@ -38,4 +38,9 @@ std::string CheckRun(const Request &r) {
     return typed ? "" : "run: '" + name + "' is no program name (1 to 8 letters and digits)";
 }
 
+std::string CheckView(const Request &r) {
+    if (r.words.empty()) return "view needs at least one FILE";
+    return r.csv && !r.png.empty() ? "view takes --csv or --png, not both" : "";
+}
+
 } // namespace apps

@@ -22,7 +22,6 @@ namespace apps {
 
 namespace {
 
-constexpr const char *Exists = "file exists (--force replaces it)";
 constexpr long DefaultWaitSeconds = 60; // for the calculator or its user
 
 } // namespace

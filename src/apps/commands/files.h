@@ -13,6 +13,7 @@ std::string AsFound(const std::string &file);
 // DOS reads a backslash or a drive in a name as a path: the file would land elsewhere.
 bool ReadsAsPath(const std::string &file);
 constexpr const char *NotForDos = "the PC reads \\ and a drive (X:) in a name as a path";
+constexpr const char *Exists = "file exists (--force replaces it)";
 // The calculator's screen as the program captured it, as a PNG written whole.
 bool WriteShotPng(const std::filesystem::path &target);
 
