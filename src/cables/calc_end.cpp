@@ -98,7 +98,8 @@ bool CalcEnd::AwaitChange(uint64_t until) {
     uint64_t wake = attending ? std::min(until, NextChange(now)) : until;
     if (wake <= now) return true;
     clock_.Wait(wake - now);
-    if (pending_ && wake == readyAt_) overslept_ = clock_.Micros() - readyAt_;
+    uint64_t woke = clock_.Micros();
+    if (pending_ && wake == readyAt_ && woke > readyAt_) overslept_ = woke - readyAt_;
     return true;
 }
 
