@@ -274,7 +274,7 @@ TEST_F(Traces, EveryConversationOnBothEnds) {
         {{"-o", "b.86b"}, "backup", "<VAR >ACK >CTS <ACK <DATA >ACK <DATA >ACK <DATA >ACK"},
         {{"restore", "b.86b"}, "", ">VAR <ACK <CTS >ACK >DATA <ACK >DATA <ACK >DATA <ACK"},
         {{"list"}, "", listing},
-        {{"get", "ABC"}, "", listing + request},
+        {{"get", "ABC"}, "", request.substr(1)}, // asked by name, without a listing
         {{"group", "g", "ABC", "STR"}, "", listing + request + request},
         {{"send", "X.86n"}, "", ">RTS <ACK <CTS >ACK >DATA <ACK >EOT"},
         {{"shot", "s.png"}, "", ">SCR <ACK <DATA >ACK"},

@@ -26,6 +26,10 @@ void ReceiveGroup();
 // Gets var into its variable file in the current directory, asking before an existing file is
 // replaced: written, skipped, or failed.
 Outcome GetVariable(const VarType &var);
+// The same for a variable known by its name alone, asked for straight away: its type and size
+// come with the calculator's answer, and the front end names its file (NameOffer), or leaves one
+// there; the cause NoSuchVariable when the calculator holds none of that name.
+Outcome GetNamed(const char *name);
 // Whether the selected variables make one group file: some selected, and their data in reach
 // of its 16-bit length.
 bool GroupFits();
