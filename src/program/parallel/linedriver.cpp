@@ -36,7 +36,7 @@ void NoCable() {
     TraceEvent("nocable port=LPT%d", LptPort);
     ShowNotice(Cause::NoCable);
     TimedOut = 1;
-    QuietSince = uint16_t(BiosTicks() - (CalcGiveUpMs / MsPerTick + 2));
+    QuietSince = uint16_t(BiosTicks() - 0x8000); // half the count ago: long given up
 }
 
 // Checked only while a wait's condition does not hold; the first expiry latches TimedOut. The
