@@ -132,8 +132,10 @@ TEST(FarTi86Line, AnswersAsTheRecordedTi86Did) {
         SCOPED_TRACE(recording.what);
         for (const testsupport::RecordedStep &step : recording.steps) {
             line.Write(step.pc);
-            EXPECT_EQ(line.Read(step.answer.size() + 1, 100ms), step.answer);
+            // Anything more than the answer would open the next step's read.
+            EXPECT_EQ(line.Read(step.answer.size(), 5000ms), step.answer);
         }
+        EXPECT_EQ(line.Read(1, 200ms), Bytes{}) << "nothing after the last answer";
     }
 }
 
