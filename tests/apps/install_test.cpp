@@ -104,6 +104,17 @@ TEST_F(InstallTest, TheManualPageCarriesTheVersion) {
               page.find("\"" + version.out.substr(0, version.out.size() - 1) + "\""));
 }
 
+// Its user's commands and its event lines, as the README gives them.
+TEST_F(InstallTest, TheTi86ManualPageGivesItsCommandsAndEvents) {
+    std::string page = Gunzipped(prefix / "share/man/man1/tarvik-ti86.1.gz");
+    for (const char *mark :
+         {".SH STANDARD INPUT\n", ".BI send \" NAME\" ...\n", ".B backup\n", ".B refuse\n",
+          ".SH STANDARD OUTPUT\n", ".BI \"received \" NAME\n", ".BI \"sent \" NAME\n",
+          ".BI \"skipped \" NAME\n", ".BI \"not taken \" NAME \" (\" WHY )\n", ".B restored\n",
+          ".BI \"key \" NAME\n"})
+        EXPECT_NE(std::string::npos, page.find(mark)) << mark;
+}
+
 // An ordinary user installs into a folder of their own, and nothing goes elsewhere.
 TEST(InstallIntoAPrefix, PutsEveryFileUnderIt) {
     testsupport::TempDir dir;

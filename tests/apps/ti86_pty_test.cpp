@@ -35,6 +35,8 @@ class Line {
         tcsetattr(fd_, TCSANOW, &settings);
     }
     ~Line() { close(fd_); }
+    // What came and was not read is dropped, as a program that opens the line does.
+    void Flush() { tcflush(fd_, TCIFLUSH); }
     Line(const Line &) = delete;
     Line &operator=(const Line &) = delete;
 
@@ -96,6 +98,28 @@ TEST(FarTi86Line, FastJunkLeavesItDeafNoLongerThanItsGiveUp) {
     line.Write(junk);
     std::this_thread::sleep_for(2200ms); // the calculator's give-up time, and a little more
     line.Read(SIZE_MAX, 10ms);           // whatever the junk may have been answered with
+    line.Write(Screen);
+    Bytes answer = line.Read(ScreenAnswer, 1000ms);
+    ASSERT_EQ(answer.size(), ScreenAnswer);
+    EXPECT_EQ(Bytes(answer.begin(), answer.begin() + 6),
+              (Bytes{0x86, 0x56, 0x00, 0x00, 0x86, 0x15}));
+}
+
+// The next client opens the line at once after a flood and flushes it: the flood ends there, and
+// its first request is answered.
+TEST(FarTi86Line, ANewClientIsHeardAtOnceAfterAFlood) {
+    testsupport::TempDir calc;
+    testsupport::FarTi86 ti86(calc.Str());
+    ASSERT_NE(ti86.Path(), "");
+    {
+        Line flood(ti86.Path());
+        flood.Write(Bytes(200'000, 0x55));
+    }
+    // Far less than the pause that ends a flood of itself; the calculator takes what the line
+    // still held from the flood meanwhile.
+    std::this_thread::sleep_for(30ms);
+    Line line(ti86.Path());
+    line.Flush();
     line.Write(Screen);
     Bytes answer = line.Read(ScreenAnswer, 1000ms);
     ASSERT_EQ(answer.size(), ScreenAnswer);
@@ -202,6 +226,24 @@ TEST_F(FarTi86Commands, SendsWhatItIsToldToAndSaysSo) {
     EXPECT_EQ(ReadPacket(line), (Bytes{0x86, 0x92, 0x00, 0x00}));
     line.Write(Pc(0x56));
     EXPECT_EQ(ti86.Event(), "sent ABC");
+}
+
+// Each variable of its own send that does not go across gets a line: one nobody answers before
+// the calculator gives up, and one the PC skips.
+TEST_F(FarTi86Commands, SaysWhatItsSendLeftBehind) {
+    const Bytes offer = testsupport::CalcPacket(0x06, testsupport::PcVarHeader(3, 0x12, "ABC"));
+    ti86.Command("send ABC");
+    EXPECT_EQ(ReadPacket(line), offer);
+    EXPECT_EQ(ti86.Event(), "not taken ABC (no answer)");
+
+    ti86.Command("send ABC");
+    EXPECT_EQ(ReadPacket(line), offer);
+    line.Write(Pc(0x56));
+    line.Write(testsupport::PcPacket(0x36, {0x02}));
+    EXPECT_EQ(ReadPacket(line), testsupport::CalcAck(1));
+    EXPECT_EQ(ReadPacket(line), (Bytes{0x86, 0x92, 0x00, 0x00}));
+    line.Write(Pc(0x56));
+    EXPECT_EQ(ti86.Event(), "skipped ABC");
 }
 
 TEST_F(FarTi86Commands, ABackupRestoredAndRefused) {
