@@ -115,6 +115,17 @@ TEST_F(InstallTest, TheTi86ManualPageGivesItsCommandsAndEvents) {
         EXPECT_NE(std::string::npos, page.find(mark)) << mark;
 }
 
+// A build names no file it makes as one of its targets, which make would warn of each time.
+TEST(InstallFiles, AreMadeWithoutACircularDependency) {
+    testsupport::TempDir dir;
+    for (const char *target : {"changelog", "manpages"}) {
+        testsupport::ProgramRun build = testsupport::RunProgram(
+            CMAKE_COMMAND, {"--build", TARVIK_BUILD_DIR, "--target", target}, dir.Path(), {});
+        EXPECT_EQ(0, build.status) << build.err;
+        EXPECT_EQ(std::string::npos, (build.out + build.err).find("Circular")) << build.err;
+    }
+}
+
 // An ordinary user installs into a folder of their own, and nothing goes elsewhere.
 TEST(InstallIntoAPrefix, PutsEveryFileUnderIt) {
     testsupport::TempDir dir;
