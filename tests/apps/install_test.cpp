@@ -153,6 +153,13 @@ TEST_F(InstallTest, TheProgramsAreHardened) {
     }
 }
 
+// The package carries the licence whole, with who holds the copyright.
+TEST_F(InstallTest, TheCopyrightFileCarriesTheLicence) {
+    std::string licence = Text(fs::path(TARVIK_TREE) / "LICENSE");
+    EXPECT_EQ(0u, licence.find("MIT License\n\nCopyright (c) 2026 the Tarvik developers\n"));
+    EXPECT_NE(std::string::npos, Text(prefix / "share/doc/tarvik/copyright").find(licence));
+}
+
 // Its user's commands and its event lines, as the README gives them.
 TEST_F(InstallTest, TheTi86ManualPageGivesItsCommandsAndEvents) {
     std::string page = Gunzipped(prefix / "share/man/man1/tarvik-ti86.1.gz");
