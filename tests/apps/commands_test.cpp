@@ -552,13 +552,18 @@ TEST_F(CommandsTest, FilesGoWhereTheirPathsSay) {
         std::vector<std::string> args;
         std::string out, err;
     };
-    for (const Case &k : {Case{{"group", "sub/all", "--all"}, "sub/all.86g\n", ""},
-                          Case{{"group", absolute, "A"}, absolute + ".86g\n", ""},
-                          Case{{"shot", "sub/s"}, "sub/s.bmp\n", ""},
-                          Case{{"shot", "sub/s.png"}, "sub/s.png\n", ""},
-                          Case{{"group", "none/g", "A"}, "", "tarvik: none/g.86g: cannot write\n"},
-                          Case{{"shot", "none/s"}, "", "tarvik: none/s.bmp: cannot write\n"},
-                          Case{{"shot", "none/s.png"}, "", "tarvik: none/s.png: cannot write\n"}}) {
+    for (const Case &k :
+         {Case{{"group", "sub/all", "--all"}, "sub/all.86g\n", ""},
+          Case{{"group", absolute, "A"}, absolute + ".86g\n", ""},
+          Case{{"shot", "sub/s"}, "sub/s.bmp\n", ""},
+          Case{{"shot", "sub/s.png"}, "sub/s.png\n", ""},
+          Case{{"group", "none/g", "A"},
+               "",
+               "tarvik: none/g.86g: cannot write (no such folder none)\n"},
+          Case{{"shot", "none/s"}, "", "tarvik: none/s.bmp: cannot write (no such folder none)\n"},
+          Case{{"shot", "none/s.png"},
+               "",
+               "tarvik: none/s.png: cannot write (no such folder none)\n"}}) {
         SCOPED_TRACE(k.args[1]);
         ProgramRun run = Tarvik(k.args);
         EXPECT_EQ(k.err.empty() ? 0 : 1, run.status);

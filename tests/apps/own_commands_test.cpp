@@ -196,6 +196,10 @@ TEST_F(OwnCommands, ABackupFileThatIsNotWholeIsRefused) {
     ProgramRun run = Tarvik({"restore", "cut.86b"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "tarvik: cut.86b: not a whole backup (too short)\n");
+    fs::create_directory(pc / "dir.86b");
+    run = Tarvik({"restore", "dir.86b"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "tarvik: dir.86b: is a directory\n");
 }
 
 TEST_F(OwnCommands, KeysArriveInTheOrderSent) {

@@ -142,6 +142,15 @@ bool WriteShotPng(const fs::path &target) {
     return false;
 }
 
+// Why a file the user named cannot be written, known before the calculator is asked: the folder
+// it is to go in is not there. Empty when it is.
+std::string MissingFolder(const fs::path &file) {
+    fs::path folder = file.parent_path();
+    std::error_code error;
+    if (folder.empty() || fs::is_directory(folder, error)) return "";
+    return "cannot write (no such folder " + folder.string() + ")";
+}
+
 constexpr long DefaultWaitSeconds = 60; // for the calculator or its user
 
 // A backup named by the time it came: backup-YYYYMMDD-HHMMSS.86b.
@@ -279,6 +288,7 @@ class Commands {
         if (!fs::path(file).has_extension()) file += ".86g";
         if (ReadsAsPath(file)) return Fail(file, NotForDos);
         file = AsFound(file);
+        if (std::string missing = MissingFolder(file); !missing.empty()) return Fail(file, missing);
         FileState before = StateOf(file);
         if (before.exists && !request_.force) return Fail(file, Exists);
         if (!ListCalculator()) return;
@@ -317,6 +327,7 @@ class Commands {
         if (!file.has_extension()) file += ".bmp";
         if (ReadsAsPath(file)) return Fail(file, NotForDos);
         file = AsFound(file);
+        if (std::string missing = MissingFolder(file); !missing.empty()) return Fail(file, missing);
         FileState before = StateOf(file);
         if (before.exists && !request_.force) return Fail(file, Exists);
         Begin("screen", sizeof Image);
@@ -364,6 +375,8 @@ class Commands {
 
     void Restore() {
         const std::string &file = request_.words[0];
+        std::error_code error;
+        if (fs::is_directory(file, error)) return Fail(file, "is a directory");
         BackupCheck check = LoadBackup(file.c_str());
         if (check != BackupCheck::Whole) {
             FreeBackup();
