@@ -1,6 +1,7 @@
 // TARVIK_LINK or the link file of any content: reading it never fails, each item left out is
 // named in a line of its own, what it keeps is a cable the wiring can open, and a comment
 // hides the rest of its line.
+#include "wiring/cable_kinds.h"
 #include "wiring/link_plan.h"
 
 #include <cstdint>
@@ -10,22 +11,23 @@
 
 namespace {
 
-using Kind = wiring::Assignment::Kind;
+using wiring::Takes;
 
 bool Usable(const wiring::Assignment &cable) {
-    switch (cable.kind) {
-    case Kind::Parport:
-        return cable.number >= 0;
-    case Kind::Silver:
-        return cable.number >= 1;
-    case Kind::Gray:
-        return !cable.path.empty() && cable.baud > 0;
-    case Kind::Black:
-        return !cable.path.empty();
-    case Kind::Unassigned:
-    case Kind::Virtual:
-    case Kind::None:
+    if (cable.kind == wiring::Assignment::Kind::Unassigned) return true;
+    const wiring::CableKind *kind = wiring::KindOf(cable.kind);
+    if (!kind) return false;
+    switch (kind->takes) {
+    case Takes::Nothing:
         return true;
+    case Takes::Index:
+        return cable.number >= 0;
+    case Takes::Which:
+        return cable.number >= 1;
+    case Takes::Path:
+        return !cable.path.empty();
+    case Takes::PathAndBaud:
+        return !cable.path.empty() && cable.baud > 0;
     }
     return false;
 }

@@ -1,5 +1,7 @@
 #include "wiring/link_plan.h"
 
+#include "wiring/cable_kinds.h"
+
 #include <charconv>
 #include <climits>
 #include <fstream>
@@ -27,18 +29,13 @@ std::string_view Trimmed(std::string_view text) {
     return text.substr(first, last - first + 1);
 }
 
-Assignment Of(Assignment::Kind kind, int number = 0) {
-    Assignment cable;
-    cable.kind = kind;
-    cable.number = number;
-    return cable;
-}
-
-// "/dev/ttyACM0@115200": the path, and the baud rate when one is named.
-std::optional<Assignment> Serial(Assignment::Kind kind, std::string_view text) {
-    Assignment cable = Of(kind);
+// "/dev/ttyACM0@115200": the path, and the baud rate when the kind takes one and one is named.
+std::optional<Assignment> Serial(const CableKind &kind, std::string_view text) {
+    if (!text.starts_with(':')) return std::nullopt;
+    text = text.substr(1);
+    Assignment cable = Assignment::Of(kind.kind);
     size_t at = text.rfind('@');
-    if (kind == Assignment::Kind::Gray && at != std::string_view::npos) {
+    if (kind.takes == Takes::PathAndBaud && at != std::string_view::npos) {
         std::optional<unsigned> baud = Number(text.substr(at + 1));
         if (!baud || *baud == 0) return std::nullopt;
         cable.baud = *baud;
@@ -49,24 +46,34 @@ std::optional<Assignment> Serial(Assignment::Kind kind, std::string_view text) {
     return cable;
 }
 
+// What follows a kind's word: "" for virtual, "0" for parport0, ":2" for silver:2, ...
+std::optional<Assignment> Following(const CableKind &kind, std::string_view rest) {
+    switch (kind.takes) {
+    case Takes::Nothing:
+        if (!rest.empty()) return std::nullopt;
+        return Assignment::Of(kind.kind);
+    case Takes::Index:
+        if (std::optional<unsigned> index = Number(rest))
+            return Assignment::Of(kind.kind, int(*index));
+        return std::nullopt;
+    case Takes::Which: {
+        if (rest.empty()) return Assignment::Of(kind.kind, 1);
+        std::optional<unsigned> which =
+            rest.starts_with(':') ? Number(rest.substr(1)) : std::nullopt;
+        if (!which || *which == 0) return std::nullopt;
+        return Assignment::Of(kind.kind, int(*which));
+    }
+    case Takes::Path:
+    case Takes::PathAndBaud:
+        return Serial(kind, rest);
+    }
+    return std::nullopt;
+}
+
 // What one port is assigned: "parport0", "silver:2", "gray:/dev/ttyUSB0", "none", ...
 std::optional<Assignment> Assigned(std::string_view text) {
-    using Kind = Assignment::Kind;
-    if (text == "virtual") return Of(Kind::Virtual);
-    if (text == "none") return Of(Kind::None);
-    if (text == "silver") return Of(Kind::Silver, 1);
-    if (text.starts_with("silver:")) {
-        std::optional<unsigned> which = Number(text.substr(7));
-        if (!which || *which == 0) return std::nullopt;
-        return Of(Kind::Silver, int(*which));
-    }
-    if (text.starts_with("parport")) {
-        std::optional<unsigned> index = Number(text.substr(7));
-        if (!index) return std::nullopt;
-        return Of(Kind::Parport, int(*index));
-    }
-    if (text.starts_with("gray:")) return Serial(Kind::Gray, text.substr(5));
-    if (text.starts_with("black:")) return Serial(Kind::Black, text.substr(6));
+    for (const CableKind &kind : CableKinds())
+        if (text.starts_with(kind.word)) return Following(kind, text.substr(kind.word.size()));
     return std::nullopt;
 }
 

@@ -22,6 +22,12 @@ struct Assignment {
     std::string path; // the tty of a serial cable
     unsigned baud = cables::GrayLinkBaud;
 
+    static Assignment Of(Kind kind, int number = 0) {
+        Assignment cable;
+        cable.kind = kind;
+        cable.number = number;
+        return cable;
+    }
     bool operator==(const Assignment &) const = default;
 };
 

@@ -1,16 +1,8 @@
 #include "wiring/links.h"
 
-#include "cables/blacklink.h"
-#include "cables/byte_cable.h"
-#include "cables/graylink.h"
-#include "cables/silverlink.h"
-#include "cables/virtual_ti86.h"
 #include "wiring/calc_faults.h"
 
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <optional>
 #include <set>
 #include <vector>
 
@@ -18,35 +10,9 @@ namespace wiring {
 
 namespace {
 
-using cables::ByteCablePort;
-using cables::ByteTransport;
-using cables::Opening;
 using cables::Problem;
 using Kind = Assignment::Kind;
 using Mode = LinkPlan::Mode;
-
-constexpr uint16_t UsualBase[pc::Ports::Count] = {0x378, 0x278, 0x3BC};
-constexpr const char *VirtualName = "virtual TI-86";
-
-std::string Device(const LinkSetting &setting, int index) {
-    return setting.devDir + "/parport" + std::to_string(index);
-}
-
-std::string ProcEntry(const std::string &procDir, int index) {
-    return procDir + "/parport" + std::to_string(index);
-}
-
-bool Exists(const std::string &path) {
-    std::error_code ignored;
-    return std::filesystem::exists(path, ignored);
-}
-
-std::optional<uint16_t> ReportedBase(const std::string &procDir, int index) {
-    std::ifstream file(ProcEntry(procDir, index) + "/base-addr");
-    long base = 0;
-    if (file >> base && base > 0 && base <= 0xFFFF) return uint16_t(base);
-    return std::nullopt;
-}
 
 // A cable that cannot be used, told to the user once the wiring is done.
 struct Unusable {
@@ -71,18 +37,10 @@ class Wiring {
         return Assigned(lpt).kind == Kind::Unassigned && !machine_.ports.Port(lpt) &&
                !noted_[lpt - 1];
     }
-    void Attach(int lpt, uint16_t base, std::unique_ptr<pc::ParallelPort> port,
-                const std::string &description);
+    bool Named(const Assignment &cable) const;
     void Note(int lpt, const std::string &device, Problem problem);
-    void WireAssigned(int lpt, const Assignment &cable);
-    void WireParport(int lpt, int index);
-    void WireGray(int lpt, const Assignment &cable);
-    void WireBlack(int lpt, const Assignment &cable);
-    void WireSilver(int lpt, int which);
-    void WireByteCable(int lpt, std::unique_ptr<ByteTransport> transport);
-    void WireVirtual(int lpt);
-    void WireRealPorts();
-    void WireSilversPluggedIn();
+    void Wire(int lpt, const Assignment &cable);
+    int WireFound(const CableKind &kind);
     void WireVirtualOnFirstFree();
     void Report() const;
     void Tell(const std::string &line) const;
@@ -96,10 +54,10 @@ class Wiring {
     std::vector<Unusable> unusable_;
 };
 
-void Wiring::Attach(int lpt, uint16_t base, std::unique_ptr<pc::ParallelPort> port,
-                    const std::string &description) {
-    machine_.ports.Attach(lpt, base, std::move(port), description);
-    noted_[lpt - 1] = false;
+bool Wiring::Named(const Assignment &cable) const {
+    for (const Assignment &assigned : setting_.plan.lpt)
+        if (assigned == cable) return true;
+    return false;
 }
 
 void Wiring::Note(int lpt, const std::string &device, Problem problem) {
@@ -108,129 +66,55 @@ void Wiring::Note(int lpt, const std::string &device, Problem problem) {
     noted_[lpt - 1] = true;
 }
 
-void Wiring::WireParport(int lpt, int index) {
-    std::string device = Device(setting_, index);
-    Opening<cables::Ppdev> opening =
-        OpenPpdev(*setting_.system, device, Exists(ProcEntry(setting_.procDir, index)));
-    if (!opening.port) return Note(lpt, device, opening.problem);
-    // A port at its own LPT keeps the kernel's address; one moved elsewhere takes that LPT's.
-    std::optional<uint16_t> reported =
-        index == lpt - 1 ? ReportedBase(setting_.procDir, index) : std::nullopt;
-    Attach(lpt, reported.value_or(UsualBase[lpt - 1]), std::move(opening.port), device);
-}
-
-void Wiring::WireByteCable(int lpt, std::unique_ptr<ByteTransport> transport) {
-    auto port = std::make_unique<ByteCablePort>(machine_.clock(), std::move(transport),
-                                                pace_ == Pace::Fast);
-    std::string description = port->Describe();
-    Attach(lpt, UsualBase[lpt - 1], std::move(port), description);
-}
-
-void Wiring::WireGray(int lpt, const Assignment &cable) {
-    Opening<ByteTransport> opening = cables::OpenGrayLink(cable.path, cable.baud);
-    if (!opening.port) return Note(lpt, "GrayLink " + cable.path, opening.problem);
-    WireByteCable(lpt, std::move(opening.port));
-}
-
-void Wiring::WireBlack(int lpt, const Assignment &cable) {
-    std::string device = "BlackLink " + cable.path;
-    Opening<cables::BlackLink> opening = OpenBlackLink(*setting_.modem, cable.path);
-    if (!opening.port) return Note(lpt, device, opening.problem);
-    if (!opening.note.empty())
-        Tell("tarvik: LPT" + std::to_string(lpt) + " (" + device + "): " + opening.note + ".");
-    Attach(lpt, UsualBase[lpt - 1], std::move(opening.port), device);
-}
-
-void Wiring::WireSilver(int lpt, int which) {
-    Opening<ByteTransport> opening = OpenSilverLink(*setting_.usb, which);
-    if (!opening.port)
-        return Note(lpt, which == 1 ? "SilverLink" : "SilverLink " + std::to_string(which),
-                    opening.problem);
-    WireByteCable(lpt, std::move(opening.port));
-}
-
-void Wiring::WireVirtual(int lpt) {
-    auto ti86 = std::make_unique<cables::VirtualTi86>(machine_.clock(), setting_.calcFolder,
-                                                      setting_.calcFaults);
-    ti86->SetBitMicros(pace_ == Pace::RealCalculator ? cables::VirtualTi86::RealBitMicros : 0);
+void Wiring::Wire(int lpt, const Assignment &cable) {
+    const CableKind *kind = KindOf(cable.kind);
+    if (!kind || !kind->open) return;
     // A port whose cable cannot be used says why beside the calculator standing in for it.
     std::string unusable = noted_[lpt - 1] ? machine_.ports.Description(lpt) : "";
-    std::string description =
-        unusable.empty() ? VirtualName : VirtualName + (" (" + unusable + ")");
-    // A calculator whose memory will not be kept still runs; the user is told so.
-    if (const std::string &problem = ti86->MemoryProblem(); !problem.empty()) {
-        Tell("tarvik: the virtual TI-86's memory will not be kept: " + problem);
-        description += " (memory not kept: " + problem + ")";
-    }
-    for (const std::string &file : ti86->Skipped())
-        Tell("tarvik: the virtual TI-86 leaves out " + file);
-    Attach(lpt, UsualBase[lpt - 1], std::move(ti86), description);
+    Opened opened = kind->open(cable, {machine_.clock(), pace_, setting_, lpt, unusable});
+    if (!opened.port) return Note(lpt, opened.description, opened.problem);
+    for (const std::string &line : opened.told)
+        Tell(line);
+    machine_.ports.Attach(lpt, opened.base, std::move(opened.port), opened.description);
+    noted_[lpt - 1] = false;
 }
 
-void Wiring::WireAssigned(int lpt, const Assignment &cable) {
-    switch (cable.kind) {
-    case Kind::Parport:
-        return WireParport(lpt, cable.number);
-    case Kind::Silver:
-        return WireSilver(lpt, cable.number);
-    case Kind::Gray:
-        return WireGray(lpt, cable);
-    case Kind::Black:
-        return WireBlack(lpt, cable);
-    case Kind::Virtual:
-        return WireVirtual(lpt);
-    case Kind::None:
-    case Kind::Unassigned:
-        return;
-    }
-}
-
-// Every real port the machine has, at its own LPT unless that one is assigned.
-void Wiring::WireRealPorts() {
-    int found = 0;
-    for (int index = 0; index < pc::Ports::Count; index++) {
-        int lpt = index + 1;
-        if (!Exists(ProcEntry(setting_.procDir, index)) && !Exists(Device(setting_, index)))
-            continue;
-        found++;
-        if (Free(lpt)) WireParport(lpt, index);
-    }
-    if (setting_.plan.mode == Mode::Parport && found == 0 && Free(1))
-        Note(1, Device(setting_, 0), {"no such device", ""});
-}
-
-// The SilverLinks no assignment names, each on the next free port.
-void Wiring::WireSilversPluggedIn() {
+// Every cable of the kind plugged in: one at its own LPT unless that one is assigned, the
+// others no assignment names each on the next free port. How many were found.
+int Wiring::WireFound(const CableKind &kind) {
+    std::vector<Found> found = kind.find(setting_);
     int lpt = 1;
-    int plugged = int(FindSilverLinks(*setting_.usb).size());
-    for (int which = 1; which <= plugged; which++) {
-        bool named = false;
-        for (const Assignment &cable : setting_.plan.lpt)
-            named = named || (cable.kind == Kind::Silver && cable.number == which);
-        if (named) continue;
+    for (const Found &cable : found) {
+        if (cable.lpt) {
+            if (Free(cable.lpt)) Wire(cable.lpt, cable.cable);
+            continue;
+        }
+        if (Named(cable.cable)) continue;
         while (lpt <= pc::Ports::Count && !Free(lpt))
             lpt++;
-        if (lpt > pc::Ports::Count) return;
-        WireSilver(lpt, which);
+        if (lpt > pc::Ports::Count) break;
+        Wire(lpt, cable.cable);
     }
+    return int(found.size());
 }
 
 // A port whose own cable cannot be used is free for the calculator too.
 void Wiring::WireVirtualOnFirstFree() {
     for (int lpt = 1; lpt <= pc::Ports::Count; lpt++) {
         if (Assigned(lpt).kind != Kind::Unassigned || machine_.ports.Port(lpt)) continue;
-        return WireVirtual(lpt);
+        return Wire(lpt, Assignment::Of(Kind::Virtual));
     }
 }
 
 void Wiring::Report() const {
+    std::string standIn = KindOf(Kind::Virtual)->title(Assignment::Of(Kind::Virtual), setting_);
     for (const Unusable &port : unusable_) {
         std::string lpt = "LPT" + std::to_string(port.lpt);
         std::string line =
             "tarvik: " + lpt + " (" + port.device + ") cannot be used: " + port.problem.cause + ".";
         if (!port.problem.fix.empty()) line += " To fix it, " + port.problem.fix + ".";
         if (machine_.ports.Port(port.lpt))
-            line += " " + lpt + " is the " + VirtualName + " instead.";
+            line += " " + lpt + " is the " + standIn + " instead.";
         else
             line += " " + lpt + " stays unconnected.";
         Tell(line);
@@ -244,20 +128,20 @@ void Wiring::Tell(const std::string &line) const {
 void Wiring::Run() {
     for (int lpt = 1; lpt <= pc::Ports::Count; lpt++) {
         machine_.ports.Detach(lpt);
-        WireAssigned(lpt, Assigned(lpt));
+        Wire(lpt, Assigned(lpt));
     }
     Mode mode = setting_.plan.mode;
-    if (mode == Mode::Auto || mode == Mode::Parport) WireRealPorts();
-    if (mode == Mode::Auto) WireSilversPluggedIn();
+    if (mode == Mode::Auto)
+        for (const CableKind &kind : CableKinds())
+            if (kind.find) WireFound(kind);
+    const CableKind &parport = *KindOf(Kind::Parport);
+    if (mode == Mode::Parport && WireFound(parport) == 0 && Free(1))
+        Note(1, parport.title(Assignment::Of(Kind::Parport), setting_), {"no such device", ""});
     if (mode == Mode::Auto || mode == Mode::Virtual) WireVirtualOnFirstFree();
     Report();
 }
 
 } // namespace
-
-uint16_t KernelBase(const std::string &procDir, int index) {
-    return ReportedBase(procDir, index).value_or(UsualBase[index]);
-}
 
 void WireLinks(pc::Machine &machine, Pace pace, const LinkSetting &setting) {
     auto told = std::make_shared<std::set<std::string>>();

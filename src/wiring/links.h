@@ -6,6 +6,7 @@
 #include "cables/silverlink.h"
 #include "cables/virtual_ti86.h"
 #include "pc/machine.h"
+#include "wiring/cable_kinds.h"
 #include "wiring/link_plan.h"
 #include "wiring/settings.h"
 
@@ -13,12 +14,6 @@
 #include <string>
 
 namespace wiring {
-
-// Whose pace the far side keeps. Where someone watches the window (RealCalculator) the virtual
-// TI-86 takes a real one's time for each bit. Where nobody does (Fast: the commands, the headless
-// host) it goes as fast as the program, and a wait for a cable's bytes sleeps a little, moving a
-// clock that does not follow real time on by as much.
-enum class Pace { RealCalculator, Fast };
 
 // What the wiring looks at; the defaults are the real machine's.
 struct LinkSetting {
@@ -39,8 +34,5 @@ void WireLinks(pc::Machine &machine, Pace pace, const LinkSetting &setting);
 // As the settings ask, on the real machine; what they do not understand is said on errors.
 void WireLinks(pc::Machine &machine, Pace pace, const Settings &settings,
                std::ostream &errors = std::cerr);
-
-// The base address the kernel reports for parportN (index 0..2), or the usual one for that LPT.
-uint16_t KernelBase(const std::string &procDir, int index);
 
 } // namespace wiring

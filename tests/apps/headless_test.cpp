@@ -1,3 +1,4 @@
+// The headless runner: its script's steps, the screen dumps it writes and tarvik-headless itself.
 #include "apps/png/png.h"
 #include "console/console.h"
 #include "console/mouse.h"

@@ -1,3 +1,5 @@
+// The window's host: SDL's keys, text, pointer and window turned into the PC's, and opening
+// without a display or a sound device.
 #include "apps/window/sdl_host.h"
 #include "pc/machine.h"
 

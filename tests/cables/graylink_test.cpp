@@ -8,6 +8,7 @@
 #include "shell/state.h"
 #include "tests/support/far_ti86.h"
 #include "tests/support/link_rig.h"
+#include "tests/support/pty.h"
 #include "tests/support/ti86_session.h"
 #include "ti86/memory.h"
 #include "wiring/calc_faults.h"
@@ -34,6 +35,7 @@ namespace fs = std::filesystem;
 using testsupport::Bytes;
 using testsupport::CalcSession;
 using testsupport::FarTi86;
+using testsupport::Pty;
 
 // A cable whose far end is the test: what the program sent, what it flushed, what comes back.
 struct FakeTransport : cables::ByteTransport {
@@ -123,34 +125,6 @@ TEST_F(BytePort, WhatCameWhileTheProgramWasAwayIsDropped) {
     cable->coming.push_back(0x42);
     EXPECT_EQ(FromCalc(), 0x42);
 }
-
-// A pseudo-terminal whose far side the test holds.
-struct Pty {
-    Pty() {
-        master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-        grantpt(master);
-        unlockpt(master);
-        path = ptsname(master);
-    }
-    ~Pty() { close(master); }
-    // The terminal's settings, as its master sees them.
-    termios Settings() const {
-        termios settings{};
-        tcgetattr(master, &settings);
-        return settings;
-    }
-    // Nobody else may open it; root may, and then asks.
-    bool Exclusive() const {
-        int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-        if (fd < 0) return errno == EBUSY;
-        int exclusive = 0;
-        ioctl(fd, TIOCGEXCL, &exclusive);
-        close(fd);
-        return exclusive;
-    }
-    int master;
-    std::string path;
-};
 
 TEST(GrayLinkTty, RawExclusiveAtItsBaudAndPutBackAtTheEnd) {
     Pty pty;
@@ -247,59 +221,6 @@ TEST(GrayLinkTty, TheFoundSettingsGoBackOnEveryTtyHeld) {
         EXPECT_EQ(after.c_iflag, before.c_iflag);
         EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before));
     }
-}
-
-TEST(GrayLinkWiring, TheTitleNamesTheCableOrWhyItCannotBeUsed) {
-    Pty pty;
-    testsupport::LinkRig rig;
-    std::ostringstream messages;
-    wiring::LinkSetting setting;
-    setting.messages = &messages;
-    setting.plan = wiring::ParseLinkPlan("lpt2=gray:" + pty.path + ",lpt3=gray:/nonexistent/tty",
-                                         "TARVIK_LINK", messages);
-    wiring::WireLinks(rig.machine, wiring::Pace::Fast, setting);
-    EXPECT_EQ(rig.machine.ports.Description(1), "");
-    EXPECT_EQ(rig.machine.ports.Description(2), "GrayLink " + pty.path);
-    EXPECT_EQ(rig.machine.ports.Base(2), 0x278);
-    EXPECT_EQ(rig.machine.ports.Description(3),
-              "GrayLink /nonexistent/tty unusable: no such device");
-    EXPECT_EQ(rig.machine.ports.Port(3), nullptr);
-    EXPECT_EQ(messages.str(), "tarvik: LPT3 (GrayLink /nonexistent/tty) cannot be used: no such "
-                              "device. To fix it, plug the cable in, or name the tty it appears "
-                              "as. LPT3 stays unconnected.\n");
-}
-
-// Choosing a port wires every port again; what the user was told already is not told twice.
-TEST(GrayLinkWiring, WiringAgainSaysOnlyWhatIsNew) {
-    testsupport::LinkRig rig;
-    std::ostringstream messages;
-    wiring::LinkSetting setting;
-    setting.messages = &messages;
-    setting.plan = wiring::ParseLinkPlan("lpt3=gray:/nonexistent/tty", "TARVIK_LINK", messages);
-    wiring::WireLinks(rig.machine, wiring::Pace::Fast, setting);
-    std::string told = messages.str();
-    rig.machine.ChoosePort(3);
-    rig.machine.ChoosePort(2);
-    EXPECT_EQ(messages.str(), told);
-    EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1);
-}
-
-// Choosing another port sets the ports up again: a cable that came since is found.
-TEST(GrayLinkWiring, ChoosingAPortSetsItUpAgain) {
-    testsupport::TempDir dir;
-    std::string path = (dir.Path() / "tty").string();
-    testsupport::LinkRig rig;
-    std::ostringstream messages;
-    wiring::LinkSetting setting;
-    setting.messages = &messages;
-    setting.plan = wiring::ParseLinkPlan("lpt2=gray:" + path, "TARVIK_LINK", messages);
-    wiring::WireLinks(rig.machine, wiring::Pace::Fast, setting);
-    EXPECT_EQ(rig.machine.ports.Port(2), nullptr);
-    Pty pty;
-    fs::create_symlink(pty.path, path);
-    rig.machine.ChoosePort(2);
-    EXPECT_EQ(PortAddr(2), 0x278);
-    EXPECT_EQ(rig.machine.ports.Description(2), "GrayLink " + path);
 }
 
 // One scenario against the built-in calculator or tarvik-ti86 across a pty, with the same

@@ -1,3 +1,5 @@
+// The PC's DOS file services over a Linux folder: drives, directories, searches, names and
+// attributes.
 #include "pc/dos.h"
 #include "tests/support/disk_full.h"
 #include "tests/support/temp_dir.h"

@@ -1,3 +1,4 @@
+// The screen's font: every glyph drawn and told apart, blocks and blanks as they should be.
 #include "pc/screen.h"
 
 #include <gtest/gtest.h>

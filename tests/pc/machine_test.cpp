@@ -1,3 +1,5 @@
+// The emulated PC: its BIOS clock, delays, printer ports and their fronts, speaker, polling and
+// keyboard scan codes.
 #include "console/console.h"
 #include "pc/machine.h"
 #include "tests/support/harness.h"

@@ -1,3 +1,4 @@
+// The main screen's buttons and setting steps, and scrolling the panes' lists.
 #include "apps/headless/headless_host.h"
 #include "console/console.h"
 #include "console/mouse.h"

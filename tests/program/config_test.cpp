@@ -1,3 +1,4 @@
+// tarvik.ini: the values read at start-up and written back, and a file that cannot be kept.
 #include "shell/config.h"
 #include "shell/state.h"
 #include "tests/support/harness.h"

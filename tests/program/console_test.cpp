@@ -1,3 +1,5 @@
+// The program's console: control codes, scrolling, colours, glyphs, formatted and DOS output,
+// the bell and the keys.
 #include "console/console.h"
 #include "tests/support/harness.h"
 

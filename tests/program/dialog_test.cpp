@@ -1,3 +1,4 @@
+// Dialogs: their frames and buttons, what they cover and give back, text entry and choices.
 #include "console/console.h"
 #include "console/mouse.h"
 #include "pc/keyboard.h"

@@ -1,3 +1,5 @@
+// The calculator's listing: the request, its order, the free memory, how many rows it keeps
+// and a damaged, wrong or silent reply.
 #include "parallel/calc.h"
 #include "shell/link.h"
 #include "shell/main.h"

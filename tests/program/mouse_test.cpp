@@ -1,3 +1,4 @@
+// The program's mouse driver: showing and hiding the pointer, presses, releases and bounds.
 #include "console/mouse.h"
 #include "tests/support/harness.h"
 

@@ -19,24 +19,23 @@
 #include <string>
 #include <vector>
 
+using testsupport::Abc;
 using testsupport::BackupFile;
 using testsupport::BackupHead;
 using testsupport::Concat;
 using testsupport::DataPacket;
 using testsupport::Entry;
 using testsupport::Header;
+using testsupport::L1;
 using testsupport::ScriptedPeer;
 using testsupport::Sections;
 using testsupport::Session;
 using testsupport::VarFile;
+using testsupport::X;
 using Bytes = std::vector<uint8_t>;
 using Packet = ScriptedPeer::Packet;
 
 namespace {
-
-const Entry X{0x00, "X", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}};
-const Entry L1{0x04, "L1", {0x10, 0x20, 0x30, 0x40}};
-const Entry Abc{0x12, "ABC", {0x01, 0x00, 0x41}};
 
 const Packet PcAck{0x06, ACK, 0, 0}, PcCts{0x06, CTS, 0, 0};
 const Packet PcSkip{0x06, EXIT, 1, 0, ExitSkip, ExitSkip, 0};

@@ -1,3 +1,4 @@
+// The main screen drawn cell for cell, and its value fields.
 #include "console/console.h"
 #include "shell/state.h"
 #include "tests/support/harness.h"

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 using cables::VirtualTi86;
+using testsupport::Abc;
 using testsupport::Concat;
 using testsupport::DataPacket;
 using testsupport::Entry;
@@ -32,8 +33,6 @@ using Bytes = std::vector<uint8_t>;
 namespace button = testsupport::button;
 
 namespace {
-
-const Entry Abc{0x12, "ABC", {0x01, 0x00, 0x41}};
 
 // The PC pane's rows and the send button.
 

@@ -1,3 +1,5 @@
+// Variable files: their header, extensions, which files are sent, safe names and how a written
+// file replaces the old one or leaves it.
 #include "tests/support/harness.h"
 #include "tests/support/temp_dir.h"
 #include "transfer/transfer.h"

@@ -1,4 +1,5 @@
 #pragma once
+// Reading back, field by field, the bitmap files a screen capture writes.
 #include <cstdint>
 #include <string>
 #include <vector>

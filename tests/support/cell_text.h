@@ -1,4 +1,5 @@
 #pragma once
+// The screen's text read back: cells, and the link's notice.
 #include "pc/screen.h"
 
 #include <sstream>

@@ -1,4 +1,5 @@
 #pragma once
+// A calculator played from a script, packet by packet.
 #include "pc/clock.h"
 #include "pc/parport.h"
 #include "tests/support/bit_peer.h"

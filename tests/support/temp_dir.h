@@ -1,4 +1,5 @@
 #pragma once
+// A folder of the test's own, gone at its end.
 #include <filesystem>
 #include <string>
 

@@ -1,5 +1,5 @@
 #pragma once
-// Files a test puts down and reads back.
+// Files a test puts down and reads back, and the sample variables in them.
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -12,6 +12,12 @@ struct Entry {
     std::string name;
     std::vector<uint8_t> data;
 };
+
+// The tests' sample variables; the first three list in this order: by type, then name.
+inline const Entry X{0x00, "X", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}};
+inline const Entry L1{0x04, "L1", {0x10, 0x20, 0x30, 0x40}};
+inline const Entry Abc{0x12, "ABC", {0x01, 0x00, 0x41}};
+inline const Entry Str{0x0C, "STR", {0x02, 0x00, 'O', 'K'}};
 
 // A variable file (one entry) or group file in the TI-86 layout, with its checksum; padded
 // writes every name field 8 bytes wide, filled with spaces.

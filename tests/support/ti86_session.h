@@ -16,11 +16,6 @@ namespace testsupport {
 
 using Bytes = std::vector<uint8_t>;
 
-// Three variables of the getting tests, listed in this order: by type, then name.
-inline const Entry X{0x00, "X", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}};
-inline const Entry L1{0x04, "L1", {0x10, 0x20, 0x30, 0x40}};
-inline const Entry Abc{0x12, "ABC", {0x01, 0x00, 0x41}};
-
 // A virtual TI-86 holding just these variables (none of its samples), its memory in folder.
 std::unique_ptr<cables::VirtualTi86> CalculatorHolding(pc::Clock &clock,
                                                        const std::filesystem::path &folder,

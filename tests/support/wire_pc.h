@@ -1,4 +1,5 @@
 #pragma once
+// A PC on the calculator's cable, played by the test bit by bit.
 #include "pc/clock.h"
 #include "pc/parport.h"
 

@@ -25,17 +25,16 @@
 #include <vector>
 
 using cables::VirtualTi86;
+using testsupport::Abc;
 using testsupport::Entry;
+using testsupport::Str;
 using testsupport::VarFile;
+using testsupport::X;
 using Bytes = std::vector<uint8_t>;
 using Names = std::vector<std::string>;
 namespace fs = std::filesystem;
 
 namespace {
-
-const Entry X{0x00, "X", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}};
-const Entry Abc{0x12, "ABC", {0x01, 0x00, 0x41}};
-const Entry Str{0x0C, "STR", {0x02, 0x00, 'O', 'K'}};
 
 fs::path Made(const fs::path &folder) {
     fs::create_directories(folder);

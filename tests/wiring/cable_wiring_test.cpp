@@ -1,5 +1,5 @@
-// BlackLinks and SilverLinks behind the PC's printer ports, as the link plan names them or auto
-// finds them, against fake ttys and a fake USB bus.
+// GrayLinks, BlackLinks and SilverLinks behind the PC's printer ports, as the link plan names
+// them or auto finds them, against pseudo-terminals, fake ttys and a fake USB bus.
 #include "parallel/calc.h"
 #include "shell/link.h"
 #include "shell/state.h"
@@ -7,6 +7,7 @@
 #include "tests/support/fake_silverlink.h"
 #include "tests/support/link_rig.h"
 #include "tests/support/program_talk.h"
+#include "tests/support/pty.h"
 #include "tests/support/temp_dir.h"
 #include "wiring/links.h"
 
@@ -14,6 +15,7 @@
 
 #include <libusb.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +26,7 @@
 namespace fs = std::filesystem;
 
 using testsupport::LinkRig;
+using testsupport::Pty;
 
 namespace {
 
@@ -199,6 +202,59 @@ TEST_F(CableWiring, TheProgramListsGetsAndSendsThroughASilverLink) {
     ASSERT_NE(silver.memory().Find("PRG"), nullptr);
     EXPECT_EQ(silver.memory().Find("PRG")->data, sent.data);
     EXPECT_EQ(TimedOut, 0);
+}
+
+TEST(GrayLinkWiring, TheTitleNamesTheCableOrWhyItCannotBeUsed) {
+    Pty pty;
+    testsupport::LinkRig rig;
+    std::ostringstream messages;
+    wiring::LinkSetting setting;
+    setting.messages = &messages;
+    setting.plan = wiring::ParseLinkPlan("lpt2=gray:" + pty.path + ",lpt3=gray:/nonexistent/tty",
+                                         "TARVIK_LINK", messages);
+    wiring::WireLinks(rig.machine, wiring::Pace::Fast, setting);
+    EXPECT_EQ(rig.machine.ports.Description(1), "");
+    EXPECT_EQ(rig.machine.ports.Description(2), "GrayLink " + pty.path);
+    EXPECT_EQ(rig.machine.ports.Base(2), 0x278);
+    EXPECT_EQ(rig.machine.ports.Description(3),
+              "GrayLink /nonexistent/tty unusable: no such device");
+    EXPECT_EQ(rig.machine.ports.Port(3), nullptr);
+    EXPECT_EQ(messages.str(), "tarvik: LPT3 (GrayLink /nonexistent/tty) cannot be used: no such "
+                              "device. To fix it, plug the cable in, or name the tty it appears "
+                              "as. LPT3 stays unconnected.\n");
+}
+
+// Choosing a port wires every port again; what the user was told already is not told twice.
+TEST(GrayLinkWiring, WiringAgainSaysOnlyWhatIsNew) {
+    testsupport::LinkRig rig;
+    std::ostringstream messages;
+    wiring::LinkSetting setting;
+    setting.messages = &messages;
+    setting.plan = wiring::ParseLinkPlan("lpt3=gray:/nonexistent/tty", "TARVIK_LINK", messages);
+    wiring::WireLinks(rig.machine, wiring::Pace::Fast, setting);
+    std::string told = messages.str();
+    rig.machine.ChoosePort(3);
+    rig.machine.ChoosePort(2);
+    EXPECT_EQ(messages.str(), told);
+    EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1);
+}
+
+// Choosing another port sets the ports up again: a cable that came since is found.
+TEST(GrayLinkWiring, ChoosingAPortSetsItUpAgain) {
+    testsupport::TempDir dir;
+    std::string path = (dir.Path() / "tty").string();
+    testsupport::LinkRig rig;
+    std::ostringstream messages;
+    wiring::LinkSetting setting;
+    setting.messages = &messages;
+    setting.plan = wiring::ParseLinkPlan("lpt2=gray:" + path, "TARVIK_LINK", messages);
+    wiring::WireLinks(rig.machine, wiring::Pace::Fast, setting);
+    EXPECT_EQ(rig.machine.ports.Port(2), nullptr);
+    Pty pty;
+    fs::create_symlink(pty.path, path);
+    rig.machine.ChoosePort(2);
+    EXPECT_EQ(PortAddr(2), 0x278);
+    EXPECT_EQ(rig.machine.ports.Description(2), "GrayLink " + path);
 }
 
 } // namespace

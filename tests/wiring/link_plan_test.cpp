@@ -1,3 +1,5 @@
+// The link plan: its words and assignments, items not understood, TARVIK_LINK against the link
+// file.
 #include "tests/support/temp_dir.h"
 #include "wiring/link_plan.h"
 

@@ -139,6 +139,8 @@ int main(int argc, char **argv) {
     }
     if (options.help) return std::cout << Usage << Help, 0;
     if (options.version) return std::cout << "tarvik-ti86 " TARVIK_VERSION "\n", 0;
+    // Before the folder is seeded: a stop asked for meanwhile still ends it as a stop.
+    CatchStops();
     ti86::Calculator calc(options.folder);
     TellAboutMemory(calc.memory());
     calc.SetBitMicros(options.bitMicros);
@@ -149,7 +151,6 @@ int main(int argc, char **argv) {
         std::cerr << "tarvik-ti86: cannot open a pseudo-terminal: " << std::strerror(errno) << '\n';
         return 1;
     }
-    CatchStops();
     std::cout << pty.Path() << std::endl;
     apps::CalcCommands commands(STDIN_FILENO, calc, std::cerr);
     while (!stopping) {
