@@ -6,9 +6,8 @@
 #include "parallel/calc.h"
 #include "pc/clock.h"
 #include "pc/machine.h"
-#include "shell/link.h"
 #include "shell/main.h"
-#include "shell/state.h"
+#include "state/state.h"
 #include "transfer/transfer.h"
 
 #include <benchmark/benchmark.h>

@@ -3,7 +3,7 @@
 #include "cables/calc_end.h"
 #include "parallel/calc.h"
 #include "pc/machine.h"
-#include "shell/state.h"
+#include "state/state.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 // back, from what was read, as the same file: its signature, and everything from its header on
 // (the bytes after the signature, the comment and the length word are no reader's business).
 #include "pc/machine.h"
-#include "shell/state.h"
+#include "state/state.h"
 #include "tests/support/temp_dir.h"
 #include "transfer/backup.h"
 #include "transfer/varfile.h"

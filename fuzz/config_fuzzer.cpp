@@ -2,7 +2,7 @@
 // the same four settings (an empty pattern is written as the "*.*" a missing file gives).
 #include "pc/machine.h"
 #include "shell/config.h"
-#include "shell/state.h"
+#include "state/state.h"
 #include "tests/support/temp_dir.h"
 
 #include <cstdint>

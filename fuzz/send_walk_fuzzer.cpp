@@ -4,7 +4,7 @@
 #include "parallel/calc.h"
 #include "pc/machine.h"
 #include "shell/main.h"
-#include "shell/state.h"
+#include "state/state.h"
 #include "tests/support/scripted_peer.h"
 #include "tests/support/temp_dir.h"
 #include "transfer/transfer.h"

@@ -1,8 +1,8 @@
 #include "bench/support/group_rig.h"
 
 #include "bench/support/line_need.h"
-#include "shell/link.h"
 #include "shell/main.h"
+#include "shell/port.h"
 #include "transfer/transfer.h"
 
 #include <chrono>

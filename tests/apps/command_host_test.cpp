@@ -31,7 +31,7 @@ uint64_t ResetMicros(pc::Host &host, pc::VirtualClock &clock, bool settle) {
 
 TEST(CommandHost, TheResetPausesOnlyWhereTheLinesNeedIt) {
     pc::VirtualClock clock;
-    apps::CommandHost commands(clock, apps::CommandHost::Keep, false);
+    apps::CommandHost commands(clock, false);
     testsupport::SpeakerHost window;
     EXPECT_LT(ResetMicros(commands, clock, false), 1000u) << "a byte cable, the virtual TI-86";
     EXPECT_GE(ResetMicros(commands, clock, true), 500'000u) << "a printer port, a BlackLink";
@@ -41,7 +41,7 @@ TEST(CommandHost, TheResetPausesOnlyWhereTheLinesNeedIt) {
 // Only the reset's pause: a strobe is no reset, and a pause after it is the program's own.
 TEST(CommandHost, OtherPausesAreKept) {
     pc::VirtualClock clock;
-    apps::CommandHost host(clock, apps::CommandHost::Keep, false);
+    apps::CommandHost host(clock, false);
     pc::Machine machine(clock, host);
     machine.ports.Attach(1, Base, std::make_unique<Lines>(false), "lines");
     InitPort(Base);

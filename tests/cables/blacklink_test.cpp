@@ -2,7 +2,8 @@
 #include "cables/blacklink.h"
 #include "cables/virtual_ti86.h"
 #include "parallel/calc.h"
-#include "shell/state.h"
+#include "state/front_end.h"
+#include "state/state.h"
 #include "tests/support/fake_modem.h"
 #include "tests/support/link_rig.h"
 #include "tests/support/program_talk.h"
@@ -164,17 +165,19 @@ TEST_F(ProgramOnBlackLink, ListsGetsAndSends) {
 
 // What the calculator sends from its LINK menu comes over a BlackLink as over any cable.
 TEST_F(ProgramOnBlackLink, TakesWhatTheCalculatorSends) {
-    static std::string file;
-    file = (dir.Path() / "STR.86s").string();
-    auto windowsWay = NameOffer;
-    NameOffer = [](const VarType &, char *name, size_t size) {
-        snprintf(name, size, "%s", file.c_str());
-        return true;
-    };
+    struct IntoOneFile : FrontEnd {
+        std::string file;
+        Naming NameOffer(const VarType &, char *name, size_t size) override {
+            snprintf(name, size, "%s", file.c_str());
+            return Naming::Named;
+        }
+    } front;
+    front.file = (dir.Path() / "STR.86s").string();
+    UseFrontEnd(front);
     ASSERT_TRUE(calc.SendVariables({"STR"}));
     ASSERT_EQ(AwaitCalc(1000, false), Waited::Begun);
     EXPECT_TRUE(TakeSent(false));
-    NameOffer = windowsWay;
+    std::string file = front.file;
     EXPECT_EQ(testsupport::ReadBytes(file), testsupport::VarFile({{Str.type, Str.name, Str.data}}));
 }
 

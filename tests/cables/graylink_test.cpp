@@ -5,7 +5,7 @@
 #include "cables/graylink.h"
 #include "cables/tty.h"
 #include "parallel/calc.h"
-#include "shell/state.h"
+#include "state/state.h"
 #include "tests/support/far_ti86.h"
 #include "tests/support/link_rig.h"
 #include "tests/support/pty.h"

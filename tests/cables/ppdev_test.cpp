@@ -1,7 +1,7 @@
 // The Linux parallel-port backend against a fake ppdev layer.
 #include "cables/ppdev.h"
 #include "parallel/calc.h"
-#include "shell/state.h"
+#include "state/state.h"
 #include "tests/support/fake_ppdev.h"
 #include "tests/support/link_rig.h"
 

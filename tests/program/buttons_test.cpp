@@ -6,7 +6,7 @@
 #include "pc/machine.h"
 #include "shell/buttons.h"
 #include "shell/main.h"
-#include "shell/state.h"
+#include "state/state.h"
 #include "tests/support/cell_text.h"
 #include "tests/support/main_buttons.h"
 #include "ui/ui.h"

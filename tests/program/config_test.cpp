@@ -1,6 +1,6 @@
 // tarvik.ini: the values read at start-up and written back, and a file that cannot be kept.
 #include "shell/config.h"
-#include "shell/state.h"
+#include "state/state.h"
 #include "tests/support/harness.h"
 #include "tests/support/temp_dir.h"
 

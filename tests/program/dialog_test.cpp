@@ -3,7 +3,7 @@
 #include "console/mouse.h"
 #include "pc/keyboard.h"
 #include "shell/buttons.h"
-#include "shell/state.h"
+#include "state/state.h"
 #include "tests/support/harness.h"
 #include "ui/ui.h"
 

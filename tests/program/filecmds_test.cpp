@@ -1,6 +1,6 @@
 // The PC pane's file commands: deleting files and folders, and making a new folder.
 #include "console/console.h"
-#include "shell/state.h"
+#include "state/state.h"
 #include "tests/support/pane_rig.h"
 #include "ui/ui.h"
 

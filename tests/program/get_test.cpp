@@ -234,7 +234,7 @@ TEST(Get, ATimeOutInOneStillBringsTheRest) {
     EXPECT_EQ((Names{"ABC.86p", "L1.86l"}), c.PcFiles());
     EXPECT_EQ(VarFile({L1}), c.Read("L1.86l"));
     EXPECT_EQ(VarFile({Abc}), c.Read("ABC.86p"));
-    EXPECT_EQ(LastNotice, Notice::TimeOut);
+    EXPECT_EQ(LastNotice, Cause::NoAnswer);
 }
 
 // Deleted on the calculator after the listing: it refuses that one, and the rest still come.
@@ -243,7 +243,7 @@ TEST(Get, MissingVariableIsSkipped) {
     GetAll(c, [&] { c.calc().Remove("L1"); });
     EXPECT_EQ((Names{"ABC.86p", "X.86n"}), c.PcFiles());
     EXPECT_EQ(VarFile({Abc}), c.Read("ABC.86p"));
-    EXPECT_EQ(LastNotice, Notice::NoSuchVariable);
+    EXPECT_EQ(LastNotice, Cause::NoSuchVariable);
 }
 
 // A directory stands where the first file would go: that is said and waits for a key, the rest

@@ -1,5 +1,5 @@
 // Getting variables into one group file, end to end against the virtual TI-86.
-#include "shell/state.h"
+#include "state/state.h"
 #include "tests/support/disk_full.h"
 #include "tests/support/ti86_session.h"
 
@@ -159,7 +159,7 @@ TEST(Group, AFailedGroupLeavesNoFile) {
         c.Settle([] {});
         c.Run();
         EXPECT_EQ(Names{}, c.PcFiles());
-        EXPECT_NE(LastNotice, Notice::None);
+        EXPECT_NE(LastNotice, Cause::None);
     }
 }
 

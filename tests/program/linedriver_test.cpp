@@ -1,7 +1,8 @@
 // The bit driver on an emulated cable: handshakes, time-outs, the notice and the port set-up.
 #include "console/console.h"
 #include "parallel/calc.h"
-#include "shell/link.h"
+#include "shell/port.h"
+#include "state/signals.h"
 #include "tests/support/link_rig.h"
 
 #include <gtest/gtest.h>

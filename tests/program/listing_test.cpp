@@ -1,9 +1,10 @@
 // The calculator's listing: the request, its order, the free memory, how many rows it keeps
 // and a damaged, wrong or silent reply.
 #include "parallel/calc.h"
-#include "shell/link.h"
 #include "shell/main.h"
-#include "shell/state.h"
+#include "shell/port.h"
+#include "state/front_end.h"
+#include "state/state.h"
 #include "tests/support/cell_text.h"
 #include "tests/support/link_rig.h"
 #include "tests/support/scripted_peer.h"
@@ -193,26 +194,29 @@ TEST_F(ListingTest, KeepsTheFirst200OfMoreButAcknowledgesThemAll) {
     EXPECT_STREQ(Remote[199].Name, "V199");
     EXPECT_EQ(Remote[199].DataSize, 199);
     EXPECT_EQ(RemoteHeld, 205);
-    EXPECT_EQ(LastNotice, Notice::ListingFull);
+    EXPECT_EQ(LastNotice, Cause::ListingFull);
     EXPECT_EQ(testsupport::NoticeText(rig.machine.screen), "200 shown: calc has more")
         << "the pane says it is not all";
 }
 
 // A front end that shows no pane gives the listing room for all, sorted as the pane's.
 TEST_F(ListingTest, MoreRoomKeepsThemAll) {
+    struct NoPane : FrontEnd {
+        int16_t RemoteRoom() override { return 3000; }
+    } front;
     LoseVars();
-    RemoteRoom = 3000;
+    UseFrontEnd(front);
     SetVars();
     for (int i = 2999; i >= 0; --i) {
         char name[9];
         snprintf(name, sizeof name, "%c%04d", i % 2 ? 'v' : 'V', i);
         calc.entries.push_back({uint8_t(i % 3), name, uint16_t(i)});
     }
-    LastNotice = Notice::None;
+    LastNotice = Cause::None;
     ReSearchRemote();
     ASSERT_EQ(NumRemote, 3000);
     EXPECT_EQ(AcksSent(), 1u + 3000u + 1u);
-    EXPECT_EQ(LastNotice, Notice::None);
+    EXPECT_EQ(LastNotice, Cause::None);
     for (int i = 0; i + 1 < NumRemote; i++) {
         const VarType &a = Remote[i], &b = Remote[i + 1];
         ASSERT_TRUE(a.Type < b.Type || (a.Type == b.Type && strcmp(a.Name + 1, b.Name + 1) < 0))

@@ -1,6 +1,6 @@
 // The PC pane: drives, folders and files in their order and colours, the pattern, the thumb
 // and selecting with the mouse.
-#include "shell/state.h"
+#include "state/state.h"
 #include "tests/support/pane_rig.h"
 #include "ui/ui.h"
 

@@ -1,7 +1,7 @@
 // The whole program on the headless host: start-up, the main loop and the exit.
 #include "pc/keyboard.h"
 #include "pc/screen.h"
-#include "shell/state.h"
+#include "state/state.h"
 #include "tests/support/harness.h"
 #include "tests/support/main_screen.h"
 

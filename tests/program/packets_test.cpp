@@ -1,6 +1,6 @@
 // The packets on the wire, byte for byte, and the readers of received headers.
 #include "parallel/calc.h"
-#include "shell/state.h"
+#include "state/state.h"
 #include "tests/support/link_rig.h"
 
 #include <gtest/gtest.h>

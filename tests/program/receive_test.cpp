@@ -3,7 +3,7 @@
 #include "console/console.h"
 #include "parallel/calc.h"
 #include "shell/main.h"
-#include "shell/state.h"
+#include "state/state.h"
 #include "tests/support/harness.h"
 #include "tests/support/scripted_peer.h"
 #include "tests/support/test_files.h"
@@ -228,7 +228,7 @@ TEST_F(ReceiveTest, DamagedDataLeavesNoFileAndStopsTheCalculator) {
     EXPECT_FALSE(TakeSent(false));
     EXPECT_EQ(Files(), (std::vector<std::string>{}));
     EXPECT_EQ(peer->Packets(), (std::vector<Packet>{PcAck, PcCts, PcStop}));
-    EXPECT_EQ(LastNotice, Notice::TimeOut);
+    EXPECT_EQ(LastNotice, Cause::NoAnswer);
 }
 
 TEST_F(ReceiveTest, ADamagedBackupSectionLeavesNoFile) {

@@ -1,5 +1,5 @@
 // The calculator pane: type names, rows, the thumb and the rules for selecting.
-#include "shell/state.h"
+#include "state/state.h"
 #include "tests/support/pane_rig.h"
 #include "ui/ui.h"
 

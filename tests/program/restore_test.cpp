@@ -4,7 +4,7 @@
 #include "console/console.h"
 #include "parallel/calc.h"
 #include "shell/main.h"
-#include "shell/state.h"
+#include "state/state.h"
 #include "tests/support/harness.h"
 #include "tests/support/scripted_peer.h"
 #include "tests/support/test_files.h"
@@ -130,23 +130,26 @@ TEST_F(RestoreTest, ARefusalIsNamedAndNothingIsSent) {
     Wire([](const Packet &packet) {
         return packet[1] == VAR ? Concat(Header(ACK), DataPacket(EXIT, {0x01})) : Packet{};
     });
-    LastNotice = Notice::None;
-    EXPECT_FALSE(RestoreBackup(1000, false));
+    LastNotice = Cause::None;
+    Outcome restored = RestoreBackup(1000, false);
+    EXPECT_FALSE(restored);
     EXPECT_EQ(Ids(), (Bytes{VAR, ACK}));
-    EXPECT_EQ(LastNotice, Notice::Refused);
+    EXPECT_EQ(LastNotice, Cause::Refused);
+    EXPECT_EQ(restored.cause, Cause::Refused);
+    EXPECT_EQ(restored.code, 0x01) << "the calculator's own code";
 }
 
 // Nobody at the calculator: the wait ends when it is up, not at the first byte's time-out.
 TEST_F(RestoreTest, AUserWhoNeverAnswersEndsTheWaitWhenItIsUp) {
     ASSERT_EQ(LoadBackup(Put(BackupFile()).c_str()), BackupCheck::Whole);
     Wire([](const Packet &packet) { return packet[1] == VAR ? Header(ACK) : Packet{}; });
-    LastNotice = Notice::None;
+    LastNotice = Cause::None;
     uint64_t start = s.clock().Micros();
     EXPECT_FALSE(RestoreBackup(10000, false));
     uint64_t waited = s.clock().Micros() - start;
     EXPECT_GE(waited, 9'900'000u);
     EXPECT_LT(waited, 10'200'000u);
-    EXPECT_EQ(LastNotice, Notice::TimeOut);
+    EXPECT_EQ(LastNotice, Cause::NoAnswer);
     EXPECT_EQ(Ids(), (Bytes{VAR}));
 }
 
@@ -154,9 +157,9 @@ TEST_F(RestoreTest, AKeyEndsTheWaitWhenAsked) {
     ASSERT_EQ(LoadBackup(Put(BackupFile()).c_str()), BackupCheck::Whole);
     Wire([](const Packet &packet) { return packet[1] == VAR ? Header(ACK) : Packet{}; });
     s.machine().keyboard.Type('x', 0x2D);
-    LastNotice = Notice::None;
+    LastNotice = Cause::None;
     EXPECT_FALSE(RestoreBackup(0, true));
-    EXPECT_EQ(LastNotice, Notice::None);
+    EXPECT_EQ(LastNotice, Cause::None);
 }
 
 TEST_F(RestoreTest, AKeyGoesOutInTheLengthWordAndIsTakenAtItsSecondAck) {
@@ -172,9 +175,9 @@ TEST_F(RestoreTest, AKeyTheCalculatorDoesNotTakeIsRefused) {
     Wire([](const Packet &packet) {
         return packet[1] == CMD ? Concat(Header(ACK), DataPacket(EXIT, {0x02})) : Packet{};
     });
-    LastNotice = Notice::None;
+    LastNotice = Cause::None;
     EXPECT_FALSE(PressKey(0x06));
-    EXPECT_EQ(LastNotice, Notice::Refused);
+    EXPECT_EQ(LastNotice, Cause::Refused);
     EXPECT_EQ(Ids(), (Bytes{CMD, ACK}));
 }
 

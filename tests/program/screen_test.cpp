@@ -1,6 +1,6 @@
 // The main screen drawn cell for cell, and its value fields.
 #include "console/console.h"
-#include "shell/state.h"
+#include "state/state.h"
 #include "tests/support/harness.h"
 #include "tests/support/main_screen.h"
 #include "ui/ui.h"

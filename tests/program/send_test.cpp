@@ -5,7 +5,7 @@
 #include "parallel/calc.h"
 #include "shell/buttons.h"
 #include "shell/main.h"
-#include "shell/state.h"
+#include "state/state.h"
 #include "tests/support/harness.h"
 #include "tests/support/scripted_peer.h"
 #include "tests/support/test_files.h"
@@ -131,7 +131,7 @@ TEST_F(SendWireTest, ARefusedVariableIsSkippedInStep) {
     EXPECT_EQ(peer->Packets().back(), (Bytes{0x06, EOT, 0, 0}));
     EXPECT_EQ(peer->Packets()[4], Bytes({0x06, 0x15, 0x03, 0x00, 0x01, 0x00, 0x41, 0x42, 0x00}));
     EXPECT_EQ(notice, "memory full");
-    EXPECT_EQ(LastNotice, Notice::MemoryFull);
+    EXPECT_EQ(LastNotice, Cause::NoRoom);
     EXPECT_EQ(s.NoticeText(), "memory full") << "the notice outlasts the conversation";
     EXPECT_EQ(TimedOut, 0);
 }
@@ -311,7 +311,7 @@ TEST_F(SendWireTest, AFileNotWholeIsNotOffered) {
         SCOPED_TRACE(name);
         LoseVars();
         NumLocal = 0;
-        LastNotice = Notice::None;
+        LastNotice = Cause::None;
         Write(name, bytes);
         Write("GOOD.86p", VarFile({Abc}));
         std::string notice;
@@ -342,7 +342,7 @@ TEST_F(SendTest, MemoryFullRefusesOneAndTheNextStillGoes) {
     VirtualTi86 &calc = AttachCalculator();
     calc.SetFaults({.freeMemory = 1000});
     SendAll();
-    EXPECT_EQ(LastNotice, Notice::MemoryFull);
+    EXPECT_EQ(LastNotice, Cause::NoRoom);
     EXPECT_EQ(calc.Find("BIG"), nullptr);
     ASSERT_NE(calc.Find("XA"), nullptr);
     EXPECT_EQ(calc.Find("XA")->data, X.data);

@@ -1,7 +1,7 @@
 // The program's line driver and packets against the virtual TI-86 on LPT1 of the emulated PC.
 #include "cables/virtual_ti86.h"
 #include "parallel/calc.h"
-#include "shell/state.h"
+#include "state/state.h"
 #include "tests/support/link_rig.h"
 #include "tests/support/program_talk.h"
 #include "tests/support/temp_dir.h"

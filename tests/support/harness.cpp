@@ -2,7 +2,7 @@
 
 #include "shell/buttons.h"
 #include "shell/main.h"
-#include "shell/state.h"
+#include "state/state.h"
 
 namespace testsupport {
 

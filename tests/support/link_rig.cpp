@@ -1,7 +1,7 @@
 #include "tests/support/link_rig.h"
 
 #include "console/console.h"
-#include "shell/state.h"
+#include "state/state.h"
 #include "tests/support/cell_text.h"
 
 namespace testsupport {

@@ -4,7 +4,7 @@
 #include "console/mouse.h"
 #include "shell/buttons.h"
 #include "shell/main.h"
-#include "shell/state.h"
+#include "state/state.h"
 #include "tests/support/cell_text.h"
 
 #include <cstring>

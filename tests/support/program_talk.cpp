@@ -1,7 +1,7 @@
 #include "tests/support/program_talk.h"
 
 #include "parallel/calc.h"
-#include "shell/state.h"
+#include "state/state.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "cables/byte_cable.h"
 #include "cables/graylink.h"
 #include "cables/virtual_ti86.h"
-#include "shell/state.h"
+#include "state/state.h"
 #include "tests/support/disk_full.h"
 #include "tests/support/far_ti86.h"
 #include "tests/support/program_run.h"
@@ -505,7 +505,7 @@ TEST_P(CalcFolderSent, ASendFindsNoRoomAsMemoryFullAndTheOldFileStays) {
         testsupport::DiskFull full(4096);
         SendAll(c);
     }
-    EXPECT_EQ(LastNotice, Notice::MemoryFull);
+    EXPECT_EQ(LastNotice, Cause::NoRoom);
     EXPECT_EQ(TimedOut, 0);
     Ended();
     EXPECT_EQ(Names(c.CalcDir()), files);

@@ -3,7 +3,7 @@
 // program comes back to its main loop; what did not arrive whole is said by a notice; no file
 // the user had is changed but by a whole replacement, and no half-written one is left; and an
 // Update made at once afterwards lists the calculator as it is.
-#include "shell/state.h"
+#include "state/state.h"
 #include "tests/support/ti86_session.h"
 #include "transfer/transfer.h"
 
@@ -36,7 +36,7 @@ constexpr int PaneX = 160, PaneY = 200, SendX = 300, SendY = 160, ShotX = 520, S
 
 // What the run showed right after the operation.
 struct Seen {
-    Notice notice = Notice::None;
+    Cause notice = Cause::None;
     std::vector<Listed> listing;
     int32_t freeMem = -1;
     bool pictureWhole = false;
@@ -162,7 +162,7 @@ struct FaultMatrix : ::testing::TestWithParam<std::tuple<Operation, int, int>> {
             c.session().Move(PaneX, PaneY);
         c.session().Then([&c, &seen, faults] {
             seen.notice = LastNotice;
-            LastNotice = Notice::None;
+            LastNotice = Cause::None;
             seen.listing = Listing();
             seen.freeMem = FreeMem;
             if (faults.stopAfterBytes) c.calc().SetFaults({});
@@ -251,11 +251,11 @@ TEST_P(FaultMatrix, ComesBackHonestlyAndInStep) {
         c.Settle([&] {
             EXPECT_EQ(Holding(c.calc()), Listing());
             EXPECT_EQ(int32_t(c.calc().FreeMemory()), FreeMem);
-            EXPECT_EQ(LastNotice, Notice::None) << "the Update afterwards failed";
+            EXPECT_EQ(LastNotice, Cause::None) << "the Update afterwards failed";
         });
         c.Run();
         if (!Whole(c, seen)) {
-            EXPECT_NE(seen.notice, Notice::None) << "a failure went unsaid";
+            EXPECT_NE(seen.notice, Cause::None) << "a failure went unsaid";
         }
         if (op.kind == Kind::Send || op.kind == Kind::Capture) {
             EXPECT_EQ(FilesIn(c), op.pcFiles);

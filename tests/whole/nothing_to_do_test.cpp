@@ -5,9 +5,9 @@
 #include "console/console.h"
 #include "console/mouse.h"
 #include "pc/machine.h"
-#include "shell/link.h"
 #include "shell/main.h"
-#include "shell/state.h"
+#include "state/signals.h"
+#include "state/state.h"
 #include "tests/support/cell_text.h"
 #include "transfer/transfer.h"
 

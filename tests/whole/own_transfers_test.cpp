@@ -4,8 +4,8 @@
 // calculator leaves no file, fails honestly, and the next try works.
 #include "cables/virtual_ti86.h"
 #include "parallel/calc.h"
-#include "shell/link.h"
-#include "shell/state.h"
+#include "state/front_end.h"
+#include "state/state.h"
 #include "tests/support/disk_full.h"
 #include "tests/support/link_rig.h"
 #include "tests/support/temp_dir.h"
@@ -60,9 +60,9 @@ struct OwnTransfers : ::testing::Test {
 
     // What the calculator has begun to send, taken as the window takes it, the link then ended.
     bool Take() {
-        LastNotice = Notice::None;
+        LastNotice = Cause::None;
         EXPECT_EQ(AwaitCalc(1000, false), Waited::Begun);
-        bool ended = TakeSent(false);
+        bool ended = bool(TakeSent(false));
         EndLink(0);
         return ended;
     }
@@ -93,10 +93,10 @@ struct OwnTransfers : ::testing::Test {
     bool Restore(const Bytes &backup, std::optional<rlim_t> diskRoom = std::nullopt) {
         testsupport::WriteBytes(dir.Path() / "restore.86b", backup);
         EXPECT_EQ(LoadBackup((dir.Path() / "restore.86b").c_str()), BackupCheck::Whole);
-        LastNotice = Notice::None;
+        LastNotice = Cause::None;
         std::optional<testsupport::DiskFull> full;
         if (diskRoom) full.emplace(*diskRoom);
-        bool restored = RestoreBackup(5000, false);
+        bool restored = bool(RestoreBackup(5000, false));
         full.reset();
         FreeBackup();
         EndLink(0);
@@ -130,11 +130,51 @@ TEST_F(OwnTransfers, ASkip) {
     EXPECT_EQ(Read("ABC.86p"), VarFile({Abc}));
 }
 
+// What became of each offer, in the outcome and to the front end as it landed: skipped by the
+// user's choice at the question, skipped because a front end keeps what exists, or written.
+TEST_F(OwnTransfers, EachOfferHasItsOutcome) {
+    struct Told : FrontEnd {
+        std::vector<Item> items;
+        void Landed(const Item &item) override { items.push_back(item); }
+    };
+    struct Keeping : Told {
+        Naming NameOffer(const VarType &var, char *name, size_t size) override {
+            snprintf(name, size, "%s.86%c", var.Name, var.Type == 0x12 ? 'p' : 'n');
+            return testsupport::ReadBytes(name).empty() ? Naming::Named : Naming::Skipped;
+        }
+    };
+    testsupport::WriteBytes(dir.Path() / "pc" / "X.86n", {9});
+    for (bool user : {true, false}) {
+        SCOPED_TRACE(user ? "the user answers" : "the front end keeps");
+        Told asks;
+        Keeping keeps;
+        Told &front = user ? asks : keeps;
+        UseFrontEnd(front);
+        if (user) Answer('\x1b');
+        fs::remove(dir.Path() / "pc" / "ABC.86p");
+        ASSERT_TRUE(calc->SendVariables({"X", "ABC"}));
+        ASSERT_EQ(AwaitCalc(1000, false), Waited::Begun);
+        Outcome taken = TakeSent(false);
+        EndLink(0);
+        ResetState();
+        EXPECT_TRUE(taken);
+        ASSERT_EQ(taken.items.size(), 2u);
+        EXPECT_EQ(taken.items[0].name, "X");
+        EXPECT_EQ(taken.items[0].result, Result::Skipped);
+        EXPECT_EQ(taken.items[0].skip, user ? Skip::UsersChoice : Skip::Exists);
+        EXPECT_EQ(taken.items[1].name, "ABC");
+        EXPECT_EQ(taken.items[1].result, Result::Written);
+        EXPECT_EQ(taken.items[1].path, "ABC.86p");
+        EXPECT_EQ(front.items.size(), 2u) << "each told as it landed";
+        EXPECT_EQ(Read("X.86n"), Bytes{9});
+    }
+}
+
 // A key pressed while it sends stops the calculator at its next variable.
 TEST_F(OwnTransfers, AnExit) {
     ASSERT_TRUE(calc->SendVariables({"X", "ABC"}));
     Answer('x');
-    LastNotice = Notice::None;
+    LastNotice = Cause::None;
     ASSERT_EQ(AwaitCalc(1000, false), Waited::Begun);
     EXPECT_FALSE(TakeSent(true));
     EndLink(0);
@@ -162,7 +202,7 @@ TEST_F(OwnTransfers, ARefusedRestoreChangesNothing) {
     Attach("other", {Str});
     calc->RefuseNextRestore();
     EXPECT_FALSE(Restore(backup));
-    EXPECT_EQ(LastNotice, Notice::Refused);
+    EXPECT_EQ(LastNotice, Cause::Refused);
     EXPECT_EQ(calc->Find("ABC"), nullptr);
     ASSERT_NE(calc->Find("STR"), nullptr);
     EXPECT_TRUE(Restore(backup)); // the next is agreed to
@@ -176,7 +216,7 @@ TEST_F(OwnTransfers, ARestoreThatDoesNotFitFailsAndKeepsTheOldMemory) {
     Bytes backup = ReceiveBackup();
     Attach("calc", {X, Abc, Str});
     EXPECT_FALSE(Restore(backup, 4096));
-    EXPECT_EQ(LastNotice, Notice::TimeOut);
+    EXPECT_EQ(LastNotice, Cause::NoAnswer);
     EXPECT_EQ(calc->TakeEvents(), Names{});
     VirtualTi86 again(rig.clock, (dir.Path() / "calc").string());
     EXPECT_EQ(again.Variables().size(), 3u);
@@ -216,7 +256,7 @@ TEST_F(OwnTransfers, AFaultLeavesNoFileAndTheNextTryWorks) {
         calc->SetFaults(c.faults);
         ASSERT_TRUE(calc->SendVariables({"ABC"}));
         EXPECT_FALSE(Take());
-        EXPECT_NE(LastNotice, Notice::None);
+        EXPECT_NE(LastNotice, Cause::None);
         EXPECT_EQ(PcFiles(), Names{});
         calc->SetFaults({});
         ASSERT_TRUE(calc->SendVariables({"ABC"}));
@@ -243,10 +283,10 @@ TEST_F(OwnTransfers, AFaultInABackupLeavesNoFile) {
 // A key the calculator never answers fails honestly, and the next is taken.
 TEST_F(OwnTransfers, ASilentCalculatorFailsAKeyAndTheNextIsTaken) {
     calc->SetFaults({.stopAfterBytes = 4});
-    LastNotice = Notice::None;
+    LastNotice = Cause::None;
     EXPECT_FALSE(PressKey(*ti86::KeyCode("ENTER")));
     EndLink(0);
-    EXPECT_EQ(LastNotice, Notice::TimeOut);
+    EXPECT_EQ(LastNotice, Cause::NoAnswer);
     calc->SetFaults({});
     EXPECT_TRUE(PressKey(*ti86::KeyCode("ENTER")));
     EXPECT_EQ(calc->KeysTaken().size(), 1u);

@@ -1,6 +1,6 @@
 // The two panes and the file commands in the running program, against the virtual TI-86.
 #include "pc/keyboard.h"
-#include "shell/state.h"
+#include "state/state.h"
 #include "tests/support/ti86_session.h"
 
 #include <gtest/gtest.h>

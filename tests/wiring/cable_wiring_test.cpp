@@ -1,8 +1,8 @@
 // GrayLinks, BlackLinks and SilverLinks behind the PC's printer ports, as the link plan names
 // them or auto finds them, against pseudo-terminals, fake ttys and a fake USB bus.
 #include "parallel/calc.h"
-#include "shell/link.h"
-#include "shell/state.h"
+#include "shell/port.h"
+#include "state/state.h"
 #include "tests/support/fake_modem.h"
 #include "tests/support/fake_silverlink.h"
 #include "tests/support/link_rig.h"

@@ -1,6 +1,6 @@
 #pragma once
 // The words of a tarvik command: which command, its names or files, its options. Each command
-// is one row of a table (commands.cpp); the parser and the help text follow the table.
+// is one row of a table (table.cpp); the parser and the help text follow the table.
 #include <span>
 #include <string>
 #include <vector>

@@ -1,6 +1,5 @@
 #include "apps/commands/command_host.h"
 
-#include "pc/keyboard.h"
 #include "pc/parport.h"
 
 #include <algorithm>
@@ -31,11 +30,7 @@ class CountingPort : public pc::ForwardingPort {
 
 } // namespace
 
-void CommandHost::PumpEvents(bool idle) {
-    pc::Keyboard &keyboard = pc::Pc().keyboard;
-    if (idle && !keyboard.HasKey())
-        keyboard.Type(answer_, answer_ == Replace ? pc::scan::Enter : pc::scan::Esc);
-}
+void CommandHost::PumpEvents(bool) {}
 
 // The window keeps the reset's pause whatever the cable; a command has no time to lose.
 unsigned CommandHost::Pause(unsigned ms) {

@@ -4,9 +4,9 @@
 #include <cstdint>
 
 // What the line driver takes from the program around it:
-//  - TimeDelay (shell/state.h), the ticks a byte may take before it times out;
-//  - TimedOut (shell/state.h), the latch its first time-out sets and the caller clears;
-//  - TimeOut() (shell/link.h), the notice shown when the latch is first set.
+//  - TimeDelay (state/state.h), the ticks a byte may take before it times out;
+//  - TimedOut (state/state.h), the latch its first time-out sets and the caller clears;
+//  - TimeOut() (state/signals.h), the notice shown when the latch is first set.
 
 // Command ids.
 constexpr uint8_t VAR = 0x06, CTS = 0x09, DATA = 0x15, ACK = 0x56, SCR = 0x6D, CMD = 0x87,
@@ -40,6 +40,11 @@ uint8_t FromCalc();
 void AwaitCalcGiveUp();
 // Both lines released: nobody is sending.
 bool LinesIdle();
+// The end of every conversation: after a time-out pause pauseMs, clear the latch. A notice it
+// showed stays.
+void EndLink(unsigned pauseMs);
+// The end of a conversation that may have left a lamp lit: EndLink(150), then both lamps out.
+void EndConversation();
 // Waits up to ms (0: for ever) for the calculator to begin a packet, looking at the lines about
 // once a millisecond; with stopOnKey a key pressed (and taken) ends the wait too.
 enum class Waited : uint8_t { Begun, TimeUp, Key };

@@ -2,7 +2,7 @@
 // on the printer port, with one time-out for the whole byte.
 #include "console/console.h"
 #include "parallel/calc.h"
-#include "shell/link.h"
+#include "state/signals.h"
 
 int16_t Out = 0;
 int16_t In = 0;
@@ -152,4 +152,19 @@ Waited AwaitCalc(unsigned long ms, bool stopOnKey) {
         delay(1); // a calculator holds its first bit for up to 2 s
     }
     return Waited::Begun;
+}
+
+void EndLink(unsigned pauseMs) {
+    if (TimedOut) {
+        delay(pauseMs);
+        AwaitCalcGiveUp();
+    }
+    TimedOut = 0;
+    if (NoticeUp == NoticeShown::ThisConversation) NoticeUp = NoticeShown::EarlierConversation;
+}
+
+void EndConversation() {
+    EndLink(150);
+    Tx(0);
+    Rx(0);
 }

@@ -2,7 +2,8 @@
 #include "shell/buttons.h"
 #include "console/console.h"
 #include "console/mouse.h"
-#include "shell/link.h"
+#include "shell/port.h"
+#include "state/signals.h"
 #include "transfer/transfer.h"
 #include "ui/ui.h"
 
@@ -123,10 +124,6 @@ void SetButtons() {
     OC[1] = mb(371, 161, 444, 188);
 }
 
-int InRect(int16_t x, int16_t y, const RectType &R) {
-    return R.x1 <= x && x <= R.x2 && R.y1 <= y && y <= R.y2;
-}
-
 int WhichButton(int16_t x, int16_t y) {
     for (int i = 0; i < 19; ++i)
         if (InRect(x, y, B[i])) return i + 1;
@@ -194,10 +191,4 @@ void DoCheck(int16_t x, int16_t y) {
     default:
         break;
     }
-}
-
-void Click() {
-    sound(300);
-    delay(1);
-    nosound();
 }

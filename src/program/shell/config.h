@@ -1,6 +1,6 @@
 #pragma once
 // tarvik.ini, at the path held in DirStr.
-#include "shell/state.h"
+#include "state/state.h"
 
 void ReadConfig();
 void WriteConfig();

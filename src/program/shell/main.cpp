@@ -5,7 +5,9 @@
 #include "parallel/calc.h"
 #include "shell/buttons.h"
 #include "shell/config.h"
-#include "shell/link.h"
+#include "shell/port.h"
+#include "state/front_end.h"
+#include "state/signals.h"
 #include "transfer/transfer.h"
 #include "ui/ui.h"
 
@@ -112,6 +114,7 @@ void StartUp(const char *argv0) {
 }
 
 void SetVars() {
+    RemoteRoom = Front().RemoteRoom();
     Remote = new VarType[size_t(RemoteRoom)]();
     for (int i = 0; i < RemoteRoom; i++)
         Remote[i].Name = new char[9]();

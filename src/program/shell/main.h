@@ -1,6 +1,6 @@
 #pragma once
 // The program as a whole: start-up, the main loop until Esc, and the run's global state.
-#include "shell/state.h"
+#include "state/state.h"
 
 // The program: start-up, main loop until Esc, exit. argv0 is the program's own full path.
 void TarvikMain(const char *argv0);

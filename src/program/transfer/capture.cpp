@@ -2,7 +2,7 @@
 #include "console/console.h"
 #include "console/mouse.h"
 #include "parallel/calc.h"
-#include "shell/link.h"
+#include "state/signals.h"
 #include "transfer/transfer.h"
 #include "transfer/varfile.h"
 #include "ui/ui.h"
@@ -79,7 +79,8 @@ void Save() {
 
 } // namespace
 
-void Capture() {
+Outcome Capture() {
+    NoticeWatch watch;
     Tx(1);
     EPacket(SCR);
     Rx(1);
@@ -88,20 +89,25 @@ void Capture() {
     Tx(0);
     ReadImage();
     Rx(0);
+    Outcome captured;
+    if (LastNotice != Cause::None) captured = {{}, LastNotice, 0, false};
+    return captured;
 }
 
 // The old file of that name goes only once the new one is whole.
-void WriteBitmap(const char *filename) {
+bool WriteBitmap(const char *filename) {
     if (!CreateFile(filename)) {
         UnableToCreate();
-        return;
+        return false;
     }
     fwrite(BMPHeader, 1, sizeof BMPHeader, Sup);
     for (int y = 63; y >= 0; y--)
         for (int c = 0; c < 16; c++)
             fputc(Image[c][y], Sup);
-    if (!KeepFile()) UnableToCreate();
+    bool kept = KeepFile();
+    if (!kept) UnableToCreate();
     ReSearchLocal();
+    return kept;
 }
 
 void ScreenShot() {

@@ -2,8 +2,8 @@
 #include "console/console.h"
 #include "console/mouse.h"
 #include "parallel/calc.h"
-#include "shell/buttons.h"
-#include "shell/link.h"
+#include "state/front_end.h"
+#include "state/signals.h"
 #include "transfer/request.h"
 #include "transfer/transfer.h"
 #include "transfer/varfile.h"
@@ -25,28 +25,42 @@ bool AskName(const VarType &var, const char *base, const char *ext) {
     return true;
 }
 
-// The file is written beside the old one and replaces it only when every byte came. False when
-// it cannot be written, which ends the getting.
-bool ReceiveFile(const VarType &var) {
+// The file is written beside the old one and replaces it only when every byte came.
+Item ReceiveFile(const VarType &var, const NoticeWatch &watch) {
+    Item item{var.Name, FileName};
     if (!CreateFile(FileName)) {
         UnableToWrite();
-        return false;
+        item.cause = Cause::CannotWrite;
+        return item;
     }
-    if (!RequestVar(var)) {
-        DropFile();
-        return true;
+    uint16_t sum = 0;
+    bool whole = RequestVar(var);
+    if (whole) {
+        uint16_t size = GenData;
+        WriteFileStart(EntrySize(var, size));
+        WriteEntryStart(var, size, sum);
+        whole = ReceiveData(sum);
     }
-    uint16_t size = GenData, sum = 0;
-    WriteFileStart(EntrySize(var, size));
-    WriteEntryStart(var, size, sum);
-    if (!ReceiveData(sum)) {
+    if (!whole) {
         DropFile();
-        return true;
+        item.cause = FailureOf(LastNotice);
+        item.code = watch.Code();
+        return item;
     }
     WriteWord(sum);
-    if (KeepFile()) return true;
-    UnableToWrite();
-    return false;
+    if (KeepFile()) {
+        item.result = Result::Written;
+    } else {
+        UnableToWrite();
+        item.cause = Cause::CannotWrite;
+    }
+    return item;
+}
+
+// A file left alone or not written ends the getting.
+bool Ends(const Outcome &got) {
+    const Item &item = got.items.front();
+    return item.result == Result::Skipped || item.cause == Cause::CannotWrite;
 }
 
 void GetSelected() {
@@ -56,19 +70,24 @@ void GetSelected() {
             getch();
             return;
         }
-        if (!GetVariable(Remote[i]) || !ReadyForNext()) return;
+        if (Ends(GetVariable(Remote[i])) || !ReadyForNext()) return;
     }
 }
 
 } // namespace
 
-bool GetVariable(const VarType &var) {
+Outcome GetVariable(const VarType &var) {
     char base[BaseNameSize];
+    NoticeWatch watch;
     ShowGetting(var.Name);
     SafeName(var, base);
     VarFileName(var, FileName, sizeof FileName);
-    if (FileExists(FileName) && !AskName(var, base, Extension(var.Type))) return false;
-    return ReceiveFile(var);
+    if (FileExists(FileName) && !AskName(var, base, Extension(var.Type))) {
+        Skip why = UserAnswers() ? Skip::UsersChoice : Skip::Exists;
+        return {{{var.Name, FileName, Result::Skipped, why}}};
+    }
+    Front().Progress(var.Name, var.DataSize);
+    return {{ReceiveFile(var, watch)}};
 }
 
 void ReceiveFiles() {

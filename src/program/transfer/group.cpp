@@ -2,8 +2,7 @@
 #include "console/console.h"
 #include "console/mouse.h"
 #include "parallel/calc.h"
-#include "shell/buttons.h"
-#include "shell/link.h"
+#include "state/signals.h"
 #include "transfer/request.h"
 #include "transfer/transfer.h"
 #include "transfer/varfile.h"
@@ -60,10 +59,11 @@ void ReceiveEntries() {
 // The length word tells what the file holds, however the transfer ended. A group that received
 // nothing, or that failed, leaves no file and the file it would replace as it was; one the user
 // cancelled keeps what arrived.
-void FinishFile() {
+Item FinishFile(Item item) {
     if (Held == 0 || Failed) {
         DropFile();
-        return;
+        item.cause = FailureOf(LastNotice);
+        return item;
     }
     if (Held != DataSum) {
         fseek(Sup, FileStartSize - 2, SEEK_SET);
@@ -71,16 +71,22 @@ void FinishFile() {
     }
     fseek(Sup, FileStartSize + long(Held), SEEK_SET);
     WriteWord(sum);
-    if (!KeepFile()) UnableToWrite();
+    if (KeepFile()) {
+        item.result = Result::Written;
+    } else {
+        UnableToWrite();
+        item.cause = Cause::CannotWrite;
+    }
+    return item;
 }
 
-void ReceiveGroupFile() {
+Item ReceiveGroupFile(const char *name) {
     sum = 0;
     Held = 0;
     Failed = false;
     WriteFileStart(uint16_t(DataSum));
     ReceiveEntries();
-    FinishFile();
+    return FinishFile({name, name});
 }
 
 void GetGroup() {
@@ -98,13 +104,13 @@ bool GroupFits() {
     return CountSelected() > 0 && DataSum <= 65535;
 }
 
-bool GetGroupFile(const char *name) {
+Outcome GetGroupFile(const char *name) {
+    NoticeWatch watch;
     if (!CreateFile(name)) {
         UnableToWrite();
-        return false;
+        return {{{name, name, Result::Failed, Skip::None, Cause::CannotWrite}}};
     }
-    ReceiveGroupFile();
-    return true;
+    return {{ReceiveGroupFile(name)}};
 }
 
 void ReceiveGroup() {

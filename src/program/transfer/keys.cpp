@@ -1,16 +1,19 @@
 // Remote keys: CMD carries the key code in its length word, with no data. The calculator
 // acknowledges it at once, and again once the key is taken, as if pressed on its keyboard.
 #include "parallel/calc.h"
-#include "shell/link.h"
+#include "state/signals.h"
 #include "transfer/request.h"
 #include "transfer/transfer.h"
 
-bool PressKey(uint16_t code) {
+Outcome PressKey(uint16_t code) {
+    NoticeWatch watch;
     Tx(1);
     DPacket(CMD, code);
     Tx(0);
     Rx(1);
     bool taken = Came(ACK) && !Refused(ACK, 0) && GenPack[1] == ACK && !TimedOut;
     Rx(0);
-    return taken;
+    Outcome pressed;
+    if (!taken) pressed = {{}, LastNotice, watch.Code(), false};
+    return pressed;
 }

@@ -1,7 +1,7 @@
 // The calculator's directory: its variables and free memory, fetched and sorted by type and name.
 #include "console/console.h"
 #include "parallel/calc.h"
-#include "shell/link.h"
+#include "state/signals.h"
 #include "transfer/request.h"
 #include "transfer/transfer.h"
 
@@ -76,7 +76,7 @@ void ReceiveEntries() {
     if (GenPack[1] != EOT)
         TimeOut();
     else if (RemoteHeld > NumRemote)
-        ShowNotice(Notice::ListingFull);
+        ShowNotice(Cause::ListingFull);
 }
 
 // Its name with a to z made A to Z, nothing else changed.
@@ -100,7 +100,8 @@ bool Before(const VarType &a, const VarType &b) {
 
 } // namespace
 
-void ReSearchRemote() {
+Outcome ReSearchRemote() {
+    NoticeWatch watch;
     Tx(1);
     DPacket(REQ, 5);
     SendVarHeader(0, DirectoryRequest, 0, "", 0);
@@ -126,4 +127,11 @@ void ReSearchRemote() {
     // Stable: equal keys keep their order of arrival. The name buffers move with their entries.
     std::stable_sort(Remote, Remote + NumRemote, Before);
     EndLink(50);
+    // The window shows a listing that another packet cut short as it came; it is not the whole.
+    Outcome listed;
+    if (LastNotice != Cause::None && LastNotice != Cause::ListingFull)
+        listed = {{}, LastNotice, 0, false};
+    else if (GenPack[1] != EOT)
+        listed = {{}, Cause::Damaged, 0, false};
+    return listed;
 }

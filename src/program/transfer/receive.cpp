@@ -5,7 +5,8 @@
 #include "console/console.h"
 #include "console/mouse.h"
 #include "parallel/calc.h"
-#include "shell/link.h"
+#include "state/front_end.h"
+#include "state/signals.h"
 #include "transfer/backup.h"
 #include "transfer/request.h"
 #include "transfer/transfer.h"
@@ -27,9 +28,9 @@ VarType Offered{0, OfferName, 0, 0, 0};
 BackupHead Arriving; // when the offer is a backup
 char FileName[PathMax];
 char Unwritable[PathMax]; // told of once the calculator is stopped, which cannot wait for it
-bool Failed;              // something offered did not land
 bool Stopping;            // the next offer is declined, and the calculator stopped
 bool BackupLanded;
+Outcome Taken;
 
 // The window asks before an existing file is replaced; Esc skips the one offered.
 bool AskOfferName(const VarType &var, char *name, size_t size) {
@@ -46,8 +47,13 @@ bool AskOfferName(const VarType &var, char *name, size_t size) {
     return replace;
 }
 
-void ShowUnwritten(const char *, bool written) {
-    if (!written) UnableToWrite();
+// What became of the offer, into its outcome and to the front end at once; the window tells of
+// a file it could not write.
+void Land(Result result, const char *path, Cause cause = Cause::None, Skip skip = Skip::None) {
+    Item item{Offered.Type == BackupType ? "backup" : Offered.Name, path, result, skip, cause};
+    if (cause == Cause::CannotWrite && UserAnswers()) UnableToWrite();
+    Taken.items.push_back(item);
+    Front().Landed(item);
 }
 
 void SendExit(uint8_t reason) {
@@ -66,7 +72,6 @@ void Decline(uint8_t reason) {
 
 // In place of the acknowledgement of a damaged packet: the calculator's exchange ends there.
 void Abandon() {
-    Failed = true;
     Rx(0);
     if (!TimedOut) SendExit(ExitStop);
 }
@@ -154,14 +159,13 @@ bool TakeOffered() {
     Rx(1);
     bool whole = Came(ACK) && (Offered.Type == BackupType ? TakeBackup() : TakeVariable());
     if (!whole) {
-        Failed = true;
         DropFile();
+        Land(Result::Failed, FileName, FailureOf(LastNotice));
     }
     return whole;
 }
 
 void Unwritten() {
-    Failed = true;
     Stopping = true;
     snprintf(Unwritable, sizeof Unwritable, "%s", FileName);
 }
@@ -177,7 +181,14 @@ bool Answer(bool keyCancels) {
         return false;
     }
     bool backup = Offered.Type == BackupType;
-    if (!NameOffer(Offered, FileName, sizeof FileName)) {
+    Naming offer = Front().NameOffer(Offered, FileName, sizeof FileName);
+    Skip why = Skip::Exists;
+    if (offer == Naming::Ask) {
+        offer = AskOfferName(Offered, FileName, sizeof FileName) ? Naming::Named : Naming::Skipped;
+        why = Skip::UsersChoice;
+    }
+    if (offer == Naming::Skipped) {
+        Land(Result::Skipped, FileName, Cause::None, why);
         // A backup is the one offer: skipping it leaves nothing to go on with.
         Decline(backup ? ExitStop : ExitSkip);
         return !backup;
@@ -187,10 +198,11 @@ bool Answer(bool keyCancels) {
         Unwritten();
         return false;
     }
+    Front().Progress(backup ? "backup" : Offered.Name, backup ? 0 : Offered.DataSize);
     if (!TakeOffered()) return false;
     if (KeepFile()) {
         BackupLanded = backup;
-        Landed(FileName, true);
+        Land(Result::Written, FileName);
     } else {
         Unwritten();
     }
@@ -199,11 +211,9 @@ bool Answer(bool keyCancels) {
 
 } // namespace
 
-bool (*NameOffer)(const VarType &var, char *name, size_t size) = AskOfferName;
-void (*Landed)(const char *name, bool written) = ShowUnwritten;
-
-bool TakeSent(bool keyCancels) {
-    Failed = false;
+Outcome TakeSent(bool keyCancels) {
+    NoticeWatch watch;
+    Taken = {};
     Stopping = false;
     BackupLanded = false;
     Unwritable[0] = 0;
@@ -228,8 +238,10 @@ bool TakeSent(bool keyCancels) {
         if (!Answer(keyCancels)) break;
     }
     Rx(0);
-    if (Unwritable[0]) Landed(Unwritable, false);
-    return (ended || BackupLanded) && !Failed;
+    if (Unwritable[0]) Land(Result::Failed, Unwritable, Cause::CannotWrite);
+    Taken.complete = ended || BackupLanded;
+    if (!Taken.complete) Taken.cause = LastNotice;
+    return Taken;
 }
 
 void ReceiveSent() {
@@ -238,7 +250,5 @@ void ReceiveSent() {
     ReSearchLocal();
     CloseDialog();
     ShowMouse();
-    EndLink(150);
-    Tx(0);
-    Rx(0);
+    EndConversation();
 }

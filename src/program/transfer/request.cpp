@@ -3,7 +3,8 @@
 
 #include "console/console.h"
 #include "parallel/calc.h"
-#include "shell/link.h"
+#include "state/front_end.h"
+#include "state/signals.h"
 #include "transfer/varfile.h"
 #include "ui/ui.h"
 
@@ -28,12 +29,13 @@ uint8_t TakeRefusal() {
 // A refusal in place of VAR is for a variable the calculator does not have; one in place of
 // anything else gives its reason.
 void NameRefusal(uint8_t id, uint8_t reason) {
+    LastRefusal = reason;
     if (id == VAR)
-        ShowNotice(Notice::NoSuchVariable);
+        ShowNotice(Cause::NoSuchVariable);
     else if (reason == ExitMemoryFull)
-        ShowNotice(Notice::MemoryFull);
+        ShowNotice(Cause::NoRoom);
     else
-        ShowNotice(Notice::Refused);
+        ShowNotice(Cause::Refused);
 }
 
 } // namespace
@@ -153,6 +155,10 @@ bool ReceiveData(uint16_t &sum) {
 }
 
 bool AskReplace(const char *base, const char *ext, const char *escText, char *name, size_t size) {
+    if (!UserAnswers()) {
+        snprintf(name, size, "%s%s", base, ext);
+        return Front().HowAnswered() == Answers::Replace;
+    }
     char copy[13];
     snprintf(copy, sizeof copy, "%s", base);
     Blank();

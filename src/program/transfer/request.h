@@ -2,7 +2,7 @@
 // What the transfers of variables share: the progress dialog, the expecting of a packet and the
 // taking in of a refusal; and the request conversation for one variable, which getting into
 // files and getting into a group file share.
-#include "shell/state.h"
+#include "state/state.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -43,5 +43,5 @@ bool TakeData(uint16_t &sum);
 bool ReceiveData(uint16_t &sum);
 // The question before an existing file is replaced: "File Exists" and the base name to edit;
 // Enter overwrites, and escText says what Esc does. True on Enter, with the (possibly edited)
-// base and ext in name.
+// base and ext in name. A front end nobody sits at answers it without asking.
 bool AskReplace(const char *base, const char *ext, const char *escText, char *name, size_t size);

@@ -4,8 +4,7 @@
 #include "console/console.h"
 #include "console/mouse.h"
 #include "parallel/calc.h"
-#include "shell/buttons.h"
-#include "shell/link.h"
+#include "state/signals.h"
 #include "transfer/backup.h"
 #include "transfer/request.h"
 #include "transfer/transfer.h"
@@ -85,12 +84,16 @@ void NotWhole(BackupCheck check) {
 
 } // namespace
 
-bool RestoreBackup(unsigned long waitMs, bool keyCancels) {
+Outcome RestoreBackup(unsigned long waitMs, bool keyCancels) {
+    NoticeWatch watch;
     OfferBackup();
     Rx(1);
     bool acknowledged = Came(ACK);
     Rx(0);
-    return acknowledged && Agreed(waitMs, keyCancels) && SendSections();
+    Outcome restored;
+    if (!(acknowledged && Agreed(waitMs, keyCancels) && SendSections()))
+        restored = {{}, LastNotice, watch.Code(), false};
+    return restored;
 }
 
 void RestoreFile(const char *name) {

@@ -3,14 +3,15 @@
 #include "console/dosfiles.h"
 #include "console/mouse.h"
 #include "parallel/calc.h"
-#include "shell/buttons.h"
-#include "shell/link.h"
+#include "state/front_end.h"
+#include "state/signals.h"
 #include "transfer/request.h"
 #include "transfer/transfer.h"
 #include "transfer/varfile.h"
 #include "ui/ui.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -180,23 +181,33 @@ VarFileCheck CheckVarFile(const char *name) {
     return check;
 }
 
-bool SendFile(const char *name) {
+Outcome SendFile(const char *name) {
+    NoticeWatch watch;
+    Item item{name, name};
     Sup = DosOpenRead(name); // never waits on a FIFO or device that has taken the name
-    if (!Sup) return false;
+    if (!Sup) {
+        item.cause = Cause::CannotRead;
+        return {{item}};
+    }
     VarFileCheck check = CheckFile(Sup);
     bool whole = check.readable && !check.fault;
     if (whole) {
         LastOne = 0;
         fseek(Sup, LengthAt, SEEK_SET);
         DataLength = ReadWord();
+        const char *slash = strrchr(name, '/');
+        Front().Progress(slash ? slash + 1 : name, DataLength);
         while (!LastOne && HandleEntry()) {
         }
     } else if (check.readable) {
-        ShowNotice(Notice::NotVarFile);
+        ShowNotice(Cause::NotVarFile);
     }
     fclose(Sup);
     Sup = nullptr;
-    return whole;
+    item.cause = !check.readable ? Cause::CannotRead : LastNotice;
+    item.code = watch.Code();
+    if (item.cause == Cause::None) item.result = Result::Written;
+    return {{item}};
 }
 
 void SendFiles() {
@@ -216,8 +227,6 @@ void SendFiles() {
             SendFile(Local[i].Name);
     ReSearchLocal();
     CloseDialog();
-    EndLink(150);
-    Tx(0);
-    Rx(0);
+    EndConversation();
     ShowMouse();
 }

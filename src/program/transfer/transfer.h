@@ -1,12 +1,15 @@
 #pragma once
 // Every conversation with the calculator and the files they read and write.
-#include "shell/state.h"
+#include "state/outcome.h"
+#include "state/state.h"
 
 #include <cstddef>
 #include <cstdint>
 
 extern int32_t FreeMem;
-void ReSearchRemote();
+// The calculator's listing into the pane; failed when the calculator did not answer, or another
+// packet cut it short (the pane shows what came all the same).
+Outcome ReSearchRemote();
 
 // Variable files.
 extern const uint8_t ESHeader[53];
@@ -19,15 +22,15 @@ void SendFiles();
 void ReceiveGroup();
 
 // Their parts for a caller that chooses the variables, files and names itself (the command
-// line); a refusal or time-out is left in LastNotice.
+// line), each telling what became of its variables and files.
 // Gets var into its variable file in the current directory, asking before an existing file is
-// replaced; false when the getting ends here: cancelled there, or the file not written.
-bool GetVariable(const VarType &var);
+// replaced: written, skipped, or failed.
+Outcome GetVariable(const VarType &var);
 // Whether the selected variables make one group file: some selected, and their data in reach
 // of its 16-bit length.
 bool GroupFits();
-// Gets the selected variables into the group file name; false when it cannot be created.
-bool GetGroupFile(const char *name);
+// Gets the selected variables into the group file name.
+Outcome GetGroupFile(const char *name);
 // What a sender can tell of a variable or group file before anything of it is sent.
 struct VarFileCheck {
     bool readable = false;
@@ -35,9 +38,9 @@ struct VarFileCheck {
     bool checksumWrong = false;  // whole but for its checksum, which other writers get wrong
 };
 VarFileCheck CheckVarFile(const char *name);
-// Sends every entry of the variable or group file name once it is seen whole; false when it
-// cannot be read or is not whole (the notice says so), and nothing of it is sent.
-bool SendFile(const char *name);
+// Sends every entry of the variable or group file name once it is seen whole; one that cannot
+// be read or is not whole (the notice says so) fails with nothing of it sent.
+Outcome SendFile(const char *name);
 
 // What the calculator sends from its LINK menu: the variables its user chose, each into its
 // variable file in the current directory, or its whole memory into a backup file.
@@ -45,39 +48,36 @@ bool SendFile(const char *name);
 // it; only a question (a file that exists) or a failure draws anything.
 // A backup lands as backup.86b.
 void ReceiveSent();
-// The conversation itself, from the calculator's first packet on. True when it ended as it
-// should: with EOT, or a backup's last section, and nothing failed on the way. With keyCancels,
-// a key pressed between variables stops the calculator.
-bool TakeSent(bool keyCancels);
-// How each offer is named and what became of it; the window's ways unless a caller sets its
-// own. NameOffer puts the file name for var (a backup when its Type is BackupType) in name;
-// false skips it. Landed tells of a file whole in place, or one that could not be written.
-extern bool (*NameOffer)(const VarType &var, char *name, size_t size);
-extern void (*Landed)(const char *name, bool written);
+// The conversation itself, from the calculator's first packet on: each offer as it landed (the
+// front end hears of each at once), complete when it ended as it should, with EOT or a backup's
+// last section. With keyCancels, a key pressed between variables stops the calculator.
+Outcome TakeSent(bool keyCancels);
+// How each offer is named and what became of it are the front end's (state/front_end.h).
 
 // Puts the backup loaded by LoadBackup (transfer/backup.h) on the calculator, after its user
 // agrees there; waits up to waitMs (0: for ever) for that, and with keyCancels a key ends the
-// wait. False when nothing was restored: LastNotice says why (refused, time-out), or None for
-// the key.
-bool RestoreBackup(unsigned long waitMs, bool keyCancels);
+// wait. Failed when nothing was restored, with the cause (refused, time-out), or none for the
+// key.
+Outcome RestoreBackup(unsigned long waitMs, bool keyCancels);
 // The send button's restore of the backup file name, asked first, under its progress dialog; a
 // file that is not a whole backup is refused there with its reason.
 void RestoreFile(const char *name);
 bool IsBackupFile(const char *name); // a .86b
 
-// Presses the key of code on the calculator, as its keyboard would; false when it was not
-// taken (LastNotice says why).
-bool PressKey(uint16_t code);
+// Presses the key of code on the calculator, as its keyboard would; failed when it was not
+// taken, with the cause.
+Outcome PressKey(uint16_t code);
 
 // Screen capture.
 extern uint8_t Image[16][64];
 extern const uint8_t BitTable[8];
 extern const uint8_t BMPHeader[62];
 void ScreenShot();
-// Fetches the calculator's screen into Image, drawing it in the dialog's place.
-void Capture();
-// Image as a monochrome bitmap file.
-void WriteBitmap(const char *filename);
+// Fetches the calculator's screen into Image, drawing it in the dialog's place; failed, with the
+// cause, when it did not come whole.
+Outcome Capture();
+// Image as a monochrome bitmap file; false when it could not be written.
+bool WriteBitmap(const char *filename);
 void PutPixel(int x, int y, char color);
 void Box(int x1, int y1, int x2, int y2, char color);
 void PutBits(int x, int y, unsigned char data);

@@ -1,7 +1,7 @@
 #pragma once
 // Writing variable and group files: the pieces both kinds of file share; and the temporary
 // file that stands in for any file the program writes (the bitmap too) until it is complete.
-#include "shell/state.h"
+#include "state/state.h"
 
 #include <cstddef>
 #include <cstdint>

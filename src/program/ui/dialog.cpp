@@ -2,7 +2,8 @@
 // text entry and choice waits that the dialogs share.
 #include "console/console.h"
 #include "console/mouse.h"
-#include "shell/buttons.h"
+#include "state/front_end.h"
+#include "state/signals.h"
 #include "ui/ui.h"
 
 #include <cstring>
@@ -182,6 +183,7 @@ int8_t ExistsPrompt(char *strng) {
 }
 
 void WaitPressOrKey() {
+    if (!UserAnswers()) return;
     for (;;) {
         if (LeftPressed()) {
             WaitRelease();

@@ -2,8 +2,8 @@
 #include "console/console.h"
 #include "console/dosfiles.h"
 #include "console/mouse.h"
-#include "shell/buttons.h"
-#include "shell/state.h"
+#include "state/signals.h"
+#include "state/state.h"
 #include "ui/ui.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "console/console.h"
 #include "console/dosfiles.h"
 #include "console/mouse.h"
-#include "shell/state.h"
+#include "state/state.h"
 #include "ui/ui.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // What the two list panes share: the thumb and the Ctrl test.
 #include "console/console.h"
 #include "console/mouse.h"
-#include "shell/state.h"
+#include "state/state.h"
 #include "ui/ui.h"
 
 int16_t ThumbPos(int16_t top, int16_t count) {

@@ -1,7 +1,7 @@
 // The calculator pane: its rows of name, type and size, its thumb and its selection.
 #include "console/console.h"
 #include "console/mouse.h"
-#include "shell/state.h"
+#include "state/state.h"
 #include "ui/ui.h"
 
 #include <cstring>

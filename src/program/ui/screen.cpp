@@ -1,6 +1,6 @@
 // The main screen and its two setting fields.
 #include "console/console.h"
-#include "shell/state.h"
+#include "state/state.h"
 #include "ui/ui.h"
 
 #include <string>

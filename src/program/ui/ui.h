@@ -23,7 +23,8 @@ void NameField();
 int8_t FileNameDialog(const char *hint, char *strng);
 // "Exists" over the dialog and the name again for editing, from the keyboard: GetString's result.
 int8_t ExistsPrompt(char *strng);
-// A left click (after its release) or a key (read and dropped) closes a notice.
+// A left click (after its release) or a key (read and dropped) closes a notice; with nobody
+// there to answer, nothing waits.
 void WaitPressOrKey();
 // "Unable to create file" in the dialog, until a click or a key.
 void UnableToCreate();

@@ -1,7 +1,6 @@
-// The link's set-up at start-up and after a port change, its notices and its lamps.
-#include "shell/link.h"
+// The link's notices, its lamps and the click.
+#include "state/signals.h"
 #include "console/console.h"
-#include "parallel/calc.h"
 
 #include <cstring>
 
@@ -10,27 +9,6 @@ namespace {
 constexpr int Lamp = 9; // a small circle
 // The notices stand between the panes under the lamps, each row centred; "TIMEOUT" at column 36.
 constexpr int NoticeLeft = 32, NoticeWidth = 15, NoticeRow = 6;
-
-struct NoticeText {
-    const char *rows[2];
-};
-
-NoticeText TextOf(Notice notice) {
-    switch (notice) {
-    case Notice::NoSuchVariable:
-        return {{"no such", "variable"}};
-    case Notice::MemoryFull:
-        return {{"memory full", ""}};
-    case Notice::Refused:
-        return {{"refused", ""}};
-    case Notice::NotVarFile:
-        return {{"not a TI-86", "variable file"}};
-    case Notice::ListingFull:
-        return {{"200 shown:", "calc has more"}};
-    default:
-        return {{"TIMEOUT", ""}};
-    }
-}
 
 void ClearNoticeArea() {
     for (int row = NoticeRow; row < NoticeRow + 2; row++) {
@@ -50,24 +28,17 @@ void ShowLamp(int col, bool on, int onAttr) {
 
 } // namespace
 
-void PortInit() {
-    ChoosePrinterPort(LptPort);
-    Out = PortAddr(LptPort);
-    In = int16_t(Out + StatusOffset);
-    InitPort(Out);
-}
-
-void ShowNotice(Notice notice) {
+void ShowNotice(Cause notice) {
     sound(500);
     Rx(0);
     Tx(0);
     ClearNoticeArea(); // the one before may be longer
     textcolor(4);
-    NoticeText text = TextOf(notice);
+    const CauseText &text = TextOf(notice);
     for (int row = 0; row < 2; row++) {
-        int length = int(strlen(text.rows[row]));
+        int length = int(strlen(text.notice[row]));
         gotoxy(NoticeLeft + (NoticeWidth - length) / 2, NoticeRow + row);
-        cprintf("%s", text.rows[row]);
+        cprintf("%s", text.notice[row]);
     }
     LastNotice = notice;
     NoticeUp = NoticeShown::ThisConversation;
@@ -76,7 +47,7 @@ void ShowNotice(Notice notice) {
 }
 
 void TimeOut() {
-    ShowNotice(Notice::TimeOut);
+    ShowNotice(Cause::NoAnswer);
 }
 
 void EraseNotice() {
@@ -93,11 +64,8 @@ void Rx(int8_t value) {
     ShowLamp(44, value, 4);
 }
 
-void EndLink(unsigned pauseMs) {
-    if (TimedOut) {
-        delay(pauseMs);
-        AwaitCalcGiveUp();
-    }
-    TimedOut = 0;
-    if (NoticeUp == NoticeShown::ThisConversation) NoticeUp = NoticeShown::EarlierConversation;
+void Click() {
+    sound(300);
+    delay(1);
+    nosound();
 }

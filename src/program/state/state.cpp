@@ -1,5 +1,6 @@
 // The shared state with its start-up values.
-#include "shell/state.h"
+#include "state/state.h"
+#include "state/front_end.h"
 
 FileType Local[MaxLocal];
 int16_t NumLocal = 0, LocalTop = 0, LocalBox = 1;
@@ -14,7 +15,8 @@ int8_t LptPort = 1;
 int16_t TransDelay = 0;
 char SearchPattern[12] = "";
 uint8_t TimedOut = 0;
-Notice LastNotice = Notice::None;
+Cause LastNotice = Cause::None;
+uint8_t LastRefusal = 0;
 NoticeShown NoticeUp = NoticeShown::No;
 uint16_t DoTime = 0;
 int8_t key = 0;
@@ -28,6 +30,9 @@ RectType OC[2];
 
 namespace {
 
+FrontEnd WindowsWays;
+FrontEnd *Installed = &WindowsWays;
+
 // A fresh entry, its name buffer given back first so that no start leaks the last one's.
 void ClearVar(VarType &var) {
     delete[] var.Name;
@@ -36,7 +41,20 @@ void ClearVar(VarType &var) {
 
 } // namespace
 
+FrontEnd &Front() {
+    return *Installed;
+}
+
+void UseFrontEnd(FrontEnd &front) {
+    Installed = &front;
+}
+
+bool UserAnswers() {
+    return Installed->HowAnswered() == Answers::ByUser;
+}
+
 void ResetState() {
+    Installed = &WindowsWays;
     for (FileType &entry : Local)
         entry = FileType{};
     NumLocal = 0;
@@ -59,7 +77,8 @@ void ResetState() {
     TransDelay = 0;
     SearchPattern[0] = '\0';
     TimedOut = 0;
-    LastNotice = Notice::None;
+    LastNotice = Cause::None;
+    LastRefusal = 0;
     NoticeUp = NoticeShown::No;
     DoTime = 0;
     key = 0;
@@ -72,4 +91,8 @@ void ResetState() {
         rect = RectType{};
     for (RectType &rect : OC)
         rect = RectType{};
+}
+
+int InRect(int16_t x, int16_t y, const RectType &R) {
+    return R.x1 <= x && x <= R.x2 && R.y1 <= y && y <= R.y2;
 }

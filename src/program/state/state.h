@@ -4,9 +4,12 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "state/causes.h"
+
 struct RectType {
     int16_t x1, y1, x2, y2;
 };
+int InRect(int16_t x, int16_t y, const RectType &R);
 
 // One entry of the PC listing. Names are kept whole (a cut name could not be opened).
 struct FileType {
@@ -31,8 +34,7 @@ constexpr int PathMax = PATH_MAX + 4; // "C:\" and the Linux path
 
 extern FileType Local[MaxLocal];
 extern int16_t NumLocal, LocalTop, LocalBox;
-// The calculator listing: room for RemoteRoom entries, given by SetVars. The window's is
-// MaxRemote; a front end that shows no pane may ask for more before start-up.
+// The calculator listing: room for RemoteRoom entries, the front end's room given by SetVars.
 extern VarType *Remote;
 extern int16_t RemoteRoom, NumRemote, RemoteTop, RemoteBox;
 extern int32_t RemoteHeld; // the variables the calculator listed, NumRemote of them kept
@@ -44,19 +46,11 @@ extern int8_t LptPort;
 extern int16_t TransDelay;
 extern char SearchPattern[12];
 extern uint8_t TimedOut;
-// What the link notice says. The last one shown stays here after the notice is erased, so that
-// whoever started a conversation can tell why it failed: set it to None first, and read it after.
-// Refused: the calculator's user declined a restore, or the calculator did not take a key.
-enum class Notice : uint8_t {
-    None,
-    TimeOut,
-    NoSuchVariable,
-    MemoryFull,
-    NotVarFile,
-    ListingFull,
-    Refused
-};
-extern Notice LastNotice;
+// The cause the link notice shows (state/causes.h). The last one shown stays here after the
+// notice is erased, for the conversation under way to put in its outcome.
+extern Cause LastNotice;
+// The reason byte of the last refusal the calculator sent (ExitStop, ExitSkip, ExitMemoryFull).
+extern uint8_t LastRefusal;
 // Whether a notice is on the screen, and whose: the conversation under way's, or one a finished
 // conversation left there, which stays until the user's next click or key or the next
 // conversation.
@@ -72,6 +66,6 @@ extern FILE *Sup;
 extern RectType B[19];
 extern RectType OC[2];
 
-// Puts every shared variable back to its start-up value (the program can be started again
-// in one process, as the tests do).
+// Puts every shared variable, and the window's front end, back to its start-up value (the program
+// can be started again in one process, as the tests do).
 void ResetState();

@@ -1,0 +1,336 @@
+#include "apps/commands/conversations.h"
+
+#include "apps/commands/files.h"
+#include "parallel/calc.h"
+#include "ti86/keys.h"
+#include "transfer/backup.h"
+#include "transfer/request.h"
+#include "transfer/transfer.h"
+#include "transfer/varfile.h"
+#include "ui/ui.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <strings.h>
+
+namespace fs = std::filesystem;
+
+namespace apps {
+
+namespace {
+
+constexpr const char *Exists = "file exists (--force replaces it)";
+constexpr long DefaultWaitSeconds = 60; // for the calculator or its user
+
+} // namespace
+
+namespace {
+
+// A plain file in the way, which only --force replaces; anything else there is no file to keep.
+bool PlainFileAt(const std::string &path) {
+    std::error_code error;
+    return fs::is_regular_file(path, error);
+}
+
+// The listing's indexes of name: the variable of that name, or else every one whose name
+// matches ignoring case.
+std::vector<int> FindVariable(const std::string &name) {
+    std::vector<int> blind;
+    for (int i = 0; i < NumRemote; i++) {
+        if (name == Remote[i].Name) return {i};
+        if (strcasecmp(name.c_str(), Remote[i].Name) == 0) blind.push_back(i);
+    }
+    return blind;
+}
+
+// "Ab or AB", "a, A or A_".
+std::string Alternatives(const std::vector<int> &found) {
+    std::string text;
+    for (size_t k = 0; k < found.size(); k++)
+        text += (k == 0                  ? ""
+                 : k + 1 == found.size() ? " or "
+                                         : ", ") +
+                std::string(Remote[found[k]].Name);
+    return text;
+}
+
+// A name as one column of a line: a tab, a line end or another control character, and the
+// backslash that would make one ambiguous, written as C writes them.
+std::string Escaped(const char *name) {
+    std::string text;
+    for (; *name; ++name) {
+        unsigned char c = static_cast<unsigned char>(*name);
+        if (c == '\t')
+            text += "\\t";
+        else if (c == '\n')
+            text += "\\n";
+        else if (c == '\\')
+            text += "\\\\";
+        else if (c < 0x20 || c == 0x7F)
+            text += "\\x" + std::string{"0123456789abcdef"[c >> 4], "0123456789abcdef"[c & 15]};
+        else
+            text += char(c);
+    }
+    return text;
+}
+
+std::string Trimmed(std::string text) {
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+} // namespace
+
+// A script must not take a listing cut short for the whole.
+bool Commands::ListCalculator() {
+    host_.Follow("list", 0);
+    Outcome listed = ReSearchRemote();
+    host_.Stop();
+    if (listed.Failed()) Fail("calculator listing", Words(listed.cause));
+    return !listed.Failed();
+}
+
+// Hands each variable asked for from words[first] on, or every one, to take (its index in the
+// listing), in the order asked and once each; a name that is not there, or that matches more
+// than one ignoring case, is reported in its turn.
+void Commands::ForChosen(size_t first, const std::function<void(int)> &take) {
+    if (request_.all) {
+        for (int i = 0; i < NumRemote; i++)
+            take(i);
+        return;
+    }
+    std::vector<bool> taken(static_cast<size_t>(NumRemote));
+    for (size_t w = first; w < request_.words.size(); w++) {
+        const std::string &name = request_.words[w];
+        std::vector<int> found = FindVariable(name);
+        if (found.empty()) {
+            Fail(name, "no such variable");
+        } else if (found.size() > 1) {
+            Fail(name, "ambiguous: " + Alternatives(found));
+        } else if (!taken[size_t(found[0])]) {
+            taken[size_t(found[0])] = true;
+            take(found[0]);
+        }
+    }
+}
+
+// A file get wrote, as the caller knows it: in the folder asked for.
+std::string Commands::Shown(const std::string &file) const {
+    return request_.dir.empty() ? file : (fs::path(request_.dir) / file).string();
+}
+
+// What became of a file to be written about what: its path when written, and otherwise why not.
+void Commands::Tell(const Item &item, const std::string &what) {
+    if (item.result == Result::Written)
+        std::cout << Shown(item.path) << '\n';
+    else if (item.result == Result::Skipped)
+        Fail(Shown(item.path), Exists);
+    else if (item.cause == Cause::CannotWrite)
+        Fail(Shown(item.path), Words(item.cause));
+    else
+        Fail(what, Words(item.cause));
+}
+
+void Commands::List() {
+    if (!ListCalculator()) return;
+    for (int i = 0; i < NumRemote; i++)
+        std::cout << Escaped(Remote[i].Name) << '\t' << Trimmed(TypeText(Remote[i].Type)) << '\t'
+                  << Remote[i].DataSize << '\n';
+    std::cout << "free\t" << FreeMem << '\n';
+}
+
+void Commands::Get() {
+    if (!ListCalculator()) return;
+    bool answering = true;
+    ForChosen(0, [&](int i) {
+        if (!answering) return Fail(Remote[i].Name, "not asked: the calculator stopped answering");
+        GetOne(Remote[i]);
+        answering = ReadyForNext();
+    });
+    EndConversation();
+}
+
+void Commands::Group() {
+    std::string file = request_.words[0];
+    if (!fs::path(file).has_extension()) file += ".86g";
+    if (ReadsAsPath(file)) return Fail(file, NotForDos);
+    file = AsFound(file);
+    if (std::string missing = MissingFolder(file); !missing.empty()) return Fail(file, missing);
+    if (PlainFileAt(file) && !request_.force) return Fail(file, Exists);
+    if (!ListCalculator()) return;
+    for (int i = 0; i < NumRemote; i++)
+        Remote[i].Selected = 0;
+    ForChosen(1, [](int i) { Remote[i].Selected = 1; });
+    if (CountSelected() == 0) {
+        if (request_.all) Fail(file, "the calculator holds no variables");
+        return;
+    }
+    if (!GroupFits()) return Fail(file, "too much for one group file");
+    uint64_t total = 0;
+    for (int i = 0; i < NumRemote; i++)
+        total += Remote[i].Selected ? Remote[i].DataSize : 0;
+    host_.Follow(file, total);
+    Outcome got = GetGroupFile(file.c_str());
+    host_.Stop();
+    Tell(got.items.front(), file);
+    EndConversation();
+}
+
+void Commands::Send() {
+    for (const std::string &file : request_.words)
+        SendOne(file);
+    EndConversation();
+}
+
+void Commands::Shot() {
+    fs::path file = request_.words[0];
+    bool png = strcasecmp(file.extension().c_str(), ".png") == 0;
+    if (!file.has_extension()) file += ".bmp";
+    if (ReadsAsPath(file)) return Fail(file, NotForDos);
+    file = AsFound(file);
+    if (std::string missing = MissingFolder(file); !missing.empty()) return Fail(file, missing);
+    if (PlainFileAt(file) && !request_.force) return Fail(file, Exists);
+    host_.Follow("screen", sizeof Image);
+    Outcome shot = Capture();
+    host_.Stop();
+    if (shot.Failed()) {
+        Fail("shot", Words(shot.cause));
+    } else if (png ? WriteShotPng(file) : WriteBitmap(file.c_str())) {
+        std::cout << file.string() << '\n';
+    } else {
+        Fail(file, "cannot write");
+    }
+    EndLink(0);
+}
+
+void Commands::Receive() {
+    long seconds = WaitSeconds();
+    std::cerr << "tarvik: waiting " << (seconds ? "up to " + std::to_string(seconds) + " s " : "")
+              << "for the calculator to send (LINK, then SEND on the calculator)\n";
+    host_.Follow("receive", 0);
+    if (AwaitCalc(seconds * 1000ul, false) != Waited::Begun) {
+        Fail("receive", "the calculator sent nothing in " + std::to_string(seconds) + " s");
+        return;
+    }
+    Outcome taken = TakeSent(false);
+    host_.Stop();
+    if (!taken.complete && taken.cause != Cause::None)
+        Fail("receive", Words(taken.cause));
+    else if (!taken.complete && !reports_.Failed())
+        Fail("receive", "the calculator stopped before its end");
+    EndConversation();
+}
+
+void Commands::Restore() {
+    const std::string &file = request_.words[0];
+    std::error_code error;
+    if (fs::is_directory(file, error)) return Fail(file, "is a directory");
+    BackupCheck check = LoadBackup(file.c_str());
+    if (check != BackupCheck::Whole) {
+        FreeBackup();
+        if (check == BackupCheck::Unreadable) return Fail(file, "cannot read");
+        return Fail(file, std::string("not a whole backup (") + BackupProblem(check) + ")");
+    }
+    long seconds = WaitSeconds();
+    std::cerr << "tarvik: the calculator's user must agree to the restore there"
+              << (seconds ? " (waiting up to " + std::to_string(seconds) + " s)" : "")
+              << "; it replaces all of its memory\n";
+    host_.Follow(file, 0);
+    Outcome restored = RestoreBackup(seconds * 1000ul, false);
+    host_.Stop();
+    FreeBackup();
+    if (restored)
+        std::cout << file << ": restored\n";
+    else
+        Fail(file, restored.cause == Cause::Refused ? "refused on the calculator"
+                                                    : Words(restored.cause));
+    EndConversation();
+}
+
+void Commands::Keys() {
+    Press(request_.words);
+}
+
+// The program starts as its user would start it: from a clear home screen, by name.
+void Commands::Run() {
+    std::vector<std::string> keys = {"QUIT", "CLEAR"};
+    for (char c : request_.words[0])
+        keys.push_back(std::string(1, c));
+    keys.push_back("ENTER");
+    Press(keys);
+}
+
+// The keys in turn; the first the calculator does not take ends them.
+void Commands::Press(const std::vector<std::string> &keys) {
+    for (const std::string &key : keys) {
+        Outcome pressed = PressKey(*ti86::KeyCode(key));
+        if (pressed) continue;
+        Fail(key, pressed.cause == Cause::Refused ? "not taken by the calculator"
+                                                  : Words(pressed.cause));
+        break;
+    }
+    EndConversation();
+}
+
+long Commands::WaitSeconds() const {
+    return request_.wait < 0 ? DefaultWaitSeconds : request_.wait;
+}
+
+// What the calculator offers lands as get names it, a backup as -o or the time names it; a file
+// in the way is left alone unless --force.
+Naming Commands::NameOffer(const VarType &var, char *name, size_t size) {
+    std::string file;
+    if (var.Type == BackupType) {
+        file = request_.output.empty() ? TimedBackupName() : request_.output;
+    } else {
+        char varFile[PathMax];
+        VarFileName(var, varFile, sizeof varFile);
+        file = varFile;
+    }
+    snprintf(name, size, "%s", file.c_str());
+    return PlainFileAt(file) && !request_.force ? Naming::Skipped : Naming::Named;
+}
+
+// What cut the receiving short is told once it has ended.
+void Commands::Landed(const Item &item) {
+    host_.Stop();
+    if (item.result != Result::Failed || item.cause == Cause::CannotWrite) Tell(item, "receive");
+}
+
+void Commands::GetOne(const VarType &var) {
+    char name[PathMax];
+    VarFileName(var, name, sizeof name);
+    std::string file = AsFound(name);
+    if (PlainFileAt(file) && !request_.force) return Fail(Shown(file), Exists);
+    Outcome got = GetVariable(var);
+    host_.Stop();
+    Item item = got.items.front();
+    item.path = AsFound(item.path);
+    Tell(item, var.Name);
+}
+
+void Commands::SendOne(const std::string &path) {
+    if (ReadsAsPath(path)) return Fail(path, NotForDos);
+    std::error_code error;
+    if (fs::is_directory(path, error)) return Fail(path, "is a directory");
+    if (!fs::is_regular_file(path, error)) return Fail(path, "no such file");
+    FileType entry{};
+    snprintf(entry.Name, sizeof entry.Name, "%s", fs::path(path).filename().c_str());
+    entry.Type = FileEntry;
+    entry.Selected = 1;
+    if (!IsVarFile(entry)) return Fail(path, "not a variable or group file");
+    if (IsBackupFile(entry.Name)) return Fail(path, "a backup (tarvik restore puts it back)");
+    VarFileCheck check = CheckVarFile(path.c_str());
+    if (!check.readable) return Fail(path, "cannot read");
+    if (check.fault)
+        return Fail(path, std::string("not a TI-86 variable file (") + check.fault + ")");
+    if (check.checksumWrong)
+        reports_.Warn(path, "its checksum does not match its data; sent all the same");
+    Outcome sent = SendFile(path.c_str());
+    host_.Stop();
+    if (!sent) Fail(path, Words(sent.items.front().cause));
+}
+
+} // namespace apps

@@ -1,0 +1,73 @@
+#include "apps/commands/table.h"
+
+#include "apps/commands/checks.h"
+#include "apps/commands/conversations.h"
+
+namespace apps {
+
+namespace {
+
+// The help text lists them in this order.
+constexpr Command Table[] = {
+    {"list", "",
+     "the calculator's variables, one a line:\nNAME<TAB>TYPE<TAB>SIZE, then free<TAB>BYTES\n", 0,
+     [](const Request &r) -> std::string { return r.words.empty() ? "" : "list takes no names"; },
+     [](Commands &c) { c.List(); }},
+    {"get", "NAME... | --all [-d DIR]", "each variable into its own variable file\n", All | Dir,
+     [](const Request &r) { return Choice(r, 0); }, [](Commands &c) { c.Get(); }},
+    {"group", "FILE NAME... | --all",
+     "the variables into one group file (.86g added\nwhen FILE has no extension)\n", All,
+     [](const Request &r) {
+         if (r.words.empty()) return std::string("group needs a FILE");
+         return r.words[0].empty() ? "group: '' is no file name" : Choice(r, 1);
+     },
+     [](Commands &c) { c.Group(); }},
+    {"send", "FILE...", "variable and group files to the calculator\n", 0,
+     [](const Request &r) -> std::string {
+         return r.words.empty() ? "send needs at least one FILE" : "";
+     },
+     [](Commands &c) { c.Send(); }},
+    {"shot", "FILE",
+     "the calculator's screen: a PNG when FILE ends in\n.png, otherwise a BMP (.bmp added when "
+     "FILE has\nno extension)\n",
+     0,
+     [](const Request &r) -> std::string {
+         return r.words.size() == 1 ? "" : "shot takes one FILE";
+     },
+     [](Commands &c) { c.Shot(); }},
+    {"receive", "[-d DIR] [-o FILE]",
+     "what the calculator sends from its LINK menu:\neach variable into its variable file, a "
+     "backup\ninto FILE\n",
+     Dir | Output | Wait,
+     [](const Request &r) -> std::string {
+         return r.words.empty() ? "" : "receive takes no names";
+     },
+     [](Commands &c) { c.Receive(); }},
+    {"restore", "FILE.86b",
+     "a backup put back on the calculator, in place of\nall it holds, once its user agrees there\n",
+     Wait,
+     [](const Request &r) -> std::string {
+         return r.words.size() == 1 ? "" : "restore takes one FILE";
+     },
+     [](Commands &c) { c.Restore(); }},
+    {"keys", "KEY...",
+     "keys pressed on the calculator, in turn: ENTER,\nF1, UP, A, a, 7, 0xNN... (a wrong name "
+     "lists "
+     "all)\n",
+     0,
+     [](const Request &r) {
+         return r.words.empty() ? std::string("keys needs at least one KEY")
+                                : CheckKeys(r.words, "keys:");
+     },
+     [](Commands &c) { c.Keys(); }},
+    {"run", "NAME", "the program NAME started on the calculator: QUIT,\nCLEAR, its name, ENTER\n",
+     0, CheckRun, [](Commands &c) { c.Run(); }},
+};
+
+} // namespace
+
+std::span<const Command> CommandTable() {
+    return Table;
+}
+
+} // namespace apps

@@ -1,0 +1,30 @@
+#include "state/causes.h"
+
+namespace {
+
+// The window says TIMEOUT for whatever stops a conversation on the wire, as it always has.
+constexpr CauseText Texts[] = {
+    {Cause::None, {"", ""}, ""},
+    {Cause::NoAnswer, {"TIMEOUT", ""}, "time-out"},
+    {Cause::Damaged, {"TIMEOUT", ""}, "time-out"},
+    {Cause::Refused, {"refused", ""}, "refused"},
+    {Cause::NoSuchVariable, {"no such", "variable"}, "no such variable"},
+    {Cause::NoRoom, {"memory full", ""}, "memory full"},
+    {Cause::NotVarFile, {"not a TI-86", "variable file"}, "not a TI-86 variable file"},
+    {Cause::CannotWrite, {"cannot", "write"}, "cannot write"},
+    {Cause::CannotRead, {"cannot", "read"}, "cannot read"},
+    {Cause::NoCable, {"TIMEOUT", ""}, "no cable"},
+    {Cause::ListingFull, {"200 shown:", "calc has more"}, "more than the listing holds"},
+};
+
+} // namespace
+
+std::span<const CauseText> CauseTexts() {
+    return Texts;
+}
+
+const CauseText &TextOf(Cause cause) {
+    for (const CauseText &text : Texts)
+        if (text.cause == cause) return text;
+    return Texts[0];
+}
