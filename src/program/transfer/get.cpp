@@ -57,10 +57,10 @@ Item ReceiveFile(const VarType &var, const NoticeWatch &watch) {
     return item;
 }
 
-// A file left alone or not written ends the getting.
+// A file left alone (Esc at its question) ends the getting; one that could not be written was
+// said, and the getting goes on with the next.
 bool Ends(const Outcome &got) {
-    const Item &item = got.items.front();
-    return item.result == Result::Skipped || item.cause == Cause::CannotWrite;
+    return got.items.front().result == Result::Skipped;
 }
 
 void GetSelected() {
