@@ -208,6 +208,45 @@ TEST_F(CommandsTest, GetAllWritesWhatTheWindowWrites) {
     EXPECT_EQ(printed, out);
 }
 
+// Names that differ only in case would share a file, as DOS takes a name whatever its case: each
+// variable gets one of its own, a later one with ~N, the window's get as the command line's,
+// and a variable gets the same file whichever are got.
+TEST_F(CommandsTest, NamesThatDifferOnlyInCaseEachGetAFile) {
+    Empty(calc);
+    const std::vector<Entry> variables{{0x12, "AB", {1, 0, 'A'}},
+                                       {0x12, "Ab", {1, 0, 'B'}},
+                                       {0x00, "A", Bytes(10, 1)},
+                                       {0x00, "a", Bytes(10, 2)}};
+    {
+        pc::VirtualClock clock;
+        cables::VirtualTi86 ti86(clock, calc.string());
+        for (const Entry &v : variables)
+            ti86.Put({v.type, v.name, v.data});
+    }
+    const std::map<std::string, Bytes> expected{{"A.86n", VarFile({variables[2]})},
+                                                {"a~1.86n", VarFile({variables[3]})},
+                                                {"AB.86p", VarFile({variables[0]})},
+                                                {"Ab~1.86p", VarFile({variables[1]})}};
+    ProgramRun run = Tarvik({"get", "--all", "-d", "all"});
+    ASSERT_EQ(0, run.status) << run.err;
+    EXPECT_EQ(expected, Files(pc / "all"));
+    EXPECT_EQ((Lines{"all/A.86n", "all/a~1.86n", "all/AB.86p", "all/Ab~1.86p"}),
+              SplitLines(run.out));
+
+    testsupport::CalcSession window(variables);
+    window.Update();
+    window.SelectAll();
+    window.Get();
+    window.Settle([] {});
+    window.Run();
+    EXPECT_EQ(expected, Files(window.PcDir()));
+
+    run = Tarvik({"get", "Ab", "-d", "all", "--force"});
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_EQ("all/Ab~1.86p\n", run.out);
+    EXPECT_EQ(expected, Files(pc / "all"));
+}
+
 TEST_F(CommandsTest, WhatWasGotSendsBack) {
     ProgramRun get = Tarvik({"get", "--all"});
     ASSERT_EQ(0, get.status) << get.err;
@@ -393,7 +432,8 @@ TEST_F(CommandsTest, ACaseBlindMatchMustBeUnique) {
     EXPECT_EQ("tarvik: ab: ambiguous: AB or Ab\n", run.err);
     run = Tarvik({"get", "Ab"}, {}, twins);
     EXPECT_EQ(0, run.status) << run.err;
-    EXPECT_EQ(VarFile({{0x12, "Ab", {1}}}), ReadBytes(pc / "Ab.86p"));
+    EXPECT_EQ("Ab~1.86p\n", run.out) << "AB comes first in the listing";
+    EXPECT_EQ(VarFile({{0x12, "Ab", {1}}}), ReadBytes(pc / "Ab~1.86p"));
 }
 
 TEST_F(CommandsTest, FullMemoryRefusesASend) {

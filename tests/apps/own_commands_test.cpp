@@ -112,6 +112,17 @@ struct OwnCommands : ::testing::Test {
     }
 };
 
+// As get names them: the later of two names that differ only in case gets ~1.
+TEST_F(OwnCommands, NamesThatDifferOnlyInCaseEachLandInAFile) {
+    const Entry upper{0x12, "AB", {1, 0, 'A'}}, mixed{0x12, "Ab", {1, 0, 'B'}};
+    Start("cased", {upper, mixed});
+    ProgramRun run = Receive({}, "send AB Ab");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "AB.86p\nAb~1.86p\n");
+    EXPECT_EQ(ReadBytes(pc / "AB.86p"), VarFile({upper}));
+    EXPECT_EQ(ReadBytes(pc / "Ab~1.86p"), VarFile({mixed}));
+}
+
 TEST_F(OwnCommands, ReceivesOneVariable) {
     ProgramRun run = Receive({}, "send ABC");
     EXPECT_EQ(run.status, 0) << run.err;

@@ -286,7 +286,7 @@ Naming Commands::NameOffer(const VarType &var, char *name, size_t size) {
         file = request_.output.empty() ? TimedBackupName() : request_.output;
     } else {
         char varFile[PathMax];
-        VarFileName(var, varFile, sizeof varFile);
+        OfferFileName(var, varFile, sizeof varFile);
         file = varFile;
     }
     snprintf(name, size, "%s", file.c_str());
@@ -301,7 +301,7 @@ void Commands::Landed(const Item &item) {
 
 void Commands::GetOne(const VarType &var) {
     char name[PathMax];
-    VarFileName(var, name, sizeof name);
+    VarFileName(var, name, sizeof name, ListedClash(var));
     std::string file = AsFound(name);
     if (PlainFileAt(file) && !request_.force) return Fail(Shown(file), Exists);
     Outcome got = GetVariable(var);

@@ -80,8 +80,9 @@ Outcome GetVariable(const VarType &var) {
     char base[BaseNameSize];
     NoticeWatch watch;
     ShowGetting(var.Name);
-    SafeName(var, base);
-    VarFileName(var, FileName, sizeof FileName);
+    int clash = ListedClash(var);
+    SafeName(var, base, clash);
+    VarFileName(var, FileName, sizeof FileName, clash);
     if (FileExists(FileName) && !AskName(var, base, Extension(var.Type))) {
         Skip why = UserAnswers() ? Skip::UsersChoice : Skip::Exists;
         return {{{var.Name, FileName, Result::Skipped, why}}};

@@ -13,8 +13,12 @@
 #include "transfer/varfile.h"
 #include "ui/ui.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <strings.h>
+#include <vector>
 
 namespace {
 
@@ -31,6 +35,19 @@ char Unwritable[PathMax]; // told of once the calculator is stopped, which canno
 bool Stopping;            // the next offer is declined, and the calculator stopped
 bool BackupLanded;
 Outcome Taken;
+std::vector<std::string> OfferedFiles; // the file of each offer of this send, clash aside
+int OfferedClash;                      // how many of them the offer now made would share
+
+// Counts the offers before this one that would get its file, then notes its own.
+void NoteOfferFile() {
+    char file[BaseNameSize + 8];
+    VarFileName(Offered, file, sizeof file);
+    OfferedClash = int(
+        std::count_if(OfferedFiles.begin(), OfferedFiles.end(), [&](const std::string &offered) {
+            return strcasecmp(offered.c_str(), file) == 0;
+        }));
+    OfferedFiles.push_back(file);
+}
 
 // The window asks before an existing file is replaced; Esc skips the one offered.
 bool AskOfferName(const VarType &var, char *name, size_t size) {
@@ -39,7 +56,7 @@ bool AskOfferName(const VarType &var, char *name, size_t size) {
     if (var.Type == BackupType)
         snprintf(base, sizeof base, "%s", BackupBase);
     else
-        SafeName(var, base);
+        SafeName(var, base, OfferedClash);
     snprintf(name, size, "%s%s", base, ext);
     if (!FileExists(name)) return true;
     bool replace = AskReplace(base, ext, "[Esc] to Skip", name, size);
@@ -181,6 +198,7 @@ bool Answer(bool keyCancels) {
         return false;
     }
     bool backup = Offered.Type == BackupType;
+    if (!backup) NoteOfferFile();
     Naming offer = Front().NameOffer(Offered, FileName, sizeof FileName);
     Skip why = Skip::Exists;
     if (offer == Naming::Ask) {
@@ -214,6 +232,7 @@ bool Answer(bool keyCancels) {
 Outcome TakeSent(bool keyCancels) {
     NoticeWatch watch;
     Taken = {};
+    OfferedFiles.clear();
     Stopping = false;
     BackupLanded = false;
     Unwritable[0] = 0;
@@ -242,6 +261,10 @@ Outcome TakeSent(bool keyCancels) {
     Taken.complete = ended || BackupLanded;
     if (!Taken.complete) Taken.cause = LastNotice;
     return Taken;
+}
+
+void OfferFileName(const VarType &var, char *name, size_t size) {
+    VarFileName(var, name, size, OfferedClash);
 }
 
 void ReceiveSent() {

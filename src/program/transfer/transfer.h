@@ -53,6 +53,9 @@ void ReceiveSent();
 // last section. With keyCancels, a key pressed between variables stops the calculator.
 Outcome TakeSent(bool keyCancels);
 // How each offer is named and what became of it are the front end's (state/front_end.h).
+// The file the offer now made lands in as get names a variable's, with ~N after its name when N
+// offers before it in the same send would get the same file (AB, then Ab~1).
+void OfferFileName(const VarType &var, char *name, size_t size);
 
 // Puts the backup loaded by LoadBackup (transfer/backup.h) on the calculator, after its user
 // agrees there; waits up to waitMs (0: for ever) for that, and with keyCancels a key ends the

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 const uint8_t ESHeader[53] = {'*', '*', 'T', 'I', '8', '6', '*', '*', 0x1A, 0x0A, 0x00};
 
@@ -46,17 +47,34 @@ bool IsVarFile(const FileType &entry) {
            strstr(entry.Name, ".86");
 }
 
-void SafeName(const VarType &var, char *base) {
+void SafeName(const VarType &var, char *base, int clash) {
     int length = EntryNameLength(var);
     for (int i = 0; i < length; i++)
         base[i] = var.Name[i] && !strchr("/\\:", var.Name[i]) ? var.Name[i] : '_';
     base[length] = 0;
+    if (clash) snprintf(base + length, size_t(BaseNameSize - length), "~%d", clash);
 }
 
-void VarFileName(const VarType &var, char *name, size_t size) {
+void VarFileName(const VarType &var, char *name, size_t size, int clash) {
     char base[BaseNameSize];
-    SafeName(var, base);
+    SafeName(var, base, clash);
     snprintf(name, size, "%s%s", base, Extension(var.Type));
+}
+
+bool SameFile(const VarType &a, const VarType &b) {
+    char first[BaseNameSize + 8], second[BaseNameSize + 8];
+    VarFileName(a, first, sizeof first);
+    VarFileName(b, second, sizeof second);
+    return strcasecmp(first, second) == 0;
+}
+
+int ListedClash(const VarType &var) {
+    int clash = 0;
+    for (int i = 0; i < NumRemote; i++) {
+        if (&Remote[i] == &var) return clash;
+        clash += SameFile(Remote[i], var);
+    }
+    return 0;
 }
 
 // Hidden (dot) names and devices count too: the write would replace them as well.

@@ -7,14 +7,23 @@
 #include <cstdint>
 
 constexpr long FileStartSize = 55; // ESHeader and the length word
-constexpr int BaseNameSize = 9;    // a calculator name as a file's base name, terminated
+// A file's base name: a calculator name, and a ~N that tells it from one that differs from it
+// only in case; terminated.
+constexpr int BaseNameSize = 13;
 
 // The base name a variable's file gets: its name bytes, with NUL and what a path reads as a
 // directory or a drive made "_", so that the file lands in the current directory and carries the
-// whole name.
-void SafeName(const VarType &var, char *base);
-// The file var is got into: its safe name with its type's extension.
-void VarFileName(const VarType &var, char *name, size_t size);
+// whole name. A DOS name is one file whatever its case, so AB and Ab would share one: a clash
+// other than 0 (how many variables before var would get the same file) follows as ~clash, and
+// Ab's file is Ab~1.86p.
+void SafeName(const VarType &var, char *base, int clash = 0);
+// The file var is got into: its base name with its type's extension.
+void VarFileName(const VarType &var, char *name, size_t size, int clash = 0);
+// Whether a and b would get one file (clash aside).
+bool SameFile(const VarType &a, const VarType &b);
+// How many entries before var in the calculator's listing would get the same file: its clash in
+// a get, whichever of them are got (0 when var is no entry of the listing).
+int ListedClash(const VarType &var);
 // A file of that name exists (read-only and hidden ones count, directories do not); the name
 // is no pattern, and case is ignored as DOS ignores it.
 bool FileExists(const char *name);
