@@ -518,6 +518,43 @@ TEST_F(CommandsTest, FilesThatCannotBeSent) {
     EXPECT_TRUE(Memory(calc).empty()) << "nothing of them reached the calculator";
 }
 
+// What other tools read is sent, and what is not as it stands is said: bytes after its end, other
+// bytes after **TI86**, and a group cut short, of which every whole variable goes.
+TEST_F(CommandsTest, FilesOtherToolsReadAreSentWithAWord) {
+    Empty(calc);
+    const Entry one{0x12, "ONE", {1, 0, 'A'}}, two{0x0C, "TWO", {2, 0, 'O', 'K'}},
+        big{0x12, "BIG", Bytes(300, 7)};
+    Bytes longer = VarFile({one});
+    longer.push_back(0x1A);
+    Bytes signature = VarFile({two});
+    signature[9] = 0x0C;
+    // As a cancelled get leaves it: its length announces BIG too, its sum covers what came.
+    Bytes cancelled = VarFile({one, two});
+    uint16_t announced = uint16_t(cancelled[53] | cancelled[54] << 8) + 8 + 3 + 300;
+    cancelled[53] = uint8_t(announced);
+    cancelled[54] = uint8_t(announced >> 8);
+    Bytes cutOff = VarFile({two, big});
+    cutOff.resize(cutOff.size() - 100);
+    WriteBytes(pc / "longer.86p", longer);
+    WriteBytes(pc / "signature.86s", signature);
+    WriteBytes(pc / "cancelled.86g", cancelled);
+    WriteBytes(pc / "cutoff.86g", cutOff);
+    ProgramRun run = Tarvik({"send", "longer.86p", "signature.86s", "cancelled.86g", "cutoff.86g"});
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_EQ("tarvik: longer.86p: what follows its end is ignored\n"
+              "tarvik: cancelled.86g: cut short: its whole variables are sent; the 311 bytes its "
+              "length announces after them are left out\n"
+              "tarvik: cutoff.86g: cut short: its whole variables are sent; BIG, cut off, and what "
+              "follows it are left out\n",
+              run.err);
+    std::vector<ti86::Variable> memory = Memory(calc);
+    std::vector<std::string> names;
+    for (const ti86::Variable &v : memory)
+        names.push_back(v.name);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ((std::vector<std::string>{"ONE", "TWO"}), names);
+}
+
 // Other writers get the checksum wrong: said, and the file sent all the same.
 TEST_F(CommandsTest, AWrongChecksumIsOnlyAWarning) {
     Empty(calc);

@@ -212,6 +212,20 @@ TEST_F(OwnCommands, ABackupFileThatIsNotWholeIsRefused) {
     EXPECT_EQ(run.err, "tarvik: dir.86b: is a directory\n");
 }
 
+// As other tools read it: what follows its sum is said and left out, and the backup restored.
+TEST_F(OwnCommands, ABackupWithBytesAfterItsEndIsRestored) {
+    ASSERT_EQ(Receive({"-o", "b.86b"}, "backup").status, 0);
+    Bytes longer = ReadBytes(pc / "b.86b");
+    longer.push_back(0);
+    testsupport::WriteBytes(pc / "longer.86b", longer);
+    ProgramRun run = Tarvik({"restore", "longer.86b"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "longer.86b: restored\n");
+    EXPECT_NE(run.err.find("tarvik: longer.86b: what follows its end is ignored\n"),
+              std::string::npos)
+        << run.err;
+}
+
 TEST_F(OwnCommands, KeysArriveInTheOrderSent) {
     ProgramRun run = Tarvik({"keys", "QUIT", "CLEAR", "a", "0x06"});
     EXPECT_EQ(run.status, 0) << run.err;

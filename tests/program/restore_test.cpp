@@ -80,6 +80,18 @@ TEST_F(RestoreTest, AWholeBackupIsLoaded) {
     EXPECT_EQ(Backup.Length[1], 300);
     EXPECT_EQ(BackupSection[2], nullptr);
     EXPECT_EQ(Bytes(BackupSection[3], BackupSection[3] + 40), Sections[3]);
+    EXPECT_FALSE(BackupTrailing);
+}
+
+// As other tools read one: what follows its sum is no part of it, and is told of.
+TEST_F(RestoreTest, BytesAfterTheSumAreIgnored) {
+    Bytes file = BackupFile();
+    file.insert(file.end(), {0, 0x1A, 7});
+    ASSERT_EQ(LoadBackup(Put(file).c_str()), BackupCheck::Whole);
+    EXPECT_TRUE(BackupTrailing);
+    EXPECT_EQ(Bytes(BackupSection[3], BackupSection[3] + 40), Sections[3]);
+    FreeBackup();
+    EXPECT_FALSE(BackupTrailing);
 }
 
 TEST_F(RestoreTest, ABackupThatIsNotWholeIsRefusedWithItsReason) {
@@ -94,7 +106,6 @@ TEST_F(RestoreTest, ABackupThatIsNotWholeIsRefusedWithItsReason) {
         {"a byte changed", [](Bytes &b) { b[200] ^= 1; }, BackupCheck::BadSum},
         {"the sum changed", [](Bytes &b) { b.back() ^= 1; }, BackupCheck::BadSum},
         {"a section's length word", [](Bytes &b) { b[55 + 11] = 21; }, BackupCheck::BadLengths},
-        {"bytes after the sum", [](Bytes &b) { b.push_back(0); }, BackupCheck::BadLengths},
         {"another type", [](Bytes &b) { b[55 + 4] = 0x12; }, BackupCheck::NotBackup},
         {"another signature", [](Bytes &b) { b[3] = '3'; }, BackupCheck::NotBackup},
     };

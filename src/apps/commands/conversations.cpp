@@ -233,6 +233,7 @@ void Commands::Restore() {
         if (check == BackupCheck::Unreadable) return Fail(file, "cannot read");
         return Fail(file, std::string("not a whole backup (") + BackupProblem(check) + ")");
     }
+    if (BackupTrailing) reports_.Warn(file, "what follows its end is ignored");
     long seconds = WaitSeconds();
     std::cerr << "tarvik: the calculator's user must agree to the restore there"
               << (seconds ? " (waiting up to " + std::to_string(seconds) + " s)" : "")
@@ -326,6 +327,7 @@ void Commands::SendOne(const std::string &path) {
     if (!check.readable) return Fail(path, "cannot read");
     if (check.fault)
         return Fail(path, std::string("not a TI-86 variable file (") + check.fault + ")");
+    if (!check.warning.empty()) reports_.Warn(path, check.warning);
     if (check.checksumWrong)
         reports_.Warn(path, "its checksum does not match its data; sent all the same");
     Outcome sent = SendFile(path.c_str());
