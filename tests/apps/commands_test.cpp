@@ -835,6 +835,8 @@ TEST_F(CommandsTest, UsageErrors) {
              {{"get", "A", ""}, "get: '' is no name"},
              {{"group", "", "A"}, "group: '' is no file name"},
              {{"group", "g", ""}, "group: '' is no name"},
+             {{"run", "1ABC"},
+              "run: '1ABC' is no program name (a letter, then up to 7 letters and digits)"},
          }) {
         SCOPED_TRACE(k.problem);
         ProgramRun run = RunRaw(k.args);

@@ -230,10 +230,25 @@ TEST_F(OwnCommands, KeysArriveInTheOrderSent) {
     ProgramRun run = Tarvik({"keys", "QUIT", "CLEAR", "a", "0x06"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(Events(), (Names{"key QUIT", "key CLEAR", "key a", "key ENTER"}));
-    run = Tarvik({"run", "HELLO"});
+    run = Tarvik({"run", "abc"});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(Events(), (Names{"key QUIT", "key CLEAR", "key H", "key E", "key L", "key L", "key O",
-                               "key ENTER"}));
+    EXPECT_EQ(Events(), (Names{"key QUIT", "key CLEAR", "key A", "key B", "key C", "key ENTER"}))
+        << "its name as the calculator holds it";
+}
+
+// run finds the program as the other commands find a variable, and starts nothing else.
+TEST_F(OwnCommands, RunStartsOnlyAProgramItFinds) {
+    struct Case {
+        const char *name, *said;
+    } cases[] = {{"NOPE", "tarvik: NOPE: no such variable\n"},
+                 {"X", "tarvik: X: not a program (its type: Number)\n"},
+                 {"str", "tarvik: str: not a program (its type: String)\n"}};
+    for (const Case &c : cases) {
+        ProgramRun run = Tarvik({"run", c.name});
+        EXPECT_EQ(run.status, 1) << c.name;
+        EXPECT_EQ(run.err, c.said);
+        EXPECT_EQ(Events(), Names{}) << "no key pressed";
+    }
 }
 
 TEST_F(OwnCommands, AnUnknownKeyIsAUsageError) {

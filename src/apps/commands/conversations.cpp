@@ -23,6 +23,7 @@ namespace {
 
 constexpr const char *Exists = "file exists (--force replaces it)";
 constexpr long DefaultWaitSeconds = 60; // for the calculator or its user
+constexpr uint8_t ProgramType = 0x12;
 
 } // namespace
 
@@ -254,11 +255,23 @@ void Commands::Keys() {
     Press(request_.words);
 }
 
-// The program starts as its user would start it: from a clear home screen, by name.
+// The program starts as its user would start it: from a clear home screen, by its name as the
+// calculator holds it, found as the other commands find a variable.
 void Commands::Run() {
+    if (!ListCalculator()) return;
+    const std::string &name = request_.words[0];
+    std::vector<int> found = FindVariable(name);
+    if (found.size() != 1)
+        return Fail(name, found.empty() ? "no such variable" : "ambiguous: " + Alternatives(found));
+    const VarType &program = Remote[found[0]];
+    if (program.Type != ProgramType) {
+        std::string type = Trimmed(TypeText(program.Type));
+        return Fail(name, "not a program (its type: " +
+                              (type.empty() ? "code " + std::to_string(program.Type) : type) + ")");
+    }
     std::vector<std::string> keys = {"QUIT", "CLEAR"};
-    for (char c : request_.words[0])
-        keys.push_back(std::string(1, c));
+    for (const char *c = program.Name; *c; ++c)
+        keys.push_back(std::string(1, *c));
     keys.push_back("ENTER");
     Press(keys);
 }
