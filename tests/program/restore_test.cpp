@@ -231,8 +231,24 @@ TEST_F(WindowRestore, ABackupThatIsNotWholeIsRefusedBeforeAnythingIsSent) {
     SendAll([](testsupport::Session &s) { s.Enter(); },
             [&] {
                 EXPECT_EQ(c.Text(28, 11, 19), "Not a whole backup:");
-                EXPECT_EQ(c.Text(28, 12, 12), "bad checksum");
+                EXPECT_EQ(c.Text(28, 12, 7), "bad.86b");
+                EXPECT_EQ(c.Text(28, 13, 12), "bad checksum");
             });
     EXPECT_EQ(c.calc().TakeEvents(), std::vector<std::string>{});
     EXPECT_EQ(c.calc().BytesMoved(), 0u);
+}
+
+// The same for a variable file that cannot be sent: the notice, and its name until a key; the
+// next file goes.
+TEST_F(WindowRestore, AFileThatCannotBeSentIsNamed) {
+    std::string readme = "# Notes\n";
+    c.Write("README.86p", Bytes(readme.begin(), readme.end()));
+    c.Write("TWO.86s", testsupport::VarFile({testsupport::Str}));
+    SendAll([](testsupport::Session &s) { s.Key('x'); },
+            [&] {
+                EXPECT_EQ(c.Text(24, 11, 26), "Not a TI-86 variable file:");
+                EXPECT_EQ(c.Text(24, 12, 10), "README.86p");
+                EXPECT_EQ(c.session().NoticeText(), "not a TI-86 variable file");
+            });
+    EXPECT_EQ(c.calc().TakeEvents(), std::vector<std::string>{"received STR"});
 }

@@ -230,6 +230,21 @@ VarFileCheck CheckFile(FILE *file) {
     return check;
 }
 
+// Which of the files sent the notice is about, until a press or a key, where a user sits to
+// read it.
+void NotSent(const char *name) {
+    if (!UserAnswers()) return;
+    Blank();
+    textcolor(4);
+    gotoxy(24, 11);
+    cprintf("Not a TI-86 variable file:");
+    textcolor(12);
+    gotoxy(24, 12);
+    cprintf("%.32s", name);
+    WaitPressOrKey();
+    DrawProgress("Sending...");
+}
+
 } // namespace
 
 VarFileCheck CheckVarFile(const char *name) {
@@ -260,6 +275,7 @@ Outcome SendFile(const char *name) {
         }
     } else if (check.readable) {
         ShowNotice(Cause::NotVarFile);
+        NotSent(name);
     }
     fclose(Sup);
     Sup = nullptr;
