@@ -123,6 +123,19 @@ TEST_F(OwnCommands, NamesThatDifferOnlyInCaseEachLandInAFile) {
     EXPECT_EQ(ReadBytes(pc / "Ab~1.86p"), VarFile({mixed}));
 }
 
+// A file whose name differs only in case is the file a name means to DOS: left alone, as any
+// file in the way, unless --force.
+TEST_F(OwnCommands, AFileOfTheNameInAnotherCaseIsInTheWay) {
+    testsupport::WriteBytes(pc / "abc.86p", {1, 2, 3});
+    ProgramRun run = Receive({}, "send ABC");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("tarvik: abc.86p: file exists (--force replaces it)\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(ReadBytes(pc / "abc.86p"), (Bytes{1, 2, 3}));
+    EXPECT_EQ(PcFiles(), Names{"abc.86p"});
+}
+
 TEST_F(OwnCommands, ReceivesOneVariable) {
     ProgramRun run = Receive({}, "send ABC");
     EXPECT_EQ(run.status, 0) << run.err;

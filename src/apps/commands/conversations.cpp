@@ -293,7 +293,7 @@ long Commands::WaitSeconds() const {
 }
 
 // What the calculator offers lands as get names it, a backup as -o or the time names it; a file
-// in the way is left alone unless --force.
+// in the way (whatever the case of its name, as DOS takes it) is left alone unless --force.
 Naming Commands::NameOffer(const VarType &var, char *name, size_t size) {
     std::string file;
     if (var.Type == BackupType) {
@@ -303,6 +303,7 @@ Naming Commands::NameOffer(const VarType &var, char *name, size_t size) {
         OfferFileName(var, varFile, sizeof varFile);
         file = varFile;
     }
+    file = AsFound(file);
     snprintf(name, size, "%s", file.c_str());
     return PlainFileAt(file) && !request_.force ? Naming::Skipped : Naming::Named;
 }
