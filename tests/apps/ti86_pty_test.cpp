@@ -115,9 +115,9 @@ TEST(FarTi86Line, ANewClientIsHeardAtOnceAfterAFlood) {
         Line flood(ti86.Path());
         flood.Write(Bytes(200'000, 0x55));
     }
-    // Far less than the pause that ends a flood of itself; the calculator takes what the line
-    // still held from the flood meanwhile.
-    std::this_thread::sleep_for(30ms);
+    // Well short of the 100 ms pause that ends a flood of itself, and long enough for the
+    // calculator to take what the line still held of it.
+    std::this_thread::sleep_for(60ms);
     Line line(ti86.Path());
     line.Flush();
     line.Write(Screen);
