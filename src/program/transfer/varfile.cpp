@@ -61,12 +61,17 @@ void VarFileName(const VarType &var, char *name, size_t size, int clash) {
     snprintf(name, size, "%s%s", base, Extension(var.Type));
 }
 
+namespace {
+
+// Whether a and b would get one file, clash aside: DOS takes a name whatever its case.
 bool SameFile(const VarType &a, const VarType &b) {
     char first[BaseNameSize + 8], second[BaseNameSize + 8];
     VarFileName(a, first, sizeof first);
     VarFileName(b, second, sizeof second);
     return strcasecmp(first, second) == 0;
 }
+
+} // namespace
 
 int ListedClash(const VarType &var) {
     int clash = 0;

@@ -19,8 +19,6 @@ constexpr int BaseNameSize = 13;
 void SafeName(const VarType &var, char *base, int clash = 0);
 // The file var is got into: its base name with its type's extension.
 void VarFileName(const VarType &var, char *name, size_t size, int clash = 0);
-// Whether a and b would get one file (clash aside).
-bool SameFile(const VarType &a, const VarType &b);
 // How many entries before var in the calculator's listing would get the same file: its clash in
 // a get, whichever of them are got (0 when var is no entry of the listing).
 int ListedClash(const VarType &var);
