@@ -42,19 +42,29 @@ void ByteCablePort::Flush() {
 // calculator: then what it sent goes out, and what the cable brought is taken in.
 bool ByteCablePort::Attend() {
     if (held_ && (Listening() || clock_.Micros() - heldSince_ >= HoldMicros)) Flush();
+    if (transport_->Unsent() > MostAhead) {
+        Flush();
+        WaitOnCable();
+        return false;
+    }
     if (Listening() && !HasQueued()) Take();
     return true;
 }
 
-// What the cable brought, or a wait for it. A clock that did not move while the cable was
-// waited for (a virtual one) is moved on by as much.
+// What the cable brought, or a wait for it.
 void ByteCablePort::Take() {
-    using namespace std::chrono;
-    uint64_t before = clock_.Micros();
-    auto start = steady_clock::now();
     uint8_t bytes[256];
     if (size_t got = transport_->Read(bytes, sizeof bytes))
         return Queue(std::vector<uint8_t>(bytes, bytes + got));
+    WaitOnCable();
+}
+
+// A clock that did not move while the cable was waited for (a virtual one) is moved on by as
+// much.
+void ByteCablePort::WaitOnCable() {
+    using namespace std::chrono;
+    uint64_t before = clock_.Micros();
+    auto start = steady_clock::now();
     transport_->Wait();
     if (!keepPace_) return;
     uint64_t waited = uint64_t(duration_cast<microseconds>(steady_clock::now() - start).count());

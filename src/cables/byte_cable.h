@@ -16,6 +16,11 @@ class ByteCablePort : public cables::CalcEnd {
     // A packet's worth of bytes goes out at once; none waits longer than HoldMicros.
     static constexpr size_t PacketBytes = 32;
     static constexpr uint64_t HoldMicros = 2000;
+    // The program runs no further ahead of the calculator than this: while the cable has more
+    // on its way, the port holds the program's next bit, as a blocking write would hold it. So
+    // the program's wait for an answer begins about when its last byte has reached the
+    // calculator, and its time-outs mean what they say, however long its packet.
+    static constexpr size_t MostAhead = 2 * PacketBytes;
 
     // While the program waits for a byte that is not there, the port waits on the cable (a
     // byte's time at most), so the program does not spin. With keepPace a clock that does not
@@ -37,6 +42,7 @@ class ByteCablePort : public cables::CalcEnd {
     bool Listening() const { return quietReads_ >= 2; }
     void Flush();
     void Take();
+    void WaitOnCable();
     bool Attend() override;
     void Received(uint8_t byte) override;
     void Dropped() override;

@@ -19,6 +19,9 @@ class ByteTransport {
     // Waits for the calculator's next byte, no longer than about one takes on the cable, so
     // a program that waits for it does not spin; nothing for a cable whose Read waits itself.
     virtual void Wait() {}
+    // The bytes Write took that have not reached the calculator yet: still queued, or still on
+    // their way. None for a cable whose writes wait for the calculator themselves.
+    virtual size_t Unsent() const { return 0; }
     // What the window title names: "GrayLink /dev/ttyUSB0", "SilverLink (USB 1-4)".
     virtual std::string Describe() const = 0;
 };

@@ -1,14 +1,25 @@
 #include "cables/graylink.h"
 
 #include "cables/tty.h"
+#include "ti86/calculator.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <poll.h>
 #include <unistd.h>
 
 namespace cables {
 
 namespace {
+
+// What a real TI-86 takes for a byte on its own wire.
+constexpr uint64_t CalcByteNanos = 8 * ti86::Calculator::RealBitMicros * 1000ull;
+
+uint64_t NowNanos() {
+    using namespace std::chrono;
+    return uint64_t(duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count());
+}
 
 termios Raw(termios settings, speed_t speed) {
     cfmakeraw(&settings);
@@ -26,7 +37,7 @@ termios Raw(termios settings, speed_t speed) {
 
 GrayLink::GrayLink(int fd, const termios &saved, unsigned baud, std::string description)
     : fd_(fd), saved_(saved), byteNanos_(SerialBitsPerByte * 1'000'000'000ull / baud),
-      description_(std::move(description)) {}
+      reachNanos_(std::max(byteNanos_, CalcByteNanos)), description_(std::move(description)) {}
 
 GrayLink::~GrayLink() {
     // The last bytes (often an ACK the calculator waits for) cross before the tty is let go:
@@ -50,6 +61,7 @@ bool GrayLink::Flush() {
             break;
         }
         queued_.erase(0, size_t(written));
+        reachedAt_ = std::max(reachedAt_, NowNanos()) + uint64_t(written) * reachNanos_;
     }
     return !gone_;
 }
@@ -68,6 +80,14 @@ void GrayLink::Wait() {
     pollfd fd{fd_, short(POLLIN | (queued_.empty() ? 0 : POLLOUT)), 0};
     timespec timeout{0, long(byteNanos_)};
     ppoll(&fd, 1, &timeout, nullptr);
+}
+
+size_t GrayLink::Unsent() const {
+    if (gone_) return 0;
+    uint64_t now = NowNanos();
+    size_t onTheWay =
+        reachedAt_ > now ? size_t((reachedAt_ - now + reachNanos_ - 1) / reachNanos_) : 0;
+    return queued_.size() + onTheWay;
 }
 
 Opening<ByteTransport> OpenGrayLink(const std::string &path, unsigned baud) {

@@ -7,6 +7,7 @@ Calculator::Calculator(std::string folder) : memory_(folder), conversation_(memo
 std::vector<uint8_t> Calculator::Take(uint8_t byte) {
     ++bytesMoved_;
     if (Silent()) return {};
+    if (bytesTaken_++ == faults_.garbleByte) byte = uint8_t(~byte);
     std::optional<Packet> packet = reader_.Take(byte);
     if (!packet) return {};
     return Transmit(conversation_.Answer(*packet));
@@ -31,7 +32,7 @@ void Calculator::Reset() {
 
 void Calculator::SetFaults(const Faults &faults) {
     faults_ = faults;
-    bytesMoved_ = bytesQueued_ = packetsQueued_ = 0;
+    bytesMoved_ = bytesTaken_ = bytesQueued_ = packetsQueued_ = 0;
     memory_.ForceFree(faults.freeMemory);
     Reset();
 }

@@ -21,6 +21,8 @@ struct Faults {
     uint8_t wrongId = 0x5A;
     // This byte it sends (header, data or checksum) goes out inverted.
     std::optional<size_t> corruptByte = std::nullopt;
+    // This byte from the PC arrives inverted, as if the line had damaged it.
+    std::optional<size_t> garbleByte = std::nullopt;
     // Reports and enforces this much free memory.
     std::optional<uint32_t> freeMemory = std::nullopt;
     // When not 0, each bit takes this long.
@@ -92,7 +94,7 @@ class Calculator {
     Faults faults_;
     uint32_t bitMicros_ = 0;
     std::vector<uint8_t> started_;
-    size_t bytesMoved_ = 0, bytesQueued_ = 0, packetsQueued_ = 0;
+    size_t bytesMoved_ = 0, bytesTaken_ = 0, bytesQueued_ = 0, packetsQueued_ = 0;
 };
 
 } // namespace ti86

@@ -26,8 +26,8 @@ std::optional<Header> ReadHeader(const std::vector<uint8_t> &data) {
                   std::string(data.begin() + 4, data.begin() + 4 + long(length))};
 }
 
-// The header the calculator sends for one of its variables. Its listing pads the name with
-// spaces to 8; the answer to a request does not.
+// The header the calculator sends for one of its variables. Its listing and its answer to a
+// request pad the name with spaces to 8; its own send does not.
 std::vector<uint8_t> HeaderOf(const Variable &variable, bool padded) {
     size_t size = variable.data.size();
     std::vector<uint8_t> header{uint8_t(size), uint8_t(size >> 8), variable.type,
@@ -43,8 +43,12 @@ std::vector<uint8_t> FreeBytes(uint32_t free) {
     return {uint8_t(free >> 16), uint8_t(free), uint8_t(free >> 8)};
 }
 
-Packet Bare(uint8_t command) {
-    return {command, {}, true};
+// A real TI-86's CTS, and the EOT that ends its listing, carry the length of a padded variable
+// header in their length word.
+constexpr uint16_t PaddedLength = uint16_t(4 + MaxName);
+
+Packet Bare(uint8_t command, uint16_t length = 0) {
+    return {command, {}, true, length};
 }
 // An ACK carries the data length of the packet it acknowledges.
 Packet Acknowledging(const Packet &packet) {
@@ -94,6 +98,8 @@ std::vector<Packet> Conversation::Begin(const Packet &packet) {
         return Screen(packet);
     case Cmd:
         return Key(packet);
+    case Rdy:
+        return {Acknowledging(packet)};
     default:
         return {};
     }
@@ -134,7 +140,7 @@ std::vector<Packet> Conversation::Request(const Packet &request) {
     if (header->type == DirectoryType) return Listing(request);
     const Variable *variable = memory_.Find(header->name);
     if (!variable) return Refuse(request, Refused);
-    outgoing_ = {{HeaderOf(*variable, false), {variable->data}, variable->name}};
+    outgoing_ = {{HeaderOf(*variable, true), {variable->data}, variable->name}};
     own_ = endsWithEot_ = false;
     stage_ = Stage::Offering;
     return {Acknowledging(request), Carrying(Var, outgoing_.front().header)};
@@ -150,7 +156,7 @@ std::vector<Packet> Conversation::NextListed() {
     const std::vector<Variable> &variables = memory_.Variables();
     if (listed_ == variables.size()) {
         stage_ = Stage::ListingEnd;
-        return {Bare(Eot)};
+        return {Bare(Eot, PaddedLength)};
     }
     return {Carrying(Var, HeaderOf(variables[listed_++], true))};
 }
@@ -251,7 +257,7 @@ std::vector<Packet> Conversation::Offer(const Packet &offer, Incoming incoming) 
     lengths_ = {header->size};
     taken_.clear();
     stage_ = Stage::Accepting;
-    return {Acknowledging(offer), Bare(Cts)};
+    return {Acknowledging(offer), Bare(Cts, PaddedLength)};
 }
 
 // Its user's consent comes at once, unless the user is to refuse this one.
@@ -268,14 +274,15 @@ std::vector<Packet> Conversation::Restore(const Packet &offer) {
     lengths_.push_back((*lengths)[3]);
     taken_.clear();
     stage_ = Stage::Accepting;
-    return {Acknowledging(offer), Bare(Cts)};
+    return {Acknowledging(offer), Bare(Cts, PaddedLength)};
 }
 
-// A damaged packet, or data of another size than announced, is not kept and not acknowledged;
-// nor is a variable its room was not enough for after all (a disk that reserves nothing), nor
-// the last section of a restore that cannot be kept.
+// A damaged packet is asked for again. Data of another size than announced is not kept and not
+// acknowledged; nor is a variable its room was not enough for after all (a disk that reserves
+// nothing), nor the last section of a restore that cannot be kept.
 std::vector<Packet> Conversation::Take(const Packet &data) {
-    if (!data.intact || data.data.size() != lengths_[taken_.size()]) {
+    if (!data.intact) return {Bare(Err)};
+    if (data.data.size() != lengths_[taken_.size()]) {
         stage_ = Stage::Idle;
         return {};
     }

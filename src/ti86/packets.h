@@ -12,6 +12,8 @@ enum Command : uint8_t {
     Data = 0x15,
     Exit = 0x36,
     Ack = 0x56,
+    Err = 0x5A, // a checksum that did not match: the packet is to be sent again
+    Rdy = 0x68, // the ready check
     Scr = 0x6D,
     Cmd = 0x87, // a remote key: the key's code in the length word
     Eot = 0x92,

@@ -35,6 +35,8 @@ bool Apply(std::string_view item, Faults &faults) {
         faults.wrongIdPacket = *n;
     else if (name == "corrupt")
         faults.corruptByte = *n;
+    else if (name == "garble")
+        faults.garbleByte = *n;
     else if (name == "free" && *n <= UINT32_MAX)
         faults.freeMemory = uint32_t(*n);
     else if (name == "bit-us" && *n <= UINT32_MAX)

@@ -1,6 +1,7 @@
 #pragma once
 // The fault knobs in words, as TARVIK_CALC_FAULTS and tarvik-ti86 --faults take them:
-// a comma-separated list of absent, silent-after=N, wrong-id=K, corrupt=K, free=N, bit-us=N.
+// a comma-separated list of absent, silent-after=N, wrong-id=K, corrupt=K, garble=K, free=N,
+// bit-us=N.
 #include "cables/virtual_ti86.h"
 
 #include <ostream>

@@ -339,6 +339,25 @@ TEST_F(CommandsTest, CommandsInARowOverAGrayLink) {
 
 // Stopped while it waits for a calculator that never answers, a command puts the tty of its
 // GrayLink back as it found it.
+// A data packet the line damaged on its way (the calculator answers ERR) goes again, and the
+// send succeeds; the calculator holds what was sent.
+TEST_F(CommandsTest, DataDamagedOnTheLineGoesAgain) {
+    Empty(calc);
+    const Entry l{0x12, "L", Bytes(500, 0x42)};
+    WriteBytes(pc / "L.86p", VarFile({l}));
+    // Its RTS for L and the PC's ACK come first, then the DATA header: byte 20 is L's second.
+    testsupport::FarTi86 ti86(calc.string(), "garble=20");
+    ASSERT_FALSE(ti86.Path().empty());
+    ProgramRun run = Tarvik({"send", "L.86p"}, {{"TARVIK_LINK", "lpt1=gray:" + ti86.Path()}});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(ti86.Event(), "received L");
+    ti86.Stop(SIGTERM);
+    std::vector<ti86::Variable> held = Memory(calc);
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(held[0].data, l.data);
+}
+
 TEST_F(CommandsTest, ASignalLeavesTheTtyAsItWasFound) {
     int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
     ASSERT_GE(master, 0);
@@ -890,7 +909,7 @@ TEST_F(CommandsTest, NoCableOnThePort) {
 // A calculator holding A, B and C (10 bytes each) that goes wrong once: what is on disk and what
 // the command says agree, file by file, and a failure costs only its own variable. The places
 // count from the command's start: the listing moves 102 bytes, of which the calculator sends 71;
-// A's conversation then moves 58 more, the PC's last acknowledgement 4 of them.
+// A's conversation then moves 65 more, the PC's last acknowledgement 4 of them.
 struct FaultCase {
     const char *name;
     std::vector<std::string> args;
@@ -933,12 +952,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {"B.86n", "C.86n"}},
         // Silent from the PC's last acknowledgement of A on: A came whole.
         FaultCase{
-            "GetWholeBeforeTheLastAck", {"get", "A"}, "silent-after=157", "A.86n\n", "", {"A.86n"}},
-        FaultCase{"GetCutShort", {"get", "A"}, "silent-after=150", "", "tarvik: A: time-out\n", {}},
+            "GetWholeBeforeTheLastAck", {"get", "A"}, "silent-after=164", "A.86n\n", "", {"A.86n"}},
+        FaultCase{"GetCutShort", {"get", "A"}, "silent-after=157", "", "tarvik: A: time-out\n", {}},
         // A byte of B's data damaged: no group file at all.
         FaultCase{"GroupDamaged",
                   {"group", "g", "--all"},
-                  "corrupt=130",
+                  "corrupt=144",
                   "",
                   "tarvik: g.86g: time-out\n",
                   {}}),

@@ -3,6 +3,7 @@
 // same results as the program's own conversations against the built-in calculator.
 #include "cables/virtual_ti86.h"
 #include "tests/support/far_ti86.h"
+#include "tests/support/graylink_run.h"
 #include "tests/support/program_run.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_files.h"
@@ -30,21 +31,6 @@ using Bytes = std::vector<uint8_t>;
 using Names = std::vector<std::string>;
 
 namespace {
-
-// Whether a tarvik process has path open: the one being run holds its cable (tarvik-ti86 holds
-// its own end's name too).
-bool TarvikHolds(const std::string &path) {
-    fs::path tarvik = fs::canonical(TARVIK_EXE);
-    for (const auto &proc : fs::directory_iterator("/proc")) {
-        std::error_code error;
-        if (fs::read_symlink(proc.path() / "exe", error) != tarvik) continue;
-        for (const auto &fd : fs::directory_iterator(proc.path() / "fd", error)) {
-            std::error_code unreadable;
-            if (fs::read_symlink(fd.path(), unreadable) == path) return true;
-        }
-    }
-    return false;
-}
 
 struct OwnCommands : ::testing::Test {
     testsupport::TempDir dir;
@@ -86,7 +72,7 @@ struct OwnCommands : ::testing::Test {
     ProgramRun Receive(std::vector<std::string> args, const std::string &command) {
         args.insert(args.begin(), {"receive", "--wait", "20"});
         std::thread user([&] {
-            for (int i = 0; i < 4000 && !TarvikHolds(far->Path()); i++)
+            for (int i = 0; i < 4000 && !testsupport::Holds(TARVIK_EXE, far->Path()); i++)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             far->Command(command);
         });

@@ -2,7 +2,9 @@
 // raw bytes and by the tarvik commands.
 #include "tests/support/far_ti86.h"
 #include "tests/support/program_run.h"
+#include "tests/support/recorded_ti86.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/ti86_session.h"
 #include "tests/support/wire_pc.h"
 #include "ti86/backup.h"
 #include "ti86/memory.h"
@@ -47,6 +49,15 @@ class Line {
             if (written > 0) at += size_t(written);
         }
     }
+    // Writes what the terminal takes of bytes at once, and then the rest; the first part's size.
+    size_t WriteNow(const Bytes &bytes) {
+        size_t taken = 0;
+        for (ssize_t written; taken < bytes.size() && (written = write(fd_, bytes.data() + taken,
+                                                                       bytes.size() - taken)) > 0;)
+            taken += size_t(written);
+        Write(Bytes(bytes.begin() + long(taken), bytes.end()));
+        return taken;
+    }
     // What comes within the time given, up to count bytes.
     Bytes Read(size_t count, std::chrono::milliseconds within) {
         Bytes got;
@@ -84,25 +95,69 @@ Bytes Pc(uint8_t command, uint16_t length = 0) {
 const Bytes Screen{0x06, 0x6D, 0x00, 0x00};
 constexpr size_t ScreenAnswer = 4 + 4 + 1024 + 2; // ACK, then the screen's DATA
 
-// 200 KB written at once used to queue as if the line carried it all, leaving the calculator deaf
-// for as long as that takes; now the overrun is lost, and once the calculator has given up on the
-// packet the junk began, a clean request is answered.
-TEST(FarTi86Line, FastJunkLeavesItDeafNoLongerThanItsGiveUp) {
+// A writer far ahead of the line is held back as a serial port holds it: the terminal takes some
+// and then no more until the line has carried it, and the calculator sees what was written no
+// sooner than the line carries it.
+TEST(FarTi86Line, AWriterAheadOfTheLineIsHeldBack) {
     testsupport::TempDir calc;
     testsupport::FarTi86 ti86(calc.Str());
     ASSERT_NE(ti86.Path(), "");
     Line line(ti86.Path());
-    Bytes junk(200'000);
-    for (size_t i = 0; i < junk.size(); i++)
-        junk[i] = uint8_t(i * 131 + (i >> 9)); // no packet in it is one the calculator answers
-    line.Write(junk);
-    std::this_thread::sleep_for(2200ms); // the calculator's give-up time, and a little more
-    line.Read(SIZE_MAX, 10ms);           // whatever the junk may have been answered with
+    Bytes ahead;
+    for (int i = 0; i < 32 * 1024 / 4; i++) // packets the calculator does not answer
+        ahead.insert(ahead.end(), {0x06, 0x92, 0x00, 0x00});
+    auto start = Clock::now();
+    EXPECT_LT(line.WriteNow(ahead), ahead.size());
     line.Write(Screen);
-    Bytes answer = line.Read(ScreenAnswer, 1000ms);
+    Bytes answer = line.Read(ScreenAnswer, 10'000ms);
+    auto took = Clock::now() - start;
     ASSERT_EQ(answer.size(), ScreenAnswer);
     EXPECT_EQ(Bytes(answer.begin(), answer.begin() + 6),
               (Bytes{0x86, 0x56, 0x00, 0x00, 0x86, 0x15}));
+    constexpr auto ByteTime = std::chrono::nanoseconds(10'000'000'000 / 115200);
+    EXPECT_GE(took, ByteTime * long(ahead.size() + Screen.size() + ScreenAnswer));
+}
+
+// The exchanges recorded with a real TI-86, replayed across the pseudo-terminal to one holding
+// what it held: its answers are the real one's, byte for byte, and nothing more.
+TEST(FarTi86Line, AnswersAsTheRecordedTi86Did) {
+    testsupport::TempDir calc;
+    {
+        pc::VirtualClock clock;
+        const ti86::Variable &a = testsupport::RecordedA();
+        testsupport::CalculatorHolding(clock, calc.Path(), {{a.type, a.name, a.data}});
+    }
+    testsupport::FarTi86 ti86(calc.Str(), "free=" + std::to_string(testsupport::RecordedFree));
+    ASSERT_NE(ti86.Path(), "");
+    Line line(ti86.Path());
+    for (const testsupport::Recording &recording : testsupport::RealTi86Recordings()) {
+        SCOPED_TRACE(recording.what);
+        for (const testsupport::RecordedStep &step : recording.steps) {
+            line.Write(step.pc);
+            EXPECT_EQ(line.Read(step.answer.size() + 1, 100ms), step.answer);
+        }
+    }
+}
+
+// Data damaged on the line is asked for again, and taken when it comes whole.
+TEST(FarTi86Line, AsksAgainForDataWithABadChecksum) {
+    testsupport::TempDir calc;
+    testsupport::FarTi86 ti86(calc.Str());
+    ASSERT_NE(ti86.Path(), "");
+    Line line(ti86.Path());
+    line.Write(testsupport::PcPacket(0xC9, testsupport::PcVarHeader(3, 0x12, "NEW")));
+    EXPECT_EQ(ReadPacket(line), testsupport::CalcAck(7));
+    EXPECT_EQ(ReadPacket(line), (Bytes{0x86, 0x09, 0x0C, 0x00}));
+    line.Write(Pc(0x56));
+    const Bytes data = testsupport::PcPacket(0x15, {0x01, 0x00, 0x41});
+    Bytes damaged = data;
+    damaged[5] ^= 0x10;
+    line.Write(damaged);
+    EXPECT_EQ(ReadPacket(line), (Bytes{0x86, 0x5A, 0x00, 0x00}));
+    line.Write(data);
+    EXPECT_EQ(ReadPacket(line), testsupport::CalcAck(3));
+    line.Write(Pc(0x92));
+    EXPECT_EQ(ti86.Event(), "received NEW");
 }
 
 // The next client opens the line at once after a flood and flushes it: the flood ends there, and
@@ -272,7 +327,7 @@ TEST_F(FarTi86Commands, ABackupRestoredAndRefused) {
     std::this_thread::sleep_for(50ms); // as its user answers before the PC asks
     EXPECT_EQ(restore(), testsupport::CalcPacket(0x36, {0x01}));
     line.Write(Pc(0x56));
-    EXPECT_EQ(restore(), (Bytes{0x86, 0x09, 0x00, 0x00})) << "only the next one is refused";
+    EXPECT_EQ(restore(), (Bytes{0x86, 0x09, 0x0C, 0x00})) << "only the next one is refused";
     line.Write(Pc(0x56));
     for (const Bytes &section : backup.Sent()) {
         line.Write(testsupport::PcPacket(0x15, section));
@@ -289,7 +344,7 @@ TEST_F(FarTi86Commands, TellsOfKeysAndOfWhatItReceives) {
     }
     line.Write(testsupport::PcPacket(0x06, testsupport::PcVarHeader(2, 0x12, "NEW")));
     EXPECT_EQ(ReadPacket(line), testsupport::CalcAck(7));
-    EXPECT_EQ(ReadPacket(line), (Bytes{0x86, 0x09, 0x00, 0x00}));
+    EXPECT_EQ(ReadPacket(line), (Bytes{0x86, 0x09, 0x0C, 0x00}));
     line.Write(Pc(0x56));
     line.Write(testsupport::PcPacket(0x15, {0x00, 0x00}));
     EXPECT_EQ(ReadPacket(line), testsupport::CalcAck(2));

@@ -14,6 +14,7 @@
 #include "wiring/calc_faults.h"
 #include "wiring/links.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -126,6 +127,58 @@ TEST_F(BytePort, WhatCameWhileTheProgramWasAwayIsDropped) {
     EXPECT_EQ(FromCalc(), 0x42);
 }
 
+// A cable whose line carries a byte a millisecond on the rig's clock, and whose calculator
+// answers ACK a little after the last byte reached it.
+struct SlowLine : FakeTransport {
+    static constexpr uint64_t ByteMicros = 1000, AnswerMicros = 10'000;
+    explicit SlowLine(pc::VirtualClock &clock) : clock(clock) {}
+
+    bool Write(const uint8_t *bytes, size_t count) override {
+        reachedAt = std::max(reachedAt, clock.Micros()) + count * ByteMicros;
+        return FakeTransport::Write(bytes, count);
+    }
+    size_t Unsent() const override {
+        uint64_t now = clock.Micros();
+        return reachedAt > now ? size_t((reachedAt - now + ByteMicros - 1) / ByteMicros) : 0;
+    }
+    size_t Read(uint8_t *bytes, size_t max) override {
+        if (!written.empty() && clock.Micros() >= reachedAt + AnswerMicros && !answered) {
+            answered = true;
+            coming = {0x86, 0x56, 0x00, 0x00};
+        }
+        return FakeTransport::Read(bytes, max);
+    }
+    void Wait() override { clock.Advance(ByteMicros / 4); }
+
+    pc::VirtualClock &clock;
+    uint64_t reachedAt = 0;
+    bool answered = false;
+};
+
+// A packet that takes the line longer than the program waits for an answer: the port holds the
+// program's bits while the line has more than a little on its way, so the program's wait for
+// the answer begins about when its last byte has reached the calculator.
+TEST(BytePortOnASlowLine, TheWaitForAnAnswerBeginsWhenThePacketIsAcross) {
+    testsupport::LinkRig rig;
+    auto *line = new SlowLine(rig.clock);
+    rig.machine.ports.Attach(
+        1, testsupport::LinkRig::Lpt1,
+        std::make_unique<cables::ByteCablePort>(rig.clock, std::unique_ptr<SlowLine>(line), false),
+        "slow cable");
+    Out = testsupport::LinkRig::Lpt1;
+    In = testsupport::LinkRig::Lpt1 + 1;
+    Bytes data(6000, 0xA5); // 6 s on the line; the program waits 4 s
+    uint64_t start = rig.clock.Micros();
+    DPacket(0x15, uint16_t(data.size()));
+    SendBytes(data.data(), uint16_t(data.size()));
+    EXPECT_LE(line->Unsent(), cables::ByteCablePort::MostAhead + 1); // and the byte let go
+    EXPECT_GE(rig.clock.Micros() - start,
+              (4 + data.size() + 2 - cables::ByteCablePort::MostAhead - 1) * SlowLine::ByteMicros);
+    EXPECT_EQ(PacketType(), 0x56);
+    EXPECT_EQ(TimedOut, 0);
+    EXPECT_EQ(line->written.size(), 4 + data.size() + 2);
+}
+
 TEST(GrayLinkTty, RawExclusiveAtItsBaudAndPutBackAtTheEnd) {
     Pty pty;
     termios before = pty.Settings();
@@ -159,6 +212,35 @@ TEST(GrayLinkTty, RawExclusiveAtItsBaudAndPutBackAtTheEnd) {
         EXPECT_EQ(after.c_lflag, before.c_lflag);
         EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before));
         EXPECT_FALSE(pty.Exclusive());
+    }
+}
+
+// What the tty took is counted as on its way at the slower of the serial line and a real
+// calculator's wire, a pty's own count being always 0.
+TEST(GrayLinkTty, WhatItTookIsOnItsWayAtTheLinesPaceOrTheCalculatorsIfSlower) {
+    using namespace std::chrono;
+    struct Case {
+        unsigned baud;
+        nanoseconds byte;
+    } cases[] = {{9600, nanoseconds(10'000'000'000 / 9600)},
+                 {115200, microseconds(8 * ti86::Calculator::RealBitMicros)}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.baud);
+        Pty pty;
+        auto gray = cables::OpenGrayLink(pty.path, c.baud).port;
+        ASSERT_NE(gray, nullptr);
+        constexpr size_t Count = 200;
+        Bytes bytes(Count, 0x55);
+        auto before = steady_clock::now();
+        gray->Write(bytes.data(), bytes.size());
+        gray->Flush();
+        auto flushed = steady_clock::now();
+        usleep(20'000);
+        auto asked = steady_clock::now();
+        size_t unsent = gray->Unsent();
+        auto answered = steady_clock::now();
+        EXPECT_GE(unsent, Count - size_t((answered - before) / c.byte) - 1);
+        EXPECT_LE(unsent, Count - size_t((asked - flushed) / c.byte) + 1);
     }
 }
 

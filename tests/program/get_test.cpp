@@ -27,8 +27,8 @@ using testsupport::L1;
 using testsupport::X;
 
 // What the calculator sends before the first data byte of X, the first variable asked for:
-// ACK, VAR with its 4 + 1 bytes and sum, ACK, the DATA header.
-constexpr size_t FirstDataByte = 4 + 11 + 4 + 4;
+// ACK, VAR with its 12 bytes (the name padded to 8) and sum, ACK, the DATA header.
+constexpr size_t FirstDataByte = 4 + 18 + 4 + 4;
 
 // The listing, then a change once it is listed, every variable selected, the get button, and
 // the transfer let run to its end, where settled checks the screen; then the program ends.

@@ -133,14 +133,14 @@ TEST(Group, AFailedGroupLeavesNoFile) {
     const Entry big{0x00, "X", Bytes(1000, 0x55)};
     const Entry big2{0x04, "L1", Bytes(1000, 0x66)};
     // What moves for a variable of name length n before its data: the request, the calculator's
-    // ACK and VAR, the PC's ACK and CTS, the calculator's ACK and DATA header. The calculator
-    // itself sends 22 + n of them.
-    auto beforeData = [](const Entry &v) { return 40 + 2 * v.name.size(); };
+    // ACK and VAR (its name padded to 8), the PC's ACK and CTS, the calculator's ACK and DATA
+    // header. The calculator itself sends 30 of them.
+    auto beforeData = [](const Entry &v) { return 48 + v.name.size(); };
     auto whole = [&](const Entry &v) { return beforeData(v) + v.data.size() + 2 + 4; };
     cables::VirtualTi86::Faults stopInFirst, stopInSecond, damageSecond;
     stopInFirst.stopAfterBytes = beforeData(big) + 500;
     stopInSecond.stopAfterBytes = whole(big) + beforeData(big2) + 500;
-    damageSecond.corruptByte = (23 + big.data.size() + 2) + 24 + 10;
+    damageSecond.corruptByte = (30 + big.data.size() + 2) + 30 + 10;
     struct Case {
         const char *name;
         std::function<void(cables::VirtualTi86 &)> fault;

@@ -135,6 +135,32 @@ TEST_F(RestoreTest, TheHeaderThenEachSectionGoOut) {
     EXPECT_EQ(TimedOut, 0);
 }
 
+// A section the calculator asks for again goes again; one it never takes whole ends the restore,
+// named, and nothing after it goes out.
+TEST_F(RestoreTest, ASectionTheCalculatorAsksForAgainGoesAgain) {
+    ASSERT_EQ(LoadBackup(Put(BackupFile()).c_str()), BackupCheck::Whole);
+    struct Case {
+        int errs;
+        bool restored;
+        Bytes ids;
+    } cases[] = {{1, true, {VAR, ACK, DATA, DATA, DATA, DATA}},
+                 {MostResends + 1, false, {VAR, ACK, DATA, DATA, DATA, DATA, DATA}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.errs);
+        int errs = c.errs;
+        Wire([&](const Packet &packet) {
+            bool user = packet[1] == DATA && packet.size() == 4 + 300 + 2;
+            if (user && errs-- > 0) return Header(ERR);
+            return Agree(packet);
+        });
+        LastNotice = Cause::None;
+        Outcome outcome = RestoreBackup(1000, false);
+        EXPECT_EQ(bool(outcome), c.restored);
+        EXPECT_EQ(Ids(), c.ids);
+        EXPECT_EQ(outcome.cause, c.restored ? Cause::None : Cause::Garbled);
+    }
+}
+
 // The calculator's user says no: EXIT, which the PC acknowledges; nothing else goes out.
 TEST_F(RestoreTest, ARefusalIsNamedAndNothingIsSent) {
     ASSERT_EQ(LoadBackup(Put(BackupFile()).c_str()), BackupCheck::Whole);

@@ -137,6 +137,38 @@ TEST_F(SendWireTest, ARefusedVariableIsSkippedInStep) {
 }
 
 // A key ends the file being sent once the entry in hand is done; the next file still goes.
+// A data packet the calculator found damaged (ERR) goes again, as it went, as often as it is
+// asked for up to MostResends times; one it never takes whole is named, and the send ends its
+// entry as usual.
+TEST_F(SendWireTest, DataTheCalculatorAsksForAgainGoesAgain) {
+    struct Case {
+        int errs;
+        Cause notice;
+    } cases[] = {{1, Cause::None}, {MostResends, Cause::None}, {MostResends + 1, Cause::Garbled}};
+    Write("ABC.86p", VarFile({Abc}));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.errs);
+        int errs = c.errs;
+        Wire([&](const ScriptedPeer::Packet &packet) {
+            if (packet[1] == DATA && errs-- > 0) return Header(ERR);
+            return Accept(packet);
+        });
+        NumLocal = 0;
+        Select("ABC.86p");
+        LastNotice = Cause::None;
+        SendFiles();
+        std::vector<ScriptedPeer::Packet> data;
+        for (const ScriptedPeer::Packet &p : peer->Packets())
+            if (p[1] == DATA) data.push_back(p);
+        ASSERT_EQ(data.size(), size_t(std::min(c.errs, MostResends) + 1));
+        for (const ScriptedPeer::Packet &p : data)
+            EXPECT_EQ(p, (Bytes{0x06, 0x15, 0x03, 0x00, 0x01, 0x00, 0x41, 0x42, 0x00}));
+        EXPECT_EQ(peer->Packets().back()[1], EOT);
+        EXPECT_EQ(LastNotice, c.notice);
+        EXPECT_EQ(TimedOut, 0);
+    }
+}
+
 TEST_F(SendWireTest, AKeySkipsTheRestOfTheFileOnly) {
     Write("ONE.86g", VarFile({{0x12, "A1", {1}}, {0x12, "A2", {2}}, {0x12, "A3", {3}}}));
     Write("TWO.86g", VarFile({{0x12, "B1", {4}}, {0x12, "B2", {5}}}));

@@ -1,5 +1,6 @@
 // The virtual TI-86's answers, byte for byte, to a PC driving the cable itself.
 #include "cables/virtual_ti86.h"
+#include "tests/support/recorded_ti86.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wire_pc.h"
 
@@ -22,6 +23,9 @@ const Bytes NoDataAck = CalcAck(0);
 const Bytes PcAck{0x06, 0x56, 0x00, 0x00};
 const Bytes PcCts{0x06, 0x09, 0x00, 0x00};
 const Bytes PcEot{0x06, 0x92, 0x00, 0x00};
+// A real TI-86's CTS, and the EOT that ends its listing, carry 0C 00.
+const Bytes CalcCts{0x86, 0x09, 0x0C, 0x00};
+const Bytes ListingEnd{0x86, 0x92, 0x0C, 0x00};
 const Bytes ListingRequest{0x06, 0xA2, 0x05, 0x00, 0x00, 0x00, 0x15, 0x00, 0x00, 0x15, 0x00};
 
 // A folder the calculator takes as in use (it holds an LCD image), so it starts with no variables.
@@ -54,7 +58,7 @@ class CalcConversation : public ::testing::Test {
             EXPECT_EQ(pc.ReceivePacket(), CalcPacket(0x06, entry));
             ASSERT_TRUE(pc.Send(PcAck));
         }
-        EXPECT_EQ(pc.ReceivePacket(), (Bytes{0x86, 0x92, 0x00, 0x00}));
+        EXPECT_EQ(pc.ReceivePacket(), ListingEnd);
         ASSERT_TRUE(pc.Send(PcAck));
     }
 
@@ -63,7 +67,6 @@ class CalcConversation : public ::testing::Test {
 
 const Bytes AbcEntry{0x03, 0x00, 0x12, 0x03, 'A', 'B', 'C', ' ', ' ', ' ', ' ', ' '};
 const Bytes XEntry{0x0A, 0x00, 0x00, 0x01, 'X', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-const Bytes AbcHeader{0x03, 0x00, 0x12, 0x03, 'A', 'B', 'C'}; // as it answers a request
 
 TEST_F(CalcConversation, ListsFreeMemoryAndEveryVariable) {
     calc.Put(Abc);
@@ -83,7 +86,7 @@ TEST_F(CalcConversation, SendsARequestedVariable) {
     calc.Put(Abc);
     ASSERT_TRUE(pc.Send(PcPacket(0xA2, PcVarHeader(3, 0x12, "ABC"))));
     EXPECT_EQ(pc.ReceivePacket(), CalcAck(7));
-    EXPECT_EQ(pc.ReceivePacket(), CalcPacket(0x06, AbcHeader));
+    EXPECT_EQ(pc.ReceivePacket(), CalcPacket(0x06, AbcEntry));
     ASSERT_TRUE(pc.Send(PcAck));
     ASSERT_TRUE(pc.Send(PcCts));
     EXPECT_EQ(pc.ReceivePacket(), NoDataAck);
@@ -92,14 +95,18 @@ TEST_F(CalcConversation, SendsARequestedVariable) {
     ExpectListingOf({AbcEntry}, {0x01, 0xF4, 0x7F});
 }
 
-// As a real TI-86 answers, byte for byte: a requested variable's header comes unpadded, and
-// each ACK carries the data length of the packet it acknowledges.
-TEST_F(CalcConversation, AnswersARequestForTheRealNumberAAsTheRealOneDoes) {
-    calc.Put({0x00, "A", Bytes(10, 0)});
-    ASSERT_TRUE(pc.Send(PcPacket(0xA2, PcVarHeader(10, 0x00, "A"))));
-    EXPECT_EQ(pc.ReceivePacket(), CalcAck(5));
-    EXPECT_EQ(pc.ReceivePacket(),
-              (Bytes{0x86, 0x06, 0x05, 0x00, 0x0A, 0x00, 0x00, 0x01, 0x41, 0x4C, 0x00}));
+// Each exchange recorded with a real TI-86, replayed against one holding what it held: the
+// answers are the real one's, byte for byte, and nothing more.
+TEST_F(CalcConversation, AnswersAsTheRecordedTi86Did) {
+    calc.Put(testsupport::RecordedA());
+    calc.SetFaults({.freeMemory = testsupport::RecordedFree});
+    for (const testsupport::Recording &recording : testsupport::RealTi86Recordings()) {
+        SCOPED_TRACE(recording.what);
+        for (const testsupport::RecordedStep &step : recording.steps) {
+            ASSERT_TRUE(pc.Send(step.pc));
+            EXPECT_EQ(quick.Receive(step.answer.size() + 1), step.answer);
+        }
+    }
 }
 
 TEST_F(CalcConversation, AcknowledgesWithTheLengthOfThePacketItTook) {
@@ -116,7 +123,7 @@ TEST_F(CalcConversation, AcknowledgesWithTheLengthOfThePacketItTook) {
 
     ASSERT_TRUE(pc.Send(PcPacket(0xC9, PcVarHeader(10, 0x00, name8))));
     EXPECT_EQ(pc.ReceivePacket(), CalcAck(12));
-    EXPECT_EQ(pc.ReceivePacket(), (Bytes{0x86, 0x09, 0x00, 0x00}));
+    EXPECT_EQ(pc.ReceivePacket(), CalcCts);
     ASSERT_TRUE(pc.Send(PcAck));
     ASSERT_TRUE(pc.Send(PcPacket(0x15, Bytes(10, 0))));
     EXPECT_EQ(pc.ReceivePacket(), (Bytes{0x86, 0x56, 0x0A, 0x00}));
@@ -138,7 +145,7 @@ TEST_F(CalcConversation, AnswersARequestForAMissingVariableWithExit) {
 TEST_F(CalcConversation, TakesInASentVariableAndKeepsItInTheFolder) {
     ASSERT_TRUE(pc.Send(PcPacket(0xC9, PcVarHeader(3, 0x12, "ABC"))));
     EXPECT_EQ(pc.ReceivePacket(), CalcAck(7));
-    EXPECT_EQ(pc.ReceivePacket(), (Bytes{0x86, 0x09, 0x00, 0x00}));
+    EXPECT_EQ(pc.ReceivePacket(), CalcCts);
     ASSERT_TRUE(pc.Send(PcAck));
     ASSERT_TRUE(pc.Send(PcPacket(0x15, {0x01, 0x00, 0x41})));
     EXPECT_EQ(pc.ReceivePacket(), CalcAck(3));
@@ -159,7 +166,7 @@ TEST_F(CalcConversation, ReplacesAVariableOfTheSameName) {
     calc.Put(X);
     ASSERT_TRUE(pc.Send(PcPacket(0xC9, PcVarHeader(2, 0x0C, "ABC"))));
     EXPECT_EQ(pc.ReceivePacket(), CalcAck(7));
-    EXPECT_EQ(pc.ReceivePacket(), (Bytes{0x86, 0x09, 0x00, 0x00}));
+    EXPECT_EQ(pc.ReceivePacket(), CalcCts);
     ASSERT_TRUE(pc.Send(PcAck));
     ASSERT_TRUE(pc.Send(PcPacket(0x15, {0x00, 0x00})));
     EXPECT_EQ(pc.ReceivePacket(), CalcAck(2));
@@ -185,7 +192,7 @@ TEST_F(CalcConversation, RefusesAVariableThatDoesNotFit) {
     calc.SetFaults({.freeMemory = 12});
     ASSERT_TRUE(pc.Send(PcPacket(0xC9, PcVarHeader(3, 0x12, "ABC"))));
     EXPECT_EQ(pc.ReceivePacket(), CalcAck(7));
-    EXPECT_EQ(pc.ReceivePacket(), (Bytes{0x86, 0x09, 0x00, 0x00}));
+    EXPECT_EQ(pc.ReceivePacket(), CalcCts);
 }
 
 // The program reads only the header of the refusal and sends its data all the same.
@@ -200,7 +207,7 @@ TEST_F(CalcConversation, GetsBackInStepWithAPcThatIgnoresTheRefusal) {
 
     ASSERT_TRUE(pc.Send(PcPacket(0xC9, PcVarHeader(3, 0x12, "A")))); // 3 + 6 + 1 fits
     EXPECT_EQ(pc.ReceivePacket(), CalcAck(5));
-    EXPECT_EQ(pc.ReceivePacket(), (Bytes{0x86, 0x09, 0x00, 0x00}));
+    EXPECT_EQ(pc.ReceivePacket(), CalcCts);
 }
 
 TEST_F(CalcConversation, RefusesAHeaderWithANameItCannotHold) {
@@ -214,17 +221,25 @@ TEST_F(CalcConversation, RefusesAHeaderWithANameItCannotHold) {
     EXPECT_TRUE(calc.Variables().empty());
 }
 
-TEST_F(CalcConversation, IgnoresDataWithABadChecksumAndStaysReady) {
+// Data damaged on the way is asked for again (ERR), as often as it comes damaged.
+TEST_F(CalcConversation, AsksAgainForDataWithABadChecksum) {
     ASSERT_TRUE(pc.Send(PcPacket(0xC9, PcVarHeader(3, 0x12, "ABC"))));
     EXPECT_EQ(pc.ReceivePacket(), CalcAck(7));
-    EXPECT_EQ(pc.ReceivePacket(), (Bytes{0x86, 0x09, 0x00, 0x00}));
+    EXPECT_EQ(pc.ReceivePacket(), CalcCts);
     ASSERT_TRUE(pc.Send(PcAck));
-    Bytes damaged = PcPacket(0x15, {0x01, 0x00, 0x41});
+    const Bytes data = PcPacket(0x15, {0x01, 0x00, 0x41});
+    Bytes damaged = data;
     damaged.back() ^= 1;
-    ASSERT_TRUE(pc.Send(damaged));
-    EXPECT_EQ(pc.ReceiveByte(), std::nullopt); // no ACK
+    for (int time = 0; time < 2; time++) {
+        ASSERT_TRUE(pc.Send(damaged));
+        EXPECT_EQ(pc.ReceivePacket(), (Bytes{0x86, 0x5A, 0x00, 0x00}));
+    }
     EXPECT_EQ(calc.Find("ABC"), nullptr);
-    ExpectEmptyListing();
+    ASSERT_TRUE(pc.Send(data));
+    EXPECT_EQ(pc.ReceivePacket(), CalcAck(3));
+    ASSERT_TRUE(pc.Send(PcEot));
+    ASSERT_NE(calc.Find("ABC"), nullptr);
+    EXPECT_EQ(calc.Find("ABC")->data, Abc.data);
 }
 
 TEST_F(CalcConversation, IgnoresARequestWithABadChecksum) {
@@ -292,7 +307,7 @@ TEST_F(CalcConversation, ANewRequestEndsAnyExchangeItInterrupts) {
         }
         ASSERT_TRUE(pc.Send(request));
         EXPECT_EQ(pc.ReceivePacket(), CalcAck(7));
-        EXPECT_EQ(pc.ReceivePacket(), CalcPacket(0x06, AbcHeader));
+        EXPECT_EQ(pc.ReceivePacket(), CalcPacket(0x06, AbcEntry));
         ASSERT_TRUE(pc.Send(PcAck));
         ASSERT_TRUE(pc.Send(PcCts));
         EXPECT_EQ(pc.ReceivePacket(), NoDataAck);
@@ -334,7 +349,7 @@ TEST_F(CalcConversation, GivesUpWaitingForThePcsNextPacket) {
     calc.Put(Abc);
     ASSERT_TRUE(pc.Send(PcPacket(0xA2, PcVarHeader(3, 0x12, "ABC"))));
     EXPECT_EQ(pc.ReceivePacket(), CalcAck(7));
-    EXPECT_EQ(pc.ReceivePacket(), CalcPacket(0x06, AbcHeader));
+    EXPECT_EQ(pc.ReceivePacket(), CalcPacket(0x06, AbcEntry));
     pc.Idle(2'100'000);
     // A CTS now belongs to no conversation.
     ASSERT_TRUE(pc.Send(PcAck));

@@ -74,6 +74,15 @@ TEST_F(CalcFaults, CorruptsOneByteItSends) {
     }
 }
 
+// As damaged on the line: the listing request then does not check, and nothing answers it; the
+// next is taken whole.
+TEST_F(CalcFaults, TakesOneByteItReceivesDamaged) {
+    calc.SetFaults({.garbleByte = 6});
+    EXPECT_EQ(AskForListing(), Bytes{});
+    pc.Idle(2'100'000);
+    EXPECT_EQ(AskForListing(), ListingAnswer);
+}
+
 TEST_F(CalcFaults, RunsOutOfMemory) {
     calc.SetFaults({.freeMemory = 5});
     ASSERT_TRUE(pc.Send(testsupport::PcPacket(0xC9, testsupport::PcVarHeader(1, 0x12, "A"))));
@@ -118,6 +127,7 @@ TEST(CalcFaultWords, EachKnobByItsWord) {
         {"silent-after=120", {.stopAfterBytes = 120}},
         {"wrong-id=3", {.wrongIdPacket = 3}},
         {"corrupt=0", {.corruptByte = 0}},
+        {"garble=12", {.garbleByte = 12}},
         {"free=70000", {.freeMemory = 70000}},
         {"bit-us=60", {.slowBitMicros = 60}},
         {"absent,corrupt=9,,free=5", {.absent = true, .corruptByte = 9, .freeMemory = 5}},
@@ -131,6 +141,7 @@ TEST(CalcFaultWords, EachKnobByItsWord) {
         EXPECT_EQ(f.wrongIdPacket, c.faults.wrongIdPacket);
         EXPECT_EQ(f.wrongId, c.faults.wrongId);
         EXPECT_EQ(f.corruptByte, c.faults.corruptByte);
+        EXPECT_EQ(f.garbleByte, c.faults.garbleByte);
         EXPECT_EQ(f.freeMemory, c.faults.freeMemory);
         EXPECT_EQ(f.slowBitMicros, c.faults.slowBitMicros);
         EXPECT_EQ(errors.str(), "");

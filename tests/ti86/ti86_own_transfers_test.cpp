@@ -28,6 +28,7 @@ namespace {
 Bytes Calc(uint8_t command) {
     return {0x86, command, 0x00, 0x00};
 }
+const Bytes CalcCts{0x86, 0x09, 0x0C, 0x00}; // as a real TI-86's CTS carries 0C 00
 Bytes Pc(uint8_t command, uint16_t length = 0) {
     return {0x06, command, uint8_t(length), uint8_t(length >> 8)};
 }
@@ -95,7 +96,7 @@ struct Wire {
         pc.Send(PcPacket(0x06, backup.Header()));
         EXPECT_EQ(pc.ReceivePacket(), CalcAck(9));
         Bytes answer = pc.ReceivePacket();
-        if (answer != Calc(0x09)) {
+        if (answer != CalcCts) {
             EXPECT_EQ(answer, CalcPacket(0x36, {0x01}));
             pc.Send(Pc(0x56));
             return false;
@@ -177,7 +178,7 @@ TEST_F(OwnTransfers, TakesAReceiveModeSendOfSeveralVariables) {
     for (const Variable &variable : {y, Str}) {
         ASSERT_TRUE(pc.Send(PcPacket(0x06, CalcHeader(variable))));
         EXPECT_EQ(pc.ReceivePacket(), CalcAck(uint16_t(4 + variable.name.size())));
-        EXPECT_EQ(pc.ReceivePacket(), Calc(0x09));
+        EXPECT_EQ(pc.ReceivePacket(), CalcCts);
         ASSERT_TRUE(pc.Send(Pc(0x56)));
         ASSERT_TRUE(pc.Send(PcPacket(0x15, variable.data)));
         EXPECT_EQ(pc.ReceivePacket(), CalcAck(uint16_t(variable.data.size())));
@@ -257,30 +258,48 @@ TEST_F(OwnTransfers, ARefusedRestoreChangesNothing) {
     EXPECT_EQ(calc.Variables().size(), 3u);
 }
 
-// A section that comes damaged, or of another length than the header gave, is not acknowledged
-// and nothing is restored; the next try goes through.
+// A section of another length than the header gave is not acknowledged and nothing is
+// restored; the next try goes through.
 TEST_F(OwnTransfers, ARestoreCutShortRestoresNothing) {
     calc.SendBackup();
     ti86::Backup backup = FromTaken(TakeBackup());
     calc.Remove("X");
-    for (bool damaged : {true, false}) {
-        SCOPED_TRACE(damaged ? "damaged" : "short");
-        ASSERT_TRUE(pc.Send(PcPacket(0x06, backup.Header())));
-        EXPECT_EQ(pc.ReceivePacket(), CalcAck(9));
-        EXPECT_EQ(pc.ReceivePacket(), Calc(0x09));
-        ASSERT_TRUE(pc.Send(Pc(0x56)));
-        ASSERT_TRUE(pc.Send(PcPacket(0x15, backup.sections[0])));
-        EXPECT_EQ(pc.ReceivePacket(), CalcAck(uint16_t(backup.sections[0].size())));
-        Bytes user = PcPacket(0x15, backup.sections[1]);
-        if (damaged)
-            user[5] ^= 1;
-        else
-            user = PcPacket(0x15, Bytes(backup.sections[1].begin() + 1, backup.sections[1].end()));
-        ASSERT_TRUE(pc.Send(user));
-        EXPECT_EQ(quick.ReceiveByte(), std::nullopt);
-        EXPECT_EQ(calc.Variables().size(), 2u);
-    }
+    ASSERT_TRUE(pc.Send(PcPacket(0x06, backup.Header())));
+    EXPECT_EQ(pc.ReceivePacket(), CalcAck(9));
+    EXPECT_EQ(pc.ReceivePacket(), CalcCts);
+    ASSERT_TRUE(pc.Send(Pc(0x56)));
+    ASSERT_TRUE(pc.Send(PcPacket(0x15, backup.sections[0])));
+    EXPECT_EQ(pc.ReceivePacket(), CalcAck(uint16_t(backup.sections[0].size())));
+    ASSERT_TRUE(
+        pc.Send(PcPacket(0x15, Bytes(backup.sections[1].begin() + 1, backup.sections[1].end()))));
+    EXPECT_EQ(quick.ReceiveByte(), std::nullopt);
+    EXPECT_EQ(calc.Variables().size(), 2u);
     EXPECT_TRUE(Restore(backup));
+    EXPECT_EQ(calc.Variables().size(), 3u);
+}
+
+// A section that comes damaged is asked for again (ERR), and the restore goes on.
+TEST_F(OwnTransfers, ADamagedSectionIsAskedForAgain) {
+    calc.SendBackup();
+    ti86::Backup backup = FromTaken(TakeBackup());
+    calc.Remove("X");
+    ASSERT_TRUE(pc.Send(PcPacket(0x06, backup.Header())));
+    EXPECT_EQ(pc.ReceivePacket(), CalcAck(9));
+    EXPECT_EQ(pc.ReceivePacket(), CalcCts);
+    ASSERT_TRUE(pc.Send(Pc(0x56)));
+    std::vector<Bytes> sections = backup.Sent();
+    for (size_t i = 0; i < sections.size(); i++) {
+        Bytes section = PcPacket(0x15, sections[i]);
+        if (i == 1) {
+            Bytes damaged = section;
+            damaged[5] ^= 1;
+            ASSERT_TRUE(pc.Send(damaged));
+            EXPECT_EQ(pc.ReceivePacket(), Calc(0x5A));
+        }
+        ASSERT_TRUE(pc.Send(section));
+        EXPECT_EQ(pc.ReceivePacket(), CalcAck(uint16_t(sections[i].size())));
+    }
+    EXPECT_EQ(calc.TakeEvents(), (std::vector<std::string>{"sent backup", "restored"}));
     EXPECT_EQ(calc.Variables().size(), 3u);
 }
 
@@ -311,7 +330,7 @@ TEST_F(OwnTransfers, ARestoreThatDoesNotFitKeepsTheOldMemory) {
             testsupport::DiskFull full(4096);
             ASSERT_TRUE(wire.pc.Send(PcPacket(0x06, backups[i].Header())));
             EXPECT_EQ(wire.pc.ReceivePacket(), CalcAck(9));
-            EXPECT_EQ(wire.pc.ReceivePacket(), Calc(0x09));
+            EXPECT_EQ(wire.pc.ReceivePacket(), CalcCts);
             ASSERT_TRUE(wire.pc.Send(Pc(0x56)));
             for (size_t s = 0; s + 1 < sections.size(); s++) {
                 ASSERT_TRUE(wire.pc.Send(PcPacket(0x15, sections[s])));
@@ -379,7 +398,7 @@ TEST_F(OwnTransfers, ARefusedVariableOfAReceiveModeSendLeavesTheRestToCome) {
     ASSERT_TRUE(pc.Send(Pc(0x56)));
     ASSERT_TRUE(pc.Send(PcPacket(0x06, PcVarHeader(3, 0x12, "A"))));
     EXPECT_EQ(pc.ReceivePacket(), CalcAck(5));
-    EXPECT_EQ(pc.ReceivePacket(), Calc(0x09));
+    EXPECT_EQ(pc.ReceivePacket(), CalcCts);
     ASSERT_TRUE(pc.Send(Pc(0x56)));
     ASSERT_TRUE(pc.Send(PcPacket(0x15, {1, 2, 3})));
     EXPECT_EQ(pc.ReceivePacket(), CalcAck(3));

@@ -56,7 +56,8 @@ and answers there, as a calculator behind a GrayLink does, until Ctrl-C or SIGTE
   --folder DIR   where it keeps its memory, one file a variable (default: TARVIK_CALC_DIR, or
                  tarvik/ti86 under $XDG_DATA_HOME or ~/.local/share); a new folder gets samples
   --faults LIST  how it misbehaves, in the words of TARVIK_CALC_FAULTS (default: that
-                 variable): absent, silent-after=N, wrong-id=K, corrupt=K, free=N, bit-us=N
+                 variable): absent, silent-after=N, wrong-id=K, corrupt=K, garble=K,
+                 free=N, bit-us=N
   --bit-us N     the microseconds a bit takes on its wire (default: a real TI-86's 60)
   --help         this text
   --version      the version

@@ -18,11 +18,9 @@ namespace apps {
 namespace {
 
 constexpr unsigned PtyBaud = 9600; // as a pty starts, and for a speed the table lacks
-// The most a PC writes before it waits for an answer: an ACK and the largest packet.
-constexpr size_t MostHeld = 4 + 4 + 0xFFFF + 2;
-// The pause that ends an overrun: far longer than any writer takes between its writes, far
-// shorter than any PC waits before it tries again.
-constexpr uint64_t OverrunQuietNanos = 100'000'000;
+// What it takes off the terminal ahead of the line, as a serial port's receive buffer does; the
+// rest waits in the terminal, whose writer waits once that is full.
+constexpr size_t Fifo = 16;
 
 } // namespace
 
@@ -57,9 +55,9 @@ uint64_t PtyTi86::ByteNanos() const {
     return std::max<uint64_t>(serial, 8'000 * uint64_t(calc_.BitMicros()));
 }
 
-// The line carries what the other side writes at its own pace. A writer far faster than that
-// (the pty itself sets no pace) overruns it: what the line holds and whatever comes until the
-// writer pauses is lost, so fast junk leaves no backlog that keeps the calculator deaf.
+// The line carries what the other side writes at its own pace, and takes no more from the
+// terminal than its receive buffer holds: a writer ahead of the line fills the terminal and then
+// waits, as on a serial port.
 //
 // A PC that flushes what it has not read yet is one that opened the line afresh, as a program
 // that starts does: what the calculator was still sending the one before (a command killed
@@ -67,10 +65,9 @@ uint64_t PtyTi86::ByteNanos() const {
 // for a new exchange. Nor is a flood the one before left the line in: the new one's first
 // packet is heard.
 void PtyTi86::Arrive() {
-    uint8_t bytes[257];
+    uint8_t bytes[1 + Fifo];
     ssize_t got;
-    if (overrun_ && Now() - lastHeard_ > OverrunQuietNanos) overrun_ = false;
-    while ((got = read(master_, bytes, sizeof bytes)) > 0) {
+    while (in_.size() < Fifo && (got = read(master_, bytes, 1 + Fifo - in_.size())) > 0) {
         if (bytes[0] != TIOCPKT_DATA) {
             if (bytes[0] & TIOCPKT_FLUSHREAD) {
                 Drop();
@@ -78,15 +75,8 @@ void PtyTi86::Arrive() {
             }
             continue;
         }
-        lastHeard_ = Now();
         uint64_t byteNanos = ByteNanos();
-        for (ssize_t i = 1; i < got && !overrun_; i++) {
-            if (in_.size() == MostHeld) {
-                overrun_ = true;
-                in_.clear();
-                lastArrival_ = 0;
-                break;
-            }
+        for (ssize_t i = 1; i < got; i++) {
             lastArrival_ = std::max(lastArrival_, Now()) + byteNanos;
             in_.push_back({bytes[i], lastArrival_});
         }
@@ -166,7 +156,8 @@ bool PtyTi86::Serve(uint64_t waitMicros, int alsoWatch) {
     uint64_t now = Now();
     uint64_t next = NextDue();
     uint64_t wait = next <= now ? 0 : std::min(waitMicros * 1000, next - now);
-    pollfd fds[] = {{master_, POLLIN, 0}, {alsoWatch, POLLIN, 0}};
+    // What waits in the terminal while the receive buffer is full waits for the line.
+    pollfd fds[] = {{master_, short(in_.size() < Fifo ? POLLIN : 0), 0}, {alsoWatch, POLLIN, 0}};
     timespec timeout{time_t(wait / 1'000'000'000), long(wait % 1'000'000'000)};
     ppoll(fds, alsoWatch < 0 ? 1 : 2, &timeout, nullptr);
     Arrive();

@@ -54,8 +54,6 @@ class PtyTi86 {
     std::deque<Timed> in_, out_;
     uint64_t lastArrival_ = 0; // when the last byte from the other side has crossed
     uint64_t lastMoved_ = 0;   // when a byte last crossed, either way
-    uint64_t lastHeard_ = 0;   // when the other side last wrote
-    bool overrun_ = false;     // dropping what comes until the other side pauses
 };
 
 } // namespace apps

@@ -11,6 +11,10 @@
 // Command ids.
 constexpr uint8_t VAR = 0x06, CTS = 0x09, DATA = 0x15, ACK = 0x56, SCR = 0x6D, CMD = 0x87,
                   EOT = 0x92, REQ = 0xA2, RTS = 0xC9;
+// The receiver found a packet's sum wrong: the packet is to be sent again.
+constexpr uint8_t ERR = 0x5A;
+// How often a packet the calculator asks for again goes again.
+constexpr int MostResends = 3;
 // A refusal, either way (no such variable, memory full, a transfer declined): one data byte
 // gives the reason. A receiver that skips one variable lets the sender go on with the next.
 constexpr uint8_t EXIT = 0x36, ExitStop = 0x01, ExitSkip = 0x02, ExitMemoryFull = 0x03;
@@ -58,6 +62,10 @@ void SendInt(uint16_t num);
 // n data bytes and their sum: the rest of a data packet whose header DPacket sent.
 void SendBytes(const uint8_t *data, uint16_t n);
 uint16_t ReceiveInt(); // low byte first, as SendInt sends it
+// The answer to the data packet just sent (id, with the n bytes of data), read as PacketType
+// reads it. While the calculator answers ERR, the packet goes again, at most MostResends times;
+// the last answer's id is returned, ERR when the packet never came across whole.
+uint8_t AnswerTo(int8_t id, const uint8_t *data, uint16_t n);
 void Head(int8_t b1, int8_t b2, int8_t b3, int8_t b4);
 uint8_t PacketType();
 void GetPVarHeader(uint16_t &size, uint8_t &type, uint8_t &nlength, char *name);

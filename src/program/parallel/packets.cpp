@@ -59,6 +59,14 @@ void SendBytes(const uint8_t *data, uint16_t n) {
     SendInt(sum);
 }
 
+uint8_t AnswerTo(int8_t id, const uint8_t *data, uint16_t n) {
+    for (int resends = 0; PacketType() == ERR && resends < MostResends; resends++) {
+        DPacket(id, n);
+        SendBytes(data, n);
+    }
+    return GenPack[1];
+}
+
 uint16_t ReceiveInt() {
     uint8_t low = FromCalc();
     return uint16_t(low | FromCalc() << 8);

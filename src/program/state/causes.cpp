@@ -7,6 +7,7 @@ constexpr CauseText Texts[] = {
     {Cause::None, {"", ""}, ""},
     {Cause::NoAnswer, {"TIMEOUT", ""}, "time-out"},
     {Cause::Damaged, {"TIMEOUT", ""}, "time-out"},
+    {Cause::Garbled, {"damaged on", "the cable"}, "damaged on the cable each time it was sent"},
     {Cause::Refused, {"refused", ""}, "refused"},
     {Cause::NoSuchVariable, {"no such", "variable"}, "no such variable"},
     {Cause::NoRoom, {"memory full", ""}, "memory full"},

@@ -75,6 +75,17 @@ bool Came(uint8_t id) {
     return false;
 }
 
+bool Delivered(int8_t id, const uint8_t *data, uint16_t n) {
+    uint8_t answer = AnswerTo(id, data, n);
+    if (answer == ACK && !TimedOut) return true;
+    if (TimedOut) return false;
+    if (answer == ERR)
+        ShowNotice(Cause::Garbled);
+    else
+        TimeOut();
+    return false;
+}
+
 bool Refused(uint8_t id, int16_t pauseMs) {
     if (PacketType() != EXIT) {
         if (GenPack[1] != id) TimeOut();

@@ -18,6 +18,9 @@ void AcknowledgeData(int16_t pauseMs);
 // Strict: true when the next packet is id; otherwise false, with the notice (unless the link
 // had timed out already).
 bool Came(uint8_t id);
+// As Came(ACK), for the data packet just sent (id, with the n bytes of data): one the calculator
+// asks for again goes again, and one it never took whole is the notice "damaged on the cable".
+bool Delivered(int8_t id, const uint8_t *data, uint16_t n);
 // Expects id where the calculator may refuse instead. True for a refusal: it is named in the
 // notice, taken in and acknowledged after pauseMs.
 bool Refused(uint8_t id, int16_t pauseMs);

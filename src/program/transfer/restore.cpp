@@ -44,7 +44,7 @@ bool SendSections() {
         SendBytes(BackupSection[s], Backup.Length[s]);
         Tx(0);
         Rx(1);
-        bool acknowledged = Came(ACK);
+        bool acknowledged = Delivered(DATA, BackupSection[s], Backup.Length[s]);
         Rx(0);
         if (!acknowledged) return false;
     }

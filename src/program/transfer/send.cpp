@@ -22,7 +22,6 @@ long EntriesEnd; // of the file being sent: where the entries it sends end
 uint8_t LastOne;
 long MemPos;     // where the current entry begins
 uint16_t Jumper; // its header length
-uint16_t checksum;
 
 uint16_t ReadWord() {
     int low = fgetc(Sup);
@@ -49,14 +48,16 @@ bool Offer() {
     return !Refused(CTS, 0);
 }
 
-// Straight from the file to the link, byte by byte, then their sum.
+// From the file to the link, then their sum, and the calculator's answer; the bytes are kept
+// until then, for a packet the calculator asks for again goes again.
 void SendData() {
-    for (unsigned i = 0; i < sorter2.DataSize; i++) {
-        uint8_t byte = uint8_t(fgetc(Sup));
-        ToCalc(int8_t(byte));
-        checksum += byte;
-    }
-    SendInt(checksum);
+    std::vector<uint8_t> data(sorter2.DataSize);
+    // The file was checked whole before; what cannot be read now goes as zeros, as announced.
+    if (fread(data.data(), 1, data.size(), Sup) < data.size()) clearerr(Sup);
+    SendBytes(data.data(), sorter2.DataSize);
+    Rx(1);
+    Tx(0);
+    Delivered(DATA, data.data(), sorter2.DataSize);
 }
 
 // The conversation of one entry; the file stands at its first data byte. False when the link
@@ -72,9 +73,6 @@ bool SendEntry() {
     DPacket(DATA, sorter2.DataSize);
     if (TimedOut) return false;
     SendData();
-    Rx(1);
-    Tx(0);
-    Expect(ACK);
     Rx(0);
     Tx(1);
     EPacket(EOT);
@@ -108,7 +106,6 @@ bool HandleEntry() {
         getch();
         return false;
     }
-    checksum = 0;
     ReadEntryHeader();
     ShowName();
     fseek(Sup, MemPos + Jumper + 4, SEEK_SET);
