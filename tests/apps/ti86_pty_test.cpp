@@ -37,8 +37,6 @@ class Line {
         tcsetattr(fd_, TCSANOW, &settings);
     }
     ~Line() { close(fd_); }
-    // What came and was not read is dropped, as a program that opens the line does.
-    void Flush() { tcflush(fd_, TCIFLUSH); }
     Line(const Line &) = delete;
     Line &operator=(const Line &) = delete;
 
@@ -158,28 +156,6 @@ TEST(FarTi86Line, AsksAgainForDataWithABadChecksum) {
     EXPECT_EQ(ReadPacket(line), testsupport::CalcAck(3));
     line.Write(Pc(0x92));
     EXPECT_EQ(ti86.Event(), "received NEW");
-}
-
-// The next client opens the line at once after a flood and flushes it: the flood ends there, and
-// its first request is answered.
-TEST(FarTi86Line, ANewClientIsHeardAtOnceAfterAFlood) {
-    testsupport::TempDir calc;
-    testsupport::FarTi86 ti86(calc.Str());
-    ASSERT_NE(ti86.Path(), "");
-    {
-        Line flood(ti86.Path());
-        flood.Write(Bytes(200'000, 0x55));
-    }
-    // Well short of the 100 ms pause that ends a flood of itself, and long enough for the
-    // calculator to take what the line still held of it.
-    std::this_thread::sleep_for(60ms);
-    Line line(ti86.Path());
-    line.Flush();
-    line.Write(Screen);
-    Bytes answer = line.Read(ScreenAnswer, 1000ms);
-    ASSERT_EQ(answer.size(), ScreenAnswer);
-    EXPECT_EQ(Bytes(answer.begin(), answer.begin() + 6),
-              (Bytes{0x86, 0x56, 0x00, 0x00, 0x86, 0x15}));
 }
 
 // A tarvik command started in the background; Kill ends it at once.

@@ -62,17 +62,13 @@ uint64_t PtyTi86::ByteNanos() const {
 // A PC that flushes what it has not read yet is one that opened the line afresh, as a program
 // that starts does: what the calculator was still sending the one before (a command killed
 // half-way) is no part of the new one's conversation, so it is lost and the calculator waits
-// for a new exchange. Nor is a flood the one before left the line in: the new one's first
-// packet is heard.
+// for a new exchange.
 void PtyTi86::Arrive() {
     uint8_t bytes[1 + Fifo];
     ssize_t got;
     while (in_.size() < Fifo && (got = read(master_, bytes, 1 + Fifo - in_.size())) > 0) {
         if (bytes[0] != TIOCPKT_DATA) {
-            if (bytes[0] & TIOCPKT_FLUSHREAD) {
-                Drop();
-                overrun_ = false;
-            }
+            if (bytes[0] & TIOCPKT_FLUSHREAD) Drop();
             continue;
         }
         uint64_t byteNanos = ByteNanos();
