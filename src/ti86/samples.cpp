@@ -1,5 +1,7 @@
 #include "ti86/samples.h"
 
+#include "formats/program_text.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -61,6 +63,24 @@ std::vector<uint8_t> Sized(const std::string &text) {
     return Sized(std::vector<uint8_t>(text.begin(), text.end()));
 }
 
+// Programs and equations are tokens, written here as their text.
+std::vector<uint8_t> ProgramOf(const std::string &text) {
+    return Sized(formats::PackProgram(text).bytes);
+}
+
+std::vector<uint8_t> EquationOf(const std::string &text) {
+    return Sized(formats::PackTokens(text, "").bytes);
+}
+
+// Both parts of a complex value are marked as halves of one.
+std::vector<uint8_t> ComplexOf(double re, double im) {
+    std::vector<uint8_t> bytes = RealBytes(re), imaginary = RealBytes(im);
+    bytes.insert(bytes.end(), imaginary.begin(), imaginary.end());
+    bytes[0] |= 1;
+    bytes[10] |= 1;
+    return bytes;
+}
+
 std::vector<uint8_t> Reals(std::initializer_list<double> values) {
     std::vector<uint8_t> bytes;
     for (double value : values) {
@@ -79,7 +99,7 @@ std::vector<uint8_t> List(std::initializer_list<double> values) {
 }
 
 std::vector<uint8_t> Matrix(uint8_t rows, uint8_t columns, std::initializer_list<double> values) {
-    std::vector<uint8_t> bytes{rows, columns};
+    std::vector<uint8_t> bytes{columns, rows};
     std::vector<uint8_t> elements = Reals(values);
     bytes.insert(bytes.end(), elements.begin(), elements.end());
     return bytes;
@@ -128,38 +148,28 @@ std::vector<uint8_t> RealBytes(double value) {
 
 std::vector<Variable> SampleVariables() {
     return {
-        {Program, "HELLO", Sized(":ClLCD\n:Disp \"HELLO, WORLD\"\n:Pause\n")},
+        {Program, "HELLO", ProgramOf(":ClLCD\n:Disp \"HELLO, WORLD\"\n:Pause\n")},
         {Program, "QUAD",
-         Sized(":Prompt A,B,C\n:B^2-4*A*C\xFE"
-               "D\n:If D<0\n:Then\n"
-               ":Disp \"COMPLEX ROOTS\"\n:End\n"
-               ":Disp (-B+\x10"
-               "D)/(2A)\n:Disp (-B-\x10"
-               "D)/(2A)\n")},
+         ProgramOf(":Prompt A,B,C\n:B^2-4*A*C->D\n:If D<0\n:Then\n:Disp \"COMPLEX ROOTS\"\n:End\n"
+                   ":Disp ([negative]B+[square root]D)/(2A)\n"
+                   ":Disp ([negative]B-[square root]D)/(2A)\n")},
         {Program, "PRIMES",
-         Sized(":Prompt N\n:{2}\xFE"
-               "P\n:For(I,3,N,2)\n:1\xFE"
-               "F\n"
-               ":For(J,1,dim P)\n:If fPart(I/P(J))==0\n:0\xFE"
-               "F\n:End\n"
-               ":If F\n:augment(P,{I})\xFE"
-               "P\n:End\n:Disp P\n")},
-        {Program, "DICE",
-         Sized(":ClLCD\n:int (6rand+1)\xFE"
-               "D\n:Outpt(4,10,D)\n")},
+         ProgramOf(":Prompt N\n:{2}->P\n:For(I,3,N,2)\n:1->F\n:For(J,1,dimL P)\n"
+                   ":If fPart(I/P(J))==0\n:0->F\n:End\n:If F\n:aug(P,{I})->P\n:End\n:Disp P\n")},
+        {Program, "DICE", ProgramOf(":ClLCD\n:int (6rand+1)->D\n:Outpt(4,10,D)\n")},
         {Program, "MAZE",
-         Sized(":ClDrw\n:FnOff \n" + Repeat(":Line(rand*9,rand*9,rand*9,rand*9)\n", 40) +
-               ":Pause\n")},
+         ProgramOf(":ClDrw\n:FnOff\n" + Repeat(":Line(rand*9,rand*9,rand*9,rand*9)\n", 40) +
+                   ":Pause\n")},
         {Real, "A", RealBytes(3.5)},
         {Real, "RATE", RealBytes(-0.0425)},
         {Real, "TAU", RealBytes(2 * std::numbers::pi)},
-        {Complex, "Z", Reals({3, 4})},
+        {Complex, "Z", ComplexOf(3, 4)},
         {Constant, "G", RealBytes(9.80665)},
         {RealList, "SCORES", List({87, 92.5, 78, 100, 64})},
         {RealMatrix, "M", Matrix(2, 3, {1, 2, 3, 4, 5, 6})},
         {String, "GREET", Sized("HELLO TI-86")},
         {String, "NAME", Sized("Tarvik")},
-        {Equation, "y1", Sized("sin x")},
+        {Equation, "y1", EquationOf("sin x")},
         {Picture, "WAVE", Sized(Graph(63, [](double t) { return std::cos(t); }))},
     };
 }

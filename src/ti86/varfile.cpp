@@ -1,36 +1,6 @@
 #include "ti86/varfile.h"
 
-#include <cstring>
-#include <string_view>
-
 namespace ti86 {
-
-namespace {
-
-constexpr char Signature[] = "**TI86**\x1A\x0A";
-constexpr size_t SignatureBytes = 11; // with its trailing 0
-constexpr size_t HeaderBytes = 53;    // signature, then a 42-byte comment
-constexpr char Comment[] = "Kept by the Tarvik virtual TI-86";
-constexpr size_t NameField = 8;
-// An entry's header length, size, type, name length and name, then its size again.
-constexpr size_t EntryBytes = 2 + 2 + 1 + 1 + NameField + 2;
-
-void PutWord(std::vector<uint8_t> &bytes, size_t value) {
-    bytes.push_back(uint8_t(value));
-    bytes.push_back(uint8_t(value >> 8));
-}
-
-size_t Word(const std::vector<uint8_t> &bytes, size_t at) {
-    return bytes[at] | bytes[at + 1] << 8;
-}
-
-} // namespace
-
-std::string Extension(uint8_t type) {
-    constexpr std::string_view Letters = "ncvvllmmkkeqsddddipqqqqwwwwwqb"; // types 00 to 1D
-    char letter = type < Letters.size() ? Letters[type] : type == 0x2A || type == 0x4A ? 'e' : 'q';
-    return std::string(".86") + letter;
-}
 
 std::string FileName(const Variable &variable) {
     std::string name;
@@ -45,62 +15,9 @@ std::string FileName(const Variable &variable) {
     return name + Extension(variable.type);
 }
 
-size_t FileBytes(size_t dataBytes) {
-    return HeaderBytes + 2 + EntryBytes + dataBytes + 2;
-}
-
 std::vector<uint8_t> EncodeFile(const Variable &variable) {
-    std::vector<uint8_t> bytes(HeaderBytes, 0);
-    std::memcpy(bytes.data(), Signature, SignatureBytes);
-    std::memcpy(bytes.data() + SignatureBytes, Comment, sizeof Comment - 1);
-
-    size_t size = variable.data.size();
-    std::vector<uint8_t> entry;
-    PutWord(entry, 4 + NameField);
-    PutWord(entry, size);
-    entry.push_back(variable.type);
-    entry.push_back(uint8_t(variable.name.size()));
-    std::string name = variable.name;
-    name.resize(NameField, ' ');
-    entry.insert(entry.end(), name.begin(), name.end());
-    PutWord(entry, size);
-    entry.insert(entry.end(), variable.data.begin(), variable.data.end());
-
-    PutWord(bytes, entry.size());
-    bytes.insert(bytes.end(), entry.begin(), entry.end());
-    uint16_t sum = 0;
-    for (uint8_t byte : entry)
-        sum = uint16_t(sum + byte);
-    PutWord(bytes, sum);
-    return bytes;
-}
-
-std::vector<Variable> DecodeFile(const std::vector<uint8_t> &bytes) {
-    std::vector<Variable> variables;
-    if (bytes.size() < HeaderBytes + 2 || std::memcmp(bytes.data(), Signature, 8) != 0)
-        return variables;
-    size_t end = HeaderBytes + 2 + Word(bytes, HeaderBytes);
-    // The length word keeps only the low 16 bits: a variable of nearly 64 KiB with its header
-    // makes a longer section, which a file with room for it holds.
-    while (end + 0x10000 + 2 <= bytes.size())
-        end += 0x10000;
-    if (end > bytes.size()) end = bytes.size();
-    // An entry: header length H, size D, type, name length N, name, D again, the data at H + 4.
-    for (size_t at = HeaderBytes + 2; at + 6 <= end;) {
-        size_t headerLength = Word(bytes, at), size = Word(bytes, at + 2);
-        size_t nameLength = bytes[at + 5], data = at + headerLength + 4;
-        if (nameLength < 1 || nameLength > NameField || headerLength < nameLength + 4 ||
-            data + size > end)
-            break;
-        Variable variable{.type = bytes[at + 4],
-                          .name = std::string(bytes.begin() + long(at + 6),
-                                              bytes.begin() + long(at + 6 + nameLength)),
-                          .data = std::vector<uint8_t>(bytes.begin() + long(data),
-                                                       bytes.begin() + long(data + size))};
-        variables.push_back(std::move(variable));
-        at = data + size;
-    }
-    return variables;
+    return formats::EncodeFile({variable}, "Kept by the Tarvik virtual TI-86",
+                               formats::Names::Padded);
 }
 
 } // namespace ti86

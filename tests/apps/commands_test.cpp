@@ -417,9 +417,9 @@ TEST_F(CommandsTest, ProgressOnATerminalOnly) {
     std::string of, unit;
     line >> bytes >> of >> total >> unit;
     EXPECT_GT(bytes, 0u);
-    EXPECT_LE(bytes, 1424u);
+    EXPECT_LE(bytes, 1087u);
     EXPECT_EQ("of", of);
-    EXPECT_EQ(1424u, total);
+    EXPECT_EQ(1087u, total);
     EXPECT_EQ("bytes,", unit);
     EXPECT_NE(std::string::npos, shown.err.find("\rA 0 of 10 bytes, ")) << shown.err;
 }
@@ -843,7 +843,7 @@ TEST_F(CommandsTest, UsageErrors) {
              {{"list", "--lpt", "4"}, "--lpt takes 1, 2 or 3"},
              {{"list", "--lpt"}, "--lpt needs a value"},
              {{"list", "--nope"}, "no option --nope"},
-             {{"send", "-d", "x", "a.86p"}, "-d is for get and receive"},
+             {{"send", "-d", "x", "a.86p"}, "-d is for get, receive and split"},
              {{"list", "--all"}, "--all is for get and group"},
              {{"list", "--all=1"}, "--all takes no value"},
              {{"list", "--lpt=9"}, "--lpt takes 1, 2 or 3"},

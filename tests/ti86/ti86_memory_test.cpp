@@ -4,6 +4,7 @@
 #include "cables/byte_cable.h"
 #include "cables/graylink.h"
 #include "cables/virtual_ti86.h"
+#include "formats/contents.h"
 #include "state/state.h"
 #include "tests/support/disk_full.h"
 #include "tests/support/far_ti86.h"
@@ -142,6 +143,16 @@ TEST(CalcSamples, RealNumbersAreTiEightySixReals) {
 
 // A real, a complex number (two reals) and a picture (its size word and 128 × 63 pixels).
 const std::map<uint8_t, size_t> FixedSizes{{0x00, 10}, {0x01, 20}, {0x11, 2 + 1008}};
+
+// Programs and equations are tokens, numbers whole values, as a calculator keeps them: their text
+// needs no escape for a byte of no meaning.
+TEST(CalcSamples, ReadAsTheCalculatorsOwn) {
+    for (const Variable &v : ti86::SampleVariables()) {
+        std::string text = formats::ContentsText(v);
+        EXPECT_EQ(text.find("\\x"), std::string::npos) << v.name << ":\n" << text;
+        EXPECT_FALSE(text.starts_with("# bytes")) << v.name;
+    }
+}
 
 TEST(CalcSamples, CoverTheCommonTypesAndFillThePane) {
     std::vector<Variable> samples = ti86::SampleVariables();

@@ -16,7 +16,9 @@ enum LongOnly : int {
     LptOption,
     WaitOption,
     HelpOption,
-    VersionOption
+    VersionOption,
+    CsvOption,
+    PngOption
 };
 
 constexpr option LongOptions[] = {
@@ -26,6 +28,8 @@ constexpr option LongOptions[] = {
     {"wait", required_argument, nullptr, WaitOption},
     {"help", no_argument, nullptr, HelpOption},
     {"version", no_argument, nullptr, VersionOption},
+    {"csv", no_argument, nullptr, CsvOption},
+    {"png", required_argument, nullptr, PngOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -39,9 +43,12 @@ constexpr const char *OptionsText =
     R"(Options:
   --lpt N    the printer port of the cable, 1 to 3 (default: the one in tarvik.ini)
   --force    replace existing files; without it they are left alone and reported
-  -d DIR     the folder get and receive write into, made when missing (default: the
-             current one)
-  -o FILE    the file receive writes a backup into (default: backup-YYYYMMDD-HHMMSS.86b)
+  -d DIR     the folder get, receive and split write into, made when missing (default:
+             the current one)
+  -o FILE    the file receive writes a backup into (default: backup-YYYYMMDD-HHMMSS.86b);
+             the variable file pack makes (default: its name and type's extension)
+  --csv      view and pack a list, vector or matrix as comma-separated values
+  --png FILE the PNG view writes a picture into
   --wait S   how long receive and restore wait for the calculator, in seconds
              (default 60; 0: for ever)
   --all      every variable on the calculator
@@ -85,6 +92,8 @@ std::string Misplaced(Option option, const Command &command, std::span<const Com
     std::string name = option == Dir      ? "-d"
                        : option == Output ? "-o"
                        : option == Wait   ? "--wait"
+                       : option == Csv    ? "--csv"
+                       : option == Png    ? "--png"
                                           : "--all";
     return name + " is for " + Joined(takers) + (takers.size() == 1 ? " only" : "");
 }
@@ -148,6 +157,12 @@ std::string Parse(int argc, char **argv, std::span<const Command> commands, Requ
         case VersionOption:
             request.version = true;
             break;
+        case CsvOption:
+            request.csv = true;
+            break;
+        case PngOption:
+            request.png = optarg;
+            break;
         case ':':
             note(OptionText(optopt) + " needs a value");
             break;
@@ -165,6 +180,8 @@ std::string Parse(int argc, char **argv, std::span<const Command> commands, Requ
     if (request.all) note(Misplaced(All, *request.command, commands));
     if (outputGiven) note(Misplaced(Output, *request.command, commands));
     if (request.wait >= 0) note(Misplaced(Wait, *request.command, commands));
+    if (request.csv) note(Misplaced(Csv, *request.command, commands));
+    if (!request.png.empty()) note(Misplaced(Png, *request.command, commands));
     return problem.empty() ? request.command->check(request) : problem;
 }
 

@@ -17,10 +17,12 @@ struct Command {
     unsigned options;     // of the options not every command takes, those it takes (Option bits)
     std::string (*check)(const Request &); // what is wrong with its words; empty when nothing
     void (*run)(Commands &);
+    // A command on files alone, run instead with no calculator; its exit status.
+    int (*onFiles)(const Request &) = nullptr;
 };
 
 // The options some commands take and others do not, as a command's options name them.
-enum Option : unsigned { All = 1, Dir = 2, Wait = 4, Output = 8 };
+enum Option : unsigned { All = 1, Dir = 2, Wait = 4, Output = 8, Csv = 16, Png = 32 };
 
 struct Request {
     const Command *command = nullptr;
@@ -30,6 +32,8 @@ struct Request {
     std::string dir;
     long wait = -1; // seconds; -1: the command's own default
     std::string output;
+    bool csv = false;
+    std::string png; // the PNG file a picture goes into
 };
 
 // Fills request from the arguments (argv[0] is the executable); what is wrong with them, or

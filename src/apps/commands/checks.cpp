@@ -40,4 +40,9 @@ std::string CheckRun(const Request &r) {
                        "' is no program name (a letter, then up to 7 letters and digits)";
 }
 
+std::string CheckView(const Request &r) {
+    if (r.words.empty()) return "view needs at least one FILE";
+    return r.csv && !r.png.empty() ? "view takes --csv or --png, not both" : "";
+}
+
 } // namespace apps

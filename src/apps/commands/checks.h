@@ -14,5 +14,7 @@ std::string Choice(const Request &r, size_t first);
 std::string CheckKeys(const std::vector<std::string> &keys, const std::string &what);
 // run's one program name, as it can be typed on the calculator.
 std::string CheckRun(const Request &r);
+// view's files, and --csv or --png, not both.
+std::string CheckView(const Request &r);
 
 } // namespace apps

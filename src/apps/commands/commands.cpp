@@ -43,6 +43,7 @@ int RunCommand(int argc, char **argv, const std::string &startPath,
         std::cerr << "tarvik: " << problem << "\nTry 'tarvik --help'.\n";
         return 2;
     }
+    if (request.command->onFiles) return request.command->onFiles(request);
     // A backup's file is named from where the command was given, whatever -d says.
     if (!request.output.empty()) request.output = fs::absolute(request.output).string();
     if (std::string why = request.dir.empty() ? "" : EnterFolder(request.dir); !why.empty()) {

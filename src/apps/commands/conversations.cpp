@@ -21,7 +21,6 @@ namespace apps {
 
 namespace {
 
-constexpr const char *Exists = "file exists (--force replaces it)";
 constexpr long DefaultWaitSeconds = 60; // for the calculator or its user
 constexpr uint8_t ProgramType = 0x12;
 

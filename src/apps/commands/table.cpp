@@ -2,6 +2,7 @@
 
 #include "apps/commands/checks.h"
 #include "apps/commands/conversations.h"
+#include "apps/commands/readable_files.h"
 
 namespace apps {
 
@@ -62,6 +63,28 @@ constexpr Command Table[] = {
      [](Commands &c) { c.Keys(); }},
     {"run", "NAME", "the program NAME started on the calculator: QUIT,\nCLEAR, its name, ENTER\n",
      0, CheckRun, [](Commands &c) { c.Run(); }},
+    {"view", "FILE...",
+     "what variable, group and backup files hold, as\ntext; --png FILE: the picture as a PNG;\n"
+     "--csv: a list, vector or matrix as CSV\n",
+     Csv | Png, CheckView, nullptr, View},
+    {"pack", "FILE [-o FILE]",
+     "a variable file from view's text, from CSV with\n--csv, or a picture from a 128x63 PNG\n",
+     Output | Csv,
+     [](const Request &r) -> std::string {
+         return r.words.size() == 1 ? "" : "pack takes one FILE";
+     },
+     nullptr, Pack},
+    {"split", "GROUP.86g [-d DIR]", "each variable of a group into its own file\n", Dir,
+     [](const Request &r) -> std::string {
+         return r.words.size() == 1 ? "" : "split takes one GROUP file";
+     },
+     nullptr, Split},
+    {"join", "OUT.86g FILE...",
+     "the variables of the files into one group file\n(.86g added when OUT has no extension)\n", 0,
+     [](const Request &r) -> std::string {
+         return r.words.size() >= 2 ? "" : "join needs OUT and at least one FILE";
+     },
+     nullptr, Join},
 };
 
 } // namespace

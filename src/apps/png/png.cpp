@@ -55,4 +55,26 @@ bool WriteBitsPng(const std::vector<uint8_t> &bits, int width, int height, std::
     return written;
 }
 
+std::optional<Bits> ReadBitsPng(std::FILE *file) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_stdio(&image, file)) return std::nullopt;
+    image.format = PNG_FORMAT_GA;
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
+        png_image_free(&image);
+        return std::nullopt;
+    }
+    Bits read{int(image.width), int(image.height), {}};
+    size_t rowBytes = (image.width + 7) / 8;
+    read.bits.assign(rowBytes * image.height, 0);
+    for (size_t y = 0; y < image.height; ++y)
+        for (size_t x = 0; x < image.width; ++x) {
+            const uint8_t *pixel = &pixels[(y * image.width + x) * 2];
+            if (pixel[0] < 128 && pixel[1] >= 128)
+                read.bits[y * rowBytes + x / 8] |= 0x80 >> (x % 8);
+        }
+    return read;
+}
+
 } // namespace apps

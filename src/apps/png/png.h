@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,5 +15,14 @@ bool WritePng(const pc::Screen &screen, const std::string &path);
 // A monochrome picture, rows top to bottom, width / 8 bytes a row, the most significant bit
 // leftmost, 1 dark, into a file open for writing; false when it cannot be written.
 bool WriteBitsPng(const std::vector<uint8_t> &bits, int width, int height, std::FILE *file);
+
+// A picture read from a PNG file open for reading, in the same bits (rows of (width + 7) / 8
+// bytes): dark where a pixel is darker than middle grey and not transparent. None when the
+// file is no PNG.
+struct Bits {
+    int width = 0, height = 0;
+    std::vector<uint8_t> bits;
+};
+std::optional<Bits> ReadBitsPng(std::FILE *file);
 
 } // namespace apps
