@@ -318,9 +318,7 @@ int Split(const Request &request) {
     std::vector<std::string> named; // each one's file, clash aside: AB, then Ab~1 as get names
     for (const Variable &variable : *variables) {
         std::string plain = FileFor(variable);
-        int clash = int(std::count_if(named.begin(), named.end(), [&](const std::string &before) {
-            return strcasecmp(before.c_str(), plain.c_str()) == 0;
-        }));
+        int clash = SameFiles(named, plain);
         named.push_back(plain);
         fs::path file = fs::path(request.dir) / FileFor(variable, clash);
         c.Write(file.string(), FileOf({variable}));

@@ -13,11 +13,9 @@
 #include "transfer/varfile.h"
 #include "ui/ui.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <strings.h>
 #include <vector>
 
 namespace {
@@ -42,10 +40,7 @@ int OfferedClash;                      // how many of them the offer now made wo
 void NoteOfferFile() {
     char file[BaseNameSize + 8];
     VarFileName(Offered, file, sizeof file);
-    OfferedClash = int(
-        std::count_if(OfferedFiles.begin(), OfferedFiles.end(), [&](const std::string &offered) {
-            return strcasecmp(offered.c_str(), file) == 0;
-        }));
+    OfferedClash = SameFiles(OfferedFiles, file);
     OfferedFiles.push_back(file);
 }
 

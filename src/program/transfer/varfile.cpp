@@ -6,6 +6,7 @@
 #include "transfer/transfer.h"
 #include "ui/ui.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -80,6 +81,12 @@ int ListedClash(const VarType &var) {
         clash += SameFile(Remote[i], var);
     }
     return 0;
+}
+
+int SameFiles(const std::vector<std::string> &before, const std::string &file) {
+    return int(std::count_if(before.begin(), before.end(), [&](const std::string &named) {
+        return strcasecmp(named.c_str(), file.c_str()) == 0;
+    }));
 }
 
 // Hidden (dot) names and devices count too: the write would replace them as well.

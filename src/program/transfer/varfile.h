@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 constexpr long FileStartSize = 55; // ESHeader and the length word
 // A file's base name: a calculator name, and a ~N that tells it from one that differs from it
@@ -22,6 +24,9 @@ void VarFileName(const VarType &var, char *name, size_t size, int clash = 0);
 // How many entries before var in the calculator's listing would get the same file: its clash in
 // a get, whichever of them are got (0 when var is no entry of the listing).
 int ListedClash(const VarType &var);
+// How many of the files named before are file, as DOS takes a name whatever its case: the clash
+// of a variable whose file, clash aside, is file.
+int SameFiles(const std::vector<std::string> &before, const std::string &file);
 // A file of that name exists (read-only and hidden ones count, directories do not); the name
 // is no pattern, and case is ignored as DOS ignores it.
 bool FileExists(const char *name);
