@@ -14,6 +14,7 @@ namespace {
 constexpr uint8_t ScreenRequest[] = {0x06, 0x6D, 0x00, 0x00}, Ack[] = {0x06, 0x56, 0x00, 0x00};
 constexpr size_t ScreenAnswer = 4 + 4 + 1024 + 2;
 constexpr auto GiveUp = std::chrono::seconds(30); // a screen's wait, far beyond the slowest line
+constexpr uint64_t WaitMicros = 10'000;           // each wait for bytes, ended by their coming
 
 void Take(cables::ByteTransport &link, size_t count) {
     auto deadline = std::chrono::steady_clock::now() + GiveUp;
@@ -22,7 +23,7 @@ void Take(cables::ByteTransport &link, size_t count) {
         if (size_t n = link.Read(bytes, sizeof bytes))
             got += n;
         else
-            link.Wait();
+            link.Wait(WaitMicros);
         if (std::chrono::steady_clock::now() > deadline) {
             std::fputs("bench: the calculator stopped answering\n", stderr);
             std::abort();

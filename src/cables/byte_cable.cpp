@@ -44,28 +44,36 @@ bool ByteCablePort::Attend() {
     if (held_ && (Listening() || clock_.Micros() - heldSince_ >= HoldMicros)) Flush();
     if (transport_->Unsent() > MostAhead) {
         Flush();
-        WaitOnCable();
+        WaitOnCable(HoldMicros);
         return false;
     }
     if (Listening() && !HasQueued()) Take();
     return true;
 }
 
-// What the cable brought, or a wait for it.
 void ByteCablePort::Take() {
     uint8_t bytes[256];
     if (size_t got = transport_->Read(bytes, sizeof bytes))
-        return Queue(std::vector<uint8_t>(bytes, bytes + got));
-    WaitOnCable();
+        Queue(std::vector<uint8_t>(bytes, bytes + got));
+}
+
+// The program waits for the calculator: what it sent goes out, and the port waits on the cable
+// for what comes back.
+bool ByteCablePort::AwaitChange(uint64_t until) {
+    if (held_) Flush();
+    uint64_t now = clock_.Micros();
+    if (HasQueued() || until <= now) return CalcEnd::AwaitChange(until);
+    WaitOnCable(until - now);
+    return true;
 }
 
 // A clock that did not move while the cable was waited for (a virtual one) is moved on by as
 // much.
-void ByteCablePort::WaitOnCable() {
+void ByteCablePort::WaitOnCable(uint64_t micros) {
     using namespace std::chrono;
     uint64_t before = clock_.Micros();
     auto start = steady_clock::now();
-    transport_->Wait();
+    transport_->Wait(micros);
     if (!keepPace_) return;
     uint64_t waited = uint64_t(duration_cast<microseconds>(steady_clock::now() - start).count());
     uint64_t moved = clock_.Micros() - before;

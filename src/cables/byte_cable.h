@@ -22,10 +22,10 @@ class ByteCablePort : public cables::CalcEnd {
     // calculator, and its time-outs mean what they say, however long its packet.
     static constexpr size_t MostAhead = 2 * PacketBytes;
 
-    // While the program waits for a byte that is not there, the port waits on the cable (a
-    // byte's time at most), so the program does not spin. With keepPace a clock that does not
-    // follow real time (the headless host's) is moved on by the time waited, so the program's
-    // time-outs mean what they say to the far side.
+    // While the program waits for a byte that is not there, the port waits on the cable, so the
+    // program does not spin. With keepPace a clock that does not follow real time (the headless
+    // host's) is moved on by the time waited, so the program's time-outs mean what they say to
+    // the far side.
     ByteCablePort(pc::Clock &clock, std::unique_ptr<ByteTransport> transport, bool keepPace);
     // Sends what is still held: a program that ends right after its last acknowledgement must
     // not leave the calculator waiting for it.
@@ -35,6 +35,7 @@ class ByteCablePort : public cables::CalcEnd {
     uint8_t ReadStatus() override;
     // The last acknowledgement of a conversation goes out though the program reads no more.
     void Idle() override;
+    bool AwaitChange(uint64_t until) override;
 
     std::string Describe() const { return transport_->Describe(); }
 
@@ -42,7 +43,7 @@ class ByteCablePort : public cables::CalcEnd {
     bool Listening() const { return quietReads_ >= 2; }
     void Flush();
     void Take();
-    void WaitOnCable();
+    void WaitOnCable(uint64_t micros);
     bool Attend() override;
     void Received(uint8_t byte) override;
     void Dropped() override;

@@ -16,9 +16,10 @@ class ByteTransport {
     virtual bool Flush() = 0;
     // Takes what has arrived from the calculator, up to max bytes, without waiting.
     virtual size_t Read(uint8_t *bytes, size_t max) = 0;
-    // Waits for the calculator's next byte, no longer than about one takes on the cable, so
-    // a program that waits for it does not spin; nothing for a cable whose Read waits itself.
-    virtual void Wait() {}
+    // Waits up to micros for the cable to bring something: the calculator's next byte, or room
+    // for what is queued, or one of its own bytes reaching the calculator; so a program that waits
+    // for it does not spin. Nothing for a cable whose Read waits itself.
+    virtual void Wait(uint64_t micros) { (void)micros; }
     // The bytes Write took that have not reached the calculator yet: still queued, or still on
     // their way. None for a cable whose writes wait for the calculator themselves.
     virtual size_t Unsent() const { return 0; }

@@ -1,6 +1,14 @@
 #include "cables/calc_end.h"
 
+#include <algorithm>
+#include <limits>
+#include <utility>
+
 namespace cables {
+
+namespace {
+constexpr uint64_t Never = std::numeric_limits<uint64_t>::max();
+}
 
 CalcEnd::CalcEnd(pc::Clock &clock) : clock_(clock), lastProgress_(clock.Micros()) {}
 
@@ -42,14 +50,57 @@ bool CalcEnd::Delaying() const {
     return pending_ && clock_.Micros() < readyAt_;
 }
 
-// The end makes each change of its lines a while after it sees the reason for it.
+// The end makes each change of its lines a while after it sees the reason for it. For a PC that
+// sleeps while it waits, it does so at once while it is less than a stretch ahead of those times,
+// else once they have all passed. The time it waited for the change pays for it; so does the PC's
+// sleep overrunning it, but not the PC taking its time elsewhere, which a real calculator would
+// not make up for either.
 bool CalcEnd::Ready() {
     uint64_t now = clock_.Micros();
     if (!pending_) {
         pending_ = true;
-        readyAt_ = now + changeMicros_;
+        pendingSince_ = now;
+        int64_t owed = ahead_ + int64_t(changeMicros_);
+        readyAt_ = owed < int64_t(stretch_) ? now : now + uint64_t(std::max<int64_t>(owed, 0));
     }
-    return now >= readyAt_;
+    if (now < readyAt_) return false;
+    int64_t left = ahead_ + int64_t(changeMicros_) - int64_t(now - pendingSince_);
+    int64_t behind = std::min<int64_t>(ahead_, 0) - int64_t(std::exchange(overslept_, 0));
+    ahead_ = std::max(left, behind);
+    return true;
+}
+
+bool CalcEnd::Due() const {
+    switch (phase_) {
+    case Phase::Listening: // to start a bit of its own, or to acknowledge one of the PC's
+        return outbox_.empty() ? ALow() != BLow() : !ALow() && !BLow();
+    case Phase::Acking: // the PC has released the line of its bit
+        return !(bit_ ? ALow() : BLow());
+    case Phase::Pulled: // the PC acknowledges on the other line
+        return bit_ ? BLow() : ALow();
+    case Phase::Released: // the PC has released its acknowledgement
+        return !ALow() && !BLow();
+    }
+    return false;
+}
+
+uint64_t CalcEnd::NextChange(uint64_t now) const {
+    if (Due()) return pending_ ? std::max(readyAt_, now) : now;
+    if (Busy() || Engaged()) return lastProgress_ + ti86::Calculator::GiveUpMicros + 1;
+    return Never;
+}
+
+bool CalcEnd::AwaitChange(uint64_t until) {
+    stretch_ = AheadMicros;
+    bool attending = Attend();
+    if (attending && Due() && !pending_) return true; // the next step makes the change
+    uint64_t now = clock_.Micros();
+    uint64_t wake = attending ? std::min(until, NextChange(now)) : until;
+    if (wake <= now) return true;
+    clock_.Wait(wake - now);
+    uint64_t woke = clock_.Micros();
+    if (pending_ && wake == readyAt_ && woke > readyAt_) overslept_ = woke - readyAt_;
+    return true;
 }
 
 void CalcEnd::Progress(Phase next) {
@@ -68,7 +119,12 @@ void CalcEnd::Step() {
     MoveLines();
 }
 
+// The PC's release ends a bit the end sent with nothing of the end's to change; every other step
+// is a change of its lines, made in its time.
 void CalcEnd::MoveLines() {
+    if (!Due()) return;
+    if (phase_ == Phase::Released) return EndSentBit();
+    if (!Ready()) return;
     switch (phase_) {
     case Phase::Listening:
         if (!outbox_.empty())
@@ -77,32 +133,24 @@ void CalcEnd::MoveLines() {
             AcknowledgeBit();
         return;
     case Phase::Acking:
-        if ((bit_ ? ALow() : BLow()) || !Ready()) return;
         EndReceivedBit();
         return;
     case Phase::Pulled:
-        if (!(bit_ ? BLow() : ALow()) || !Ready()) return;
         myA_ = myB_ = false;
         Progress(Phase::Released);
         return;
     case Phase::Released:
-        if (ALow() || BLow()) return;
-        EndSentBit();
         return;
     }
 }
 
 void CalcEnd::StartBit() {
-    if (ALow() || BLow() || !Ready()) return;
     bit_ = outbox_.front() >> sentBits_ & 1;
     (bit_ ? myA_ : myB_) = true;
     Progress(Phase::Pulled);
 }
 
 void CalcEnd::AcknowledgeBit() {
-    if (ALow() == BLow()) // both released, or both pulled: no bit yet
-        return;
-    if (!Ready()) return;
     bit_ = ALow();
     (bit_ ? myB_ : myA_) = true;
     Progress(Phase::Acking);

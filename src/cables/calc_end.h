@@ -17,14 +17,25 @@ namespace cables {
 // lines and drops what it holds. What stands behind it (the virtual TI-86, a byte cable) takes the
 // bytes it receives and queues the ones to send. It has no thread: each status read (and each data
 // write) lets it take its next step.
+//
+// For a PC that sleeps while it waits for it (AwaitChange), its bit time is kept over a stretch
+// rather than change by change: it runs ahead of its change times by up to AheadMicros, then holds
+// its next change until they have all passed. The PC so sleeps once a stretch, not once a change,
+// which a sleep of the system would overrun several times over; a sleep that does overrun is made
+// up by the changes after it. A PC that polls (through real lines of its own) sees each change in
+// its time.
 class CalcEnd : public pc::ParallelPort {
   public:
+    static constexpr uint64_t AheadMicros = 500;
+
     explicit CalcEnd(pc::Clock &clock);
 
     // The line levels are in status bits 5 (line A) and 4 (line B); the other bits read 0.
     void WriteData(uint8_t value) override; // data bit 0 = 0 pulls line A, bit 1 = 0 pulls B
     uint8_t ReadStatus() override;
     void WriteControl(uint8_t) override {}
+    // Sleeps until its next change is due, or until it gives up on the PC.
+    bool AwaitChange(uint64_t until) override;
 
     // How often a PC that went quiet made it give up: never, while the PC keeps in step.
     size_t TimesGivenUp() const { return timesGivenUp_; }
@@ -61,6 +72,10 @@ class CalcEnd : public pc::ParallelPort {
     bool BLow() const { return pcB_ || myB_; }
     bool Busy() const;     // in the middle of a byte, or with bytes to send
     bool Delaying() const; // waiting out its own change time, not the PC
+    bool Due() const;      // the lines as they are call for its next change
+    // When its lines may next change while the PC leaves its own as they are; never while it
+    // waits for the PC alone.
+    uint64_t NextChange(uint64_t now) const;
     bool Ready();
     void Step();
     void MoveLines();
@@ -79,7 +94,10 @@ class CalcEnd : public pc::ParallelPort {
     int receivedBits_ = 0, sentBits_ = 0;
     std::deque<uint8_t> outbox_;
     bool pending_ = false;
-    uint64_t readyAt_ = 0;
+    uint64_t pendingSince_ = 0, readyAt_ = 0;
+    uint64_t stretch_ = 0;   // AheadMicros once the PC sleeps while it waits
+    int64_t ahead_ = 0;      // how far its changes have run ahead of their times; below 0 behind
+    uint64_t overslept_ = 0; // how late the PC's sleep for the pending change woke
     uint64_t lastProgress_ = 0;
     size_t timesGivenUp_ = 0;
 };

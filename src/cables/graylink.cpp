@@ -36,8 +36,9 @@ termios Raw(termios settings, speed_t speed) {
 } // namespace
 
 GrayLink::GrayLink(int fd, const termios &saved, unsigned baud, std::string description)
-    : fd_(fd), saved_(saved), byteNanos_(SerialBitsPerByte * 1'000'000'000ull / baud),
-      reachNanos_(std::max(byteNanos_, CalcByteNanos)), description_(std::move(description)) {}
+    : fd_(fd), saved_(saved),
+      reachNanos_(std::max<uint64_t>(SerialBitsPerByte * 1'000'000'000ull / baud, CalcByteNanos)),
+      description_(std::move(description)) {}
 
 GrayLink::~GrayLink() {
     // The last bytes (often an ACK the calculator waits for) cross before the tty is let go:
@@ -73,12 +74,15 @@ size_t GrayLink::Read(uint8_t *bytes, size_t max) {
     return got > 0 ? size_t(got) : 0;
 }
 
-// No longer than a byte takes, so one that comes is taken as soon as it is whole; bytes still
-// queued for the cable wake it as soon as the tty takes them.
-void GrayLink::Wait() {
+// A byte that comes ends the wait, so it is taken as soon as it is whole; bytes still queued for
+// the cable end it as soon as the tty takes them; and while bytes are on their way, it lasts no
+// longer than one of them takes to reach the calculator.
+void GrayLink::Wait(uint64_t micros) {
     if (gone_) return;
+    uint64_t nanos = micros * 1000;
+    if (reachedAt_ > NowNanos()) nanos = std::min(nanos, reachNanos_);
     pollfd fd{fd_, short(POLLIN | (queued_.empty() ? 0 : POLLOUT)), 0};
-    timespec timeout{0, long(byteNanos_)};
+    timespec timeout{time_t(nanos / 1'000'000'000), long(nanos % 1'000'000'000)};
     ppoll(&fd, 1, &timeout, nullptr);
 }
 

@@ -26,14 +26,13 @@ class GrayLink : public ByteTransport {
     bool Write(const uint8_t *bytes, size_t count) override;
     bool Flush() override; // what the tty does not take now is tried again at the next
     size_t Read(uint8_t *bytes, size_t max) override;
-    void Wait() override; // in poll, for a byte's time at the line's rate
+    void Wait(uint64_t micros) override; // in poll
     size_t Unsent() const override;
     std::string Describe() const override { return description_; }
 
   private:
     int fd_;
     termios saved_;
-    uint64_t byteNanos_;
     // A byte reaches the calculator no sooner than both the serial line and the calculator's
     // own wire have carried it. The tty's own count (TIOCOUTQ) knows nothing of the far side,
     // and a pty's is always 0: what the tty took is counted as leaving at that pace.

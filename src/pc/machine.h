@@ -20,6 +20,10 @@ class Machine {
     static constexpr uint64_t MicrosPerDay = 86'400'000'000;
     static constexpr unsigned IdlePolls = 300; // empty polls in a row after which the host may wait
     static constexpr uint64_t DelaySliceMicros = 10'000; // a delay offers a frame this often
+    // A wait on lines that can change at any moment polls them without pause for about a bit of
+    // the link (some 60 us), then ever less often, a share of the time waited so far apart.
+    static constexpr uint64_t BackOffAfterMicros = 100, MostBackOffMicros = 1000;
+    static constexpr unsigned BackOffShare = 8;
 
     Screen screen;
     Keyboard keyboard;
@@ -57,6 +61,10 @@ class Machine {
     void PollInput();
 
   private:
+    uint64_t NextTickMicros(uint64_t now) const; // when the tick count next changes
+    void AwaitStatusChange(uint16_t addr);
+    void StopWatching() { watchedReads_ = 0; }
+
     Clock &clock_;
     Host &host_;
     uint64_t dayOffset_;
@@ -65,6 +73,15 @@ class Machine {
     std::function<void(int lpt)> portChosen_;
     unsigned emptyPolls_ = 0;
     uint64_t lastInputVersion_ = 0;
+    // The status register the program last read and how often in a row, the same, with nothing
+    // else done but reading the ticks: it waits for that status to change. The first reads are
+    // free, as a handshake's next step often comes with them.
+    static constexpr unsigned FreeReads = 2;
+    unsigned watchedReads_ = 0;
+    uint16_t watchedAddr_ = 0;
+    uint8_t watchedStatus_ = 0;
+    uint64_t waitBegan_ = 0;
+    uint64_t nextTick_ = 0; // when the tick count next changes, as last worked out
 };
 
 Machine &Pc(); // the machine the program runs on; exists while a Machine object lives

@@ -28,6 +28,15 @@ class ParallelPort {
     // (resetting the port): real lines do; a cable that carries bytes and the virtual TI-86
     // do nothing with them.
     virtual bool ControlLinesSettle() const { return false; }
+    // The PC reads the status again and again, waiting for it to change, and nothing else it
+    // looks at changes before until (a time on the machine's clock). A port that knows when its
+    // lines can next change holds the PC until then, or until until, and returns true. Real
+    // lines can change at any moment: false, and the PC polls them, backing off as the wait
+    // grows.
+    virtual bool AwaitChange(uint64_t until) {
+        (void)until;
+        return false;
+    }
 };
 
 // A port in front of another, which does whatever the front does not change.
@@ -39,6 +48,7 @@ class ForwardingPort : public ParallelPort {
     void WriteControl(uint8_t value) override { inner_->WriteControl(value); }
     void Idle() override { inner_->Idle(); }
     bool ControlLinesSettle() const override { return inner_->ControlLinesSettle(); }
+    bool AwaitChange(uint64_t until) override { return inner_->AwaitChange(until); }
 
   private:
     std::unique_ptr<ParallelPort> inner_;

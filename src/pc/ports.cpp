@@ -78,6 +78,12 @@ uint8_t Ports::In(uint16_t addr) {
     return slot->port->ReadStatus();
 }
 
+bool Ports::AwaitChange(uint16_t addr, uint64_t until) {
+    uint16_t reg;
+    const Slot *slot = Decode(addr, reg);
+    return slot && reg == Status && slot->port->AwaitChange(until);
+}
+
 void Ports::Out(uint16_t addr, uint8_t value) {
     uint16_t reg;
     const Slot *slot = Decode(addr, reg);

@@ -38,6 +38,9 @@ class Ports {
     void Idle(); // every attached port's
     uint8_t In(uint16_t addr);
     void Out(uint16_t addr, uint8_t value);
+    // The status register at addr is waited on (ParallelPort::AwaitChange); false where no port
+    // answers there.
+    bool AwaitChange(uint16_t addr, uint64_t until);
     // The port the program is resetting: it has pulled the reset line of its control register
     // and done nothing else with the port since. 0 when none.
     int Resetting() const { return resetting_; }

@@ -1,10 +1,13 @@
 // The commands' PC: the pause after a port's reset only where the port's lines need it.
 #include "apps/commands/command_host.h"
+#include "console/console.h"
 #include "parallel/calc.h"
 #include "pc/machine.h"
 #include "tests/support/link_rig.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -20,12 +23,14 @@ struct Lines : pc::ParallelPort {
     bool settle;
 };
 
-// How long the program's port reset takes on a host, with such lines behind LPT1.
-uint64_t ResetMicros(pc::Host &host, pc::VirtualClock &clock, bool settle) {
+// How long the program's port reset takes on a host, with such lines behind LPT1, or with
+// nothing there (the BIOS table then holds no address for it).
+uint64_t ResetMicros(pc::Host &host, pc::VirtualClock &clock, std::optional<bool> settle) {
     pc::Machine machine(clock, host);
-    machine.ports.Attach(1, Base, std::make_unique<Lines>(settle), "lines");
+    if (settle) machine.ports.Attach(1, Base, std::make_unique<Lines>(*settle), "lines");
     uint64_t start = clock.Micros();
-    InitPort(Base);
+    ChoosePrinterPort(1);
+    InitPort(int16_t(machine.ports.Base(1)));
     return clock.Micros() - start;
 }
 
@@ -34,6 +39,7 @@ TEST(CommandHost, TheResetPausesOnlyWhereTheLinesNeedIt) {
     apps::CommandHost commands(clock, false);
     testsupport::SpeakerHost window;
     EXPECT_LT(ResetMicros(commands, clock, false), 1000u) << "a byte cable, the virtual TI-86";
+    EXPECT_LT(ResetMicros(commands, clock, std::nullopt), 1000u) << "no cable";
     EXPECT_GE(ResetMicros(commands, clock, true), 500'000u) << "a printer port, a BlackLink";
     EXPECT_GE(ResetMicros(window, clock, false), 500'000u) << "the window keeps its pause";
 }

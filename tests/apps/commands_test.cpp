@@ -451,8 +451,19 @@ TEST_F(CommandsTest, ACaseBlindMatchMustBeUnique) {
     EXPECT_EQ("tarvik: ab: ambiguous: AB or Ab\n", run.err);
     run = Tarvik({"get", "Ab"}, {}, twins);
     EXPECT_EQ(0, run.status) << run.err;
-    EXPECT_EQ("Ab~1.86p\n", run.out) << "AB comes first in the listing";
-    EXPECT_EQ(VarFile({{0x12, "Ab", {1}}}), ReadBytes(pc / "Ab~1.86p"));
+    EXPECT_EQ("Ab.86p\n", run.out);
+    EXPECT_EQ(VarFile({{0x12, "Ab", {1}}}), ReadBytes(pc / "Ab.86p"));
+    run = Tarvik({"get", "AB"}, {}, twins);
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_EQ("AB~1.86p\n", run.out) << "Ab's file is not AB's";
+    EXPECT_EQ(VarFile({{0x12, "Ab", {1}}}), ReadBytes(pc / "Ab.86p"));
+}
+
+// A name the calculator does not hold as written is looked for in its listing, ignoring case.
+TEST_F(CommandsTest, ANameInAnotherCaseIsFoundInTheListing) {
+    ProgramRun run = Tarvik({"get", "maze", "Rate"});
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_EQ("MAZE.86p\nRATE.86n\n", run.out);
 }
 
 TEST_F(CommandsTest, FullMemoryRefusesASend) {
@@ -500,7 +511,7 @@ TEST_F(CommandsTest, AListingCutShortIsNoListing) {
     }
 }
 
-// Byte 900 and byte 800 fall in MAZE's data, after the listing's some 400 bytes.
+// Byte 900 and byte 800 fall in MAZE's data.
 TEST_F(CommandsTest, AGetThatFailsKeepsTheOldFile) {
     const Bytes old{'o', 'l', 'd'};
     for (const char *faults : {"silent-after=900", "corrupt=800"}) {
@@ -908,8 +919,9 @@ TEST_F(CommandsTest, NoCableOnThePort) {
 
 // A calculator holding A, B and C (10 bytes each) that goes wrong once: what is on disk and what
 // the command says agree, file by file, and a failure costs only its own variable. The places
-// count from the command's start: the listing moves 102 bytes, of which the calculator sends 71;
-// A's conversation then moves 65 more, the PC's last acknowledgement 4 of them.
+// count from the command's start: A's conversation moves 65 bytes, the PC's last acknowledgement
+// 4 of them; where the calculator is listed first (get --all, group) the listing moves 102 bytes
+// before it, of which the calculator sends 71.
 struct FaultCase {
     const char *name;
     std::vector<std::string> args;
@@ -952,8 +964,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {"B.86n", "C.86n"}},
         // Silent from the PC's last acknowledgement of A on: A came whole.
         FaultCase{
-            "GetWholeBeforeTheLastAck", {"get", "A"}, "silent-after=164", "A.86n\n", "", {"A.86n"}},
-        FaultCase{"GetCutShort", {"get", "A"}, "silent-after=157", "", "tarvik: A: time-out\n", {}},
+            "GetWholeBeforeTheLastAck", {"get", "A"}, "silent-after=62", "A.86n\n", "", {"A.86n"}},
+        FaultCase{"GetCutShort", {"get", "A"}, "silent-after=55", "", "tarvik: A: time-out\n", {}},
         // A byte of B's data damaged: no group file at all.
         FaultCase{"GroupDamaged",
                   {"group", "g", "--all"},
@@ -1008,7 +1020,7 @@ TEST_P(AbsentCalculator, TimesOut) {
 INSTANTIATE_TEST_SUITE_P(
     EachCommand, AbsentCalculator,
     ::testing::Values(AbsentCase{{"list"}, "tarvik: calculator listing: time-out"},
-                      AbsentCase{{"get", "A"}, "tarvik: calculator listing: time-out"},
+                      AbsentCase{{"get", "A"}, "tarvik: A: time-out"},
                       AbsentCase{{"group", "g", "--all"}, "tarvik: calculator listing: time-out"},
                       AbsentCase{{"send", "A.86n"}, "tarvik: A.86n: time-out"},
                       AbsentCase{{"shot", "s.png"}, "tarvik: shot: time-out"}),

@@ -148,7 +148,7 @@ struct SlowLine : FakeTransport {
         }
         return FakeTransport::Read(bytes, max);
     }
-    void Wait() override { clock.Advance(ByteMicros / 4); }
+    void Wait(uint64_t micros) override { clock.Advance(std::min(micros, ByteMicros / 4)); }
 
     pc::VirtualClock &clock;
     uint64_t reachedAt = 0;

@@ -3,6 +3,7 @@
 #include "console/console.h"
 #include "pc/machine.h"
 #include "tests/support/harness.h"
+#include "tests/support/link_rig.h"
 
 #include <gtest/gtest.h>
 
@@ -185,6 +186,105 @@ TEST(Machine, PollsDoNotGoIdleWhileAButtonIsHeld) {
     for (unsigned i = 0; i < pc::Machine::IdlePolls + 5; ++i)
         kbhit();
     EXPECT_TRUE(host.idles.back());
+}
+
+// Lines that change from status 0x30 to 0x20 at a time on the clock; a port that knows that
+// time holds the waits on it until then.
+class TimedLines : public pc::ParallelPort {
+  public:
+    TimedLines(pc::Clock &clock, uint64_t changeAt, bool knows)
+        : clock_(clock), changeAt_(changeAt), knows_(knows) {}
+    void WriteData(uint8_t) override {}
+    uint8_t ReadStatus() override {
+        ++reads;
+        return clock_.Micros() < changeAt_ ? 0x30 : 0x20;
+    }
+    void WriteControl(uint8_t) override {}
+    bool AwaitChange(uint64_t until) override {
+        held.push_back({clock_.Micros(), until});
+        if (!knows_) return false;
+        uint64_t wake = std::min(until, changeAt_);
+        if (wake > clock_.Micros()) clock_.Wait(wake - clock_.Micros());
+        return true;
+    }
+
+    struct Hold {
+        uint64_t at, until;
+    };
+    std::vector<Hold> held;
+    size_t reads = 0;
+
+  private:
+    pc::Clock &clock_;
+    uint64_t changeAt_;
+    bool knows_;
+};
+
+constexpr uint16_t Lpt1 = 0x378, Status1 = Lpt1 + 1;
+
+// The line driver's wait: the status, then the ticks, until the status changes. When it saw the
+// change.
+uint64_t WaitForChange(pc::Machine &pc) {
+    while (pc.In(Status1) == 0x30)
+        pc.Ticks();
+    return pc.clock().Micros();
+}
+
+// Lines that may change at any moment are polled without pause through a wait as long as a bit,
+// then ever less often; a change is still seen within an eighth of the time waited for it.
+TEST(Machine, AWaitOnLinesThatMayChangeAtAnyMomentBacksOff) {
+    struct Case {
+        uint64_t changeAt;
+        uint64_t late; // at most, after the change
+        size_t reads;  // at most
+    } cases[] = {
+        {50, 2, 50}, // within a bit: every poll
+        {5'000, 5'000 / 8, 200},
+        {4 * Second, pc::Machine::MostBackOffMicros, 4'500},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.changeAt);
+        testsupport::SpeakerHost host;
+        pc::VirtualClock clock;
+        pc::Machine pc(clock, host);
+        auto lines = std::make_unique<TimedLines>(clock, c.changeAt, false);
+        TimedLines &wired = *lines;
+        pc.ports.Attach(1, Lpt1, std::move(lines), "lines");
+        uint64_t seen = WaitForChange(pc);
+        EXPECT_GE(seen, c.changeAt);
+        EXPECT_LE(seen - c.changeAt, c.late);
+        EXPECT_LE(wired.reads, c.reads);
+    }
+}
+
+// A port that knows when its lines change holds a wait on them, but never for longer than the
+// program sees nothing else change: until the next tick, and no longer than a frame's slice. A
+// read after a write, or after the program looked at its input, is no wait.
+TEST(Machine, APortThatKnowsWhenItsLinesChangeHoldsTheWait) {
+    testsupport::SpeakerHost host;
+    pc::VirtualClock clock;
+    pc::Machine pc(clock, host);
+    pc.SetTimeOfDay(0);
+    auto tickAt = [](uint64_t micros) { return micros * 182065 / 10'000'000'000ull; };
+    auto lines = std::make_unique<TimedLines>(clock, 4 * Second, true);
+    TimedLines &wired = *lines;
+    pc.ports.Attach(1, Lpt1, std::move(lines), "lines");
+    pc.In(Status1);
+    pc.Out(Lpt1, 3);
+    pc.In(Status1);
+    pc.PollInput();
+    pc.In(Status1);
+    EXPECT_TRUE(wired.held.empty());
+    EXPECT_EQ(WaitForChange(pc), 4 * Second);
+    ASSERT_FALSE(wired.held.empty());
+    EXPECT_LE(wired.reads, 4 * Second / pc::Machine::DelaySliceMicros + 100);
+    for (const TimedLines::Hold &hold : wired.held) {
+        EXPECT_LE(hold.until - hold.at, pc::Machine::DelaySliceMicros);
+        EXPECT_EQ(tickAt(hold.until - 1), tickAt(hold.at)) << hold.at;
+        EXPECT_TRUE(tickAt(hold.until) > tickAt(hold.at) ||
+                    hold.until - hold.at == pc::Machine::DelaySliceMicros)
+            << hold.at;
+    }
 }
 
 struct ScanCase {

@@ -32,9 +32,11 @@ class CountingPort : public pc::ForwardingPort {
 
 void CommandHost::PumpEvents(bool) {}
 
-// The window keeps the reset's pause whatever the cable; a command has no time to lose.
+// The window keeps the reset's pause whatever the cable; a command has no time to lose, and
+// nothing to wait for at all where no cable is.
 unsigned CommandHost::Pause(unsigned ms) {
     pc::Ports &ports = pc::Pc().ports;
+    if (!ports.Port(pc::Pc().ChosenLpt())) return 0;
     int lpt = ports.Resetting();
     pc::ParallelPort *port = lpt ? ports.Port(lpt) : nullptr;
     return port && !port->ControlLinesSettle() ? 0 : ms;

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <set>
 #include <strings.h>
 
 namespace fs = std::filesystem;
@@ -141,14 +142,39 @@ void Commands::List() {
     std::cout << "free\t" << FreeMem << '\n';
 }
 
+// Each name is asked for as it is written; the listing is fetched, once, only for a name the
+// calculator holds nothing of, which may be one of its variables written in another case.
 void Commands::Get() {
-    if (!ListCalculator()) return;
     bool answering = true;
-    ForChosen(0, [&](int i) {
-        if (!answering) return Fail(Remote[i].Name, "not asked: the calculator stopped answering");
-        GetOne(Remote[i]);
+    if (request_.all) {
+        if (!ListCalculator()) return;
+        ForChosen(0, [&](int i) {
+            if (!answering) return NotAsked(Remote[i].Name);
+            GetOne(Remote[i]);
+            answering = ReadyForNext();
+        });
+        return EndConversation();
+    }
+    std::set<std::string> got; // the names as the calculator has them
+    bool listed = false;
+    for (const std::string &name : request_.words) {
+        if (got.count(name)) continue;
+        if (!answering) {
+            NotAsked(name);
+            continue;
+        }
+        if (!GetNamedOne(name, got)) {
+            if (!listed && !(listed = ListCalculator())) return;
+            std::vector<int> found = FindVariable(name);
+            if (found.empty())
+                Fail(name, "no such variable");
+            else if (found.size() > 1)
+                Fail(name, "ambiguous: " + Alternatives(found));
+            else if (got.insert(Remote[found[0]].Name).second)
+                GetOne(Remote[found[0]]);
+        }
         answering = ReadyForNext();
-    });
+    }
     EndConversation();
 }
 
@@ -299,7 +325,7 @@ Naming Commands::NameOffer(const VarType &var, char *name, size_t size) {
         file = request_.output.empty() ? TimedBackupName() : request_.output;
     } else {
         char varFile[PathMax];
-        OfferFileName(var, varFile, sizeof varFile);
+        VarFileName(var, varFile, sizeof varFile, FileClash(var));
         file = varFile;
     }
     file = AsFound(file);
@@ -315,7 +341,7 @@ void Commands::Landed(const Item &item) {
 
 void Commands::GetOne(const VarType &var) {
     char name[PathMax];
-    VarFileName(var, name, sizeof name, ListedClash(var));
+    VarFileName(var, name, sizeof name, FileClash(var));
     std::string file = AsFound(name);
     if (PlainFileAt(file) && !request_.force) return Fail(Shown(file), Exists);
     Outcome got = GetVariable(var);
@@ -323,6 +349,17 @@ void Commands::GetOne(const VarType &var) {
     Item item = got.items.front();
     item.path = AsFound(item.path);
     Tell(item, var.Name);
+}
+
+// False when the calculator holds no variable of the name as written.
+bool Commands::GetNamedOne(const std::string &name, std::set<std::string> &got) {
+    Outcome asked = GetNamed(name.c_str());
+    host_.Stop();
+    Item item = asked.items.front();
+    if (item.cause == Cause::NoSuchVariable) return false;
+    got.insert(item.name);
+    Tell(item, name);
+    return true;
 }
 
 void Commands::SendOne(const std::string &path) {

@@ -7,6 +7,7 @@
 #include "state/front_end.h"
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,9 @@ class Commands : public FrontEnd {
 
   private:
     void Fail(const std::string &what, const std::string &why) { reports_.Fail(what, why); }
+    void NotAsked(const std::string &name) {
+        Fail(name, "not asked: the calculator stopped answering");
+    }
     bool ListCalculator();
     void ForChosen(size_t first, const std::function<void(int)> &take);
     std::string Shown(const std::string &file) const;
@@ -44,6 +48,7 @@ class Commands : public FrontEnd {
     void Press(const std::vector<std::string> &keys);
     long WaitSeconds() const;
     void GetOne(const VarType &var);
+    bool GetNamedOne(const std::string &name, std::set<std::string> &got);
     void SendOne(const std::string &path);
 
     const Request &request_;

@@ -117,14 +117,14 @@ bool HasExtension(const std::string &path, const char *extension) {
     return strcasecmp(fs::path(path).extension().c_str(), extension) == 0;
 }
 
-// The file a variable gets on its own: its safe name and its type's extension, as get names it,
-// with ~clash when that many before it would get the same file.
-std::string FileFor(const Variable &variable, int clash = 0) {
+// The file a variable gets on its own in folder: its safe name and its type's extension, as get
+// names it.
+std::string FileFor(const Variable &variable, const std::string &folder = "") {
     char name[BaseNameSize] = {};
     variable.name.copy(name, BaseNameSize - 1);
     VarType var{variable.type, name, uint8_t(variable.name.size()), 0, 0};
     char file[PathMax];
-    VarFileName(var, file, sizeof file, clash);
+    VarFileName(var, file, sizeof file, FileClash(var, folder));
     return file;
 }
 
@@ -315,12 +315,8 @@ int Split(const Request &request) {
     if (!variables) return c.Status();
     std::error_code error;
     if (!request.dir.empty()) fs::create_directories(request.dir, error);
-    std::vector<std::string> named; // each one's file, clash aside: AB, then Ab~1 as get names
     for (const Variable &variable : *variables) {
-        std::string plain = FileFor(variable);
-        int clash = SameFiles(named, plain);
-        named.push_back(plain);
-        fs::path file = fs::path(request.dir) / FileFor(variable, clash);
+        fs::path file = fs::path(request.dir) / FileFor(variable, request.dir);
         c.Write(file.string(), FileOf({variable}));
     }
     return c.Status();

@@ -20,6 +20,9 @@ constexpr int MostResends = 3;
 constexpr uint8_t EXIT = 0x36, ExitStop = 0x01, ExitSkip = 0x02, ExitMemoryFull = 0x03;
 // The type code of a whole-memory backup's header.
 constexpr uint8_t BackupType = 0x1D;
+// The type code a request by name alone carries: the calculator serves a request by the name it
+// carries, whatever its type (a real one was asked with this one for a number, and served it).
+constexpr uint8_t ByNameType = 0x1E;
 
 // A printer port's registers lie at its base address: data (written), then status (read), then
 // control (written).

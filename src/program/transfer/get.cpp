@@ -25,16 +25,16 @@ bool AskName(const VarType &var, const char *base, const char *ext) {
     return true;
 }
 
-// The file is written beside the old one and replaces it only when every byte came.
-Item ReceiveFile(const VarType &var, const NoticeWatch &watch) {
-    Item item{var.Name, FileName};
-    if (!CreateFile(FileName)) {
-        UnableToWrite();
-        item.cause = Cause::CannotWrite;
-        return item;
-    }
+void CannotWrite(Item &item) {
+    UnableToWrite();
+    item.cause = Cause::CannotWrite;
+}
+
+// Into the file CreateFile began beside the old one, which it replaces only when every byte
+// came: the data of var, once requested has asked for it.
+void FinishFile(const VarType &var, bool requested, Item &item, const NoticeWatch &watch) {
     uint16_t sum = 0;
-    bool whole = RequestVar(var);
+    bool whole = requested;
     if (whole) {
         uint16_t size = GenData;
         WriteFileStart(EntrySize(var, size));
@@ -45,15 +45,21 @@ Item ReceiveFile(const VarType &var, const NoticeWatch &watch) {
         DropFile();
         item.cause = FailureOf(LastNotice);
         item.code = watch.Code();
-        return item;
+        return;
     }
     WriteWord(sum);
-    if (KeepFile()) {
+    if (KeepFile())
         item.result = Result::Written;
-    } else {
-        UnableToWrite();
-        item.cause = Cause::CannotWrite;
-    }
+    else
+        CannotWrite(item);
+}
+
+Item ReceiveFile(const VarType &var, const NoticeWatch &watch) {
+    Item item{var.Name, FileName};
+    if (CreateFile(FileName))
+        FinishFile(var, RequestVar(var), item, watch);
+    else
+        CannotWrite(item);
     return item;
 }
 
@@ -80,7 +86,7 @@ Outcome GetVariable(const VarType &var) {
     char base[BaseNameSize];
     NoticeWatch watch;
     ShowGetting(var.Name);
-    int clash = ListedClash(var);
+    int clash = FileClash(var);
     SafeName(var, base, clash);
     VarFileName(var, FileName, sizeof FileName, clash);
     if (FileExists(FileName) && !AskName(var, base, Extension(var.Type))) {
@@ -89,6 +95,37 @@ Outcome GetVariable(const VarType &var) {
     }
     Front().Progress(var.Name, var.DataSize);
     return {{ReceiveFile(var, watch)}};
+}
+
+// The calculator's names are of 1 to 8 characters: another is none of them.
+Outcome GetNamed(const char *name) {
+    NoticeWatch watch;
+    Item item{name, ""};
+    char asked[9]; // up to 8 characters and the terminator, as a listed name
+    if (snprintf(asked, sizeof asked, "%s", name) >= int(sizeof asked) || !*asked) {
+        item.cause = Cause::NoSuchVariable;
+        return {{item}};
+    }
+    VarType var{ByNameType, asked, uint8_t(strlen(asked)), 0, 0};
+    if (!AskByName(var)) {
+        item.cause = FailureOf(LastNotice);
+        item.code = watch.Code();
+        return {{item}};
+    }
+    bool named = Front().NameOffer(var, FileName, sizeof FileName) == Naming::Named;
+    item.path = FileName;
+    if (!named) {
+        DeclineOffer();
+        item.result = Result::Skipped;
+        item.skip = Skip::Exists;
+    } else if (!CreateFile(FileName)) {
+        DeclineOffer();
+        CannotWrite(item);
+    } else {
+        Front().Progress(var.Name, var.DataSize);
+        FinishFile(var, AcceptOffer(), item, watch);
+    }
+    return {{item}};
 }
 
 void ReceiveFiles() {

@@ -15,8 +15,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <string>
-#include <vector>
 
 namespace {
 
@@ -33,17 +31,6 @@ char Unwritable[PathMax]; // told of once the calculator is stopped, which canno
 bool Stopping;            // the next offer is declined, and the calculator stopped
 bool BackupLanded;
 Outcome Taken;
-std::vector<std::string> OfferedFiles; // the file of each offer of this send, clash aside
-int OfferedClash;                      // how many of them the offer now made would share
-
-// Counts the offers before this one that would get its file, then notes its own.
-void NoteOfferFile() {
-    char file[BaseNameSize + 8];
-    VarFileName(Offered, file, sizeof file);
-    OfferedClash = SameFiles(OfferedFiles, file);
-    OfferedFiles.push_back(file);
-}
-
 // The window asks before an existing file is replaced; Esc skips the one offered.
 bool AskOfferName(const VarType &var, char *name, size_t size) {
     char base[BaseNameSize];
@@ -51,7 +38,7 @@ bool AskOfferName(const VarType &var, char *name, size_t size) {
     if (var.Type == BackupType)
         snprintf(base, sizeof base, "%s", BackupBase);
     else
-        SafeName(var, base, OfferedClash);
+        SafeName(var, base, FileClash(var));
     snprintf(name, size, "%s%s", base, ext);
     if (!FileExists(name)) return true;
     bool replace = AskReplace(base, ext, "[Esc] to Skip", name, size);
@@ -193,7 +180,6 @@ bool Answer(bool keyCancels) {
         return false;
     }
     bool backup = Offered.Type == BackupType;
-    if (!backup) NoteOfferFile();
     Naming offer = Front().NameOffer(Offered, FileName, sizeof FileName);
     Skip why = Skip::Exists;
     if (offer == Naming::Ask) {
@@ -227,7 +213,6 @@ bool Answer(bool keyCancels) {
 Outcome TakeSent(bool keyCancels) {
     NoticeWatch watch;
     Taken = {};
-    OfferedFiles.clear();
     Stopping = false;
     BackupLanded = false;
     Unwritable[0] = 0;
@@ -256,10 +241,6 @@ Outcome TakeSent(bool keyCancels) {
     Taken.complete = ended || BackupLanded;
     if (!Taken.complete) Taken.cause = LastNotice;
     return Taken;
-}
-
-void OfferFileName(const VarType &var, char *name, size_t size) {
-    VarFileName(var, name, size, OfferedClash);
 }
 
 void ReceiveSent() {

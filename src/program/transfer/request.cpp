@@ -38,6 +38,19 @@ void NameRefusal(uint8_t id, uint8_t reason) {
         ShowNotice(Cause::Refused);
 }
 
+// Sends the request for var and takes the calculator's answer up to its VAR's header, which
+// GenData announces; false when the calculator refused it.
+bool Ask(const VarType &var) {
+    Tx(1);
+    DPacket(REQ, uint16_t(var.NameLength + 4));
+    SendVarHeader(var.DataSize, var.Type, var.NameLength, var.Name, 0);
+    Tx(0);
+    Rx(1);
+    Expect(ACK);
+    Answered = !TimedOut;
+    return !Refused(VAR, TransDelay);
+}
+
 } // namespace
 
 // A negative pause read from the configuration waits nothing.
@@ -115,16 +128,30 @@ void ShowGetting(const char *name) {
 }
 
 bool RequestVar(const VarType &var) {
-    Tx(1);
-    DPacket(REQ, uint16_t(var.NameLength + 4));
-    SendVarHeader(var.DataSize, var.Type, var.NameLength, var.Name, 0);
-    Tx(0);
-    Rx(1);
-    Expect(ACK);
-    Answered = !TimedOut;
-    if (Refused(VAR, TransDelay)) return false;
+    if (!Ask(var)) return false;
     WasteBytes(int16_t(GenData));
     WasteBytes(2);
+    return AcceptOffer();
+}
+
+bool AskByName(VarType &var) {
+    if (!Ask(var)) return false;
+    if (GenPack[1] != VAR || TimedOut) return false;
+    uint8_t fields[3] = {};
+    uint16_t sum = 0;
+    for (unsigned i = 0; i < GenData; i++) {
+        uint8_t byte = FromCalc();
+        if (i < sizeof fields) fields[i] = byte;
+        sum = uint16_t(sum + byte);
+    }
+    bool whole = ReceiveInt() == sum && GenData >= sizeof fields && !TimedOut;
+    if (!whole && !TimedOut) TimeOut();
+    var.DataSize = uint16_t(fields[0] | fields[1] << 8);
+    var.Type = fields[2];
+    return whole;
+}
+
+bool AcceptOffer() {
     Rx(0);
     Acknowledge(TransDelay);
     EPacket(CTS);
@@ -134,6 +161,14 @@ bool RequestVar(const VarType &var) {
     Expect(DATA);
     Rx(0);
     return !TimedOut;
+}
+
+// An EOT where the calculator waits for its VAR's acknowledgement ends the exchange.
+void DeclineOffer() {
+    Rx(0);
+    Tx(1);
+    EPacket(EOT);
+    Tx(0);
 }
 
 bool ReadyForNext() {

@@ -35,6 +35,13 @@ void ShowGetting(const char *name); // the name in the progress bar
 // calculator refused it (that refusal is named, taken in and acknowledged, so the link stays in
 // step).
 bool RequestVar(const VarType &var);
+// The same conversation, for a variable known by its name alone: asks for var's name, up to the
+// calculator's VAR header, whose size and type then go into var. False as for RequestVar, and
+// for a header that does not match its checksum. The calculator then waits for the PC to take
+// the variable (AcceptOffer) or not (DeclineOffer).
+bool AskByName(VarType &var);
+bool AcceptOffer(); // up to the header of the data packet, as RequestVar
+void DeclineOffer();
 // After a variable, before the next: once a calculator that timed out has given up on the
 // conversation, the next variable is one of its own. False when the calculator did not answer
 // the last request at all: it is not there, and the link is left as the time-out left it.

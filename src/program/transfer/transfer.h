@@ -27,6 +27,10 @@ void ReceiveGroup();
 // Gets var into its variable file in the current directory, asking before an existing file is
 // replaced: written, skipped, or failed.
 Outcome GetVariable(const VarType &var);
+// The same for a variable known by its name alone, asked for straight away: its type and size
+// come with the calculator's answer, and the front end names its file (NameOffer), or leaves one
+// there; the cause NoSuchVariable when the calculator holds none of that name.
+Outcome GetNamed(const char *name);
 // Whether the selected variables make one group file: some selected, and their data in reach
 // of its 16-bit length.
 bool GroupFits();
@@ -58,9 +62,6 @@ void ReceiveSent();
 // last section. With keyCancels, a key pressed between variables stops the calculator.
 Outcome TakeSent(bool keyCancels);
 // How each offer is named and what became of it are the front end's (state/front_end.h).
-// The file the offer now made lands in as get names a variable's, with ~N after its name when N
-// offers before it in the same send would get the same file (AB, then Ab~1).
-void OfferFileName(const VarType &var, char *name, size_t size);
 
 // Puts the backup loaded by LoadBackup (transfer/backup.h) on the calculator, after its user
 // agrees there; waits up to waitMs (0: for ever) for that, and with keyCancels a key ends the

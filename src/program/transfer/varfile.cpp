@@ -6,7 +6,6 @@
 #include "transfer/transfer.h"
 #include "ui/ui.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -64,29 +63,28 @@ void VarFileName(const VarType &var, char *name, size_t size, int clash) {
 
 namespace {
 
-// Whether a and b would get one file, clash aside: DOS takes a name whatever its case.
-bool SameFile(const VarType &a, const VarType &b) {
-    char first[BaseNameSize + 8], second[BaseNameSize + 8];
-    VarFileName(a, first, sizeof first);
-    VarFileName(b, second, sizeof second);
-    return strcasecmp(first, second) == 0;
+// Whether the variable or group file path begins with a variable whose name differs from var's
+// only in case.
+bool HoldsCaseTwin(const std::string &path, const VarType &var) {
+    FILE *file = DosOpenRead(path.c_str());
+    if (!file) return false;
+    uint8_t head[6];
+    char name[9] = {};
+    bool read = fseek(file, FileStartSize, SEEK_SET) == 0 && fread(head, 1, 6, file) == 6 &&
+                head[5] >= 1 && head[5] <= 8 && fread(name, 1, head[5], file) == head[5];
+    fclose(file);
+    return read && strcmp(name, var.Name) != 0 && strcasecmp(name, var.Name) == 0;
 }
 
 } // namespace
 
-int ListedClash(const VarType &var) {
-    int clash = 0;
-    for (int i = 0; i < NumRemote; i++) {
-        if (&Remote[i] == &var) return clash;
-        clash += SameFile(Remote[i], var);
+int FileClash(const VarType &var, const std::string &folder) {
+    for (int clash = 0;; clash++) {
+        char file[BaseNameSize + 8];
+        VarFileName(var, file, sizeof file, clash);
+        std::string path = folder.empty() ? file : folder + "/" + file;
+        if (!HoldsCaseTwin(path, var)) return clash;
     }
-    return 0;
-}
-
-int SameFiles(const std::vector<std::string> &before, const std::string &file) {
-    return int(std::count_if(before.begin(), before.end(), [&](const std::string &named) {
-        return strcasecmp(named.c_str(), file.c_str()) == 0;
-    }));
 }
 
 // Hidden (dot) names and devices count too: the write would replace them as well.

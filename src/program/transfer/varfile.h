@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 constexpr long FileStartSize = 55; // ESHeader and the length word
 // A file's base name: a calculator name, and a ~N that tells it from one that differs from it
@@ -21,12 +20,11 @@ constexpr int BaseNameSize = 13;
 void SafeName(const VarType &var, char *base, int clash = 0);
 // The file var is got into: its base name with its type's extension.
 void VarFileName(const VarType &var, char *name, size_t size, int clash = 0);
-// How many entries before var in the calculator's listing would get the same file: its clash in
-// a get, whichever of them are got (0 when var is no entry of the listing).
-int ListedClash(const VarType &var);
-// How many of the files named before are file, as DOS takes a name whatever its case: the clash
-// of a variable whose file, clash aside, is file.
-int SameFiles(const std::vector<std::string> &before, const std::string &file);
+// The clash var's file takes in folder (the current one when empty): 0, unless the file of its
+// name holds a variable whose name differs from var's only in case (AB's, for Ab); then the
+// first N whose file holds none such. A file of another kind in the way stays the file in the
+// way, as DOS names it.
+int FileClash(const VarType &var, const std::string &folder = "");
 // A file of that name exists (read-only and hidden ones count, directories do not); the name
 // is no pattern, and case is ignored as DOS ignores it.
 bool FileExists(const char *name);
