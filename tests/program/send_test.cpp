@@ -85,6 +85,7 @@ struct SendWireTest : SendTest {
         Out = 0x378;
         In = 0x379;
         textmode(16);
+        LoseVars(); // a test may wire several calculators in turn
         SetVars();
     }
     ~SendWireTest() override { LoseVars(); }
@@ -352,7 +353,6 @@ TEST_F(SendWireTest, AFileNotWholeIsNotOffered) {
     };
     for (const auto &[name, bytes] : files) {
         SCOPED_TRACE(name);
-        LoseVars();
         NumLocal = 0;
         LastNotice = Cause::None;
         Write(name, bytes);
