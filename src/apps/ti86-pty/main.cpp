@@ -145,7 +145,7 @@ int main(int argc, char **argv) {
     ti86::Calculator calc(options.folder);
     TellAboutMemory(calc.memory());
     calc.SetBitMicros(options.bitMicros);
-    calc.SetFaults(wiring::ParseFaults(options.faults, std::cerr));
+    calc.SetFaults(wiring::ParseFaults(options.faults, std::cerr, "tarvik-ti86"));
     pc::RealClock clock;
     apps::PtyTi86 pty(clock, calc);
     if (pty.Path().empty()) {
