@@ -1,6 +1,7 @@
 // A backup file (.86b) of any content: reading it never fails, and one found whole is written
 // back, from what was read, as the same file: its signature, and everything from its header on
-// (the bytes after the signature, the comment and the length word are no reader's business).
+// to its sum (the bytes after the signature, the comment, the length word and whatever follows
+// the sum are no reader's business).
 #include "pc/machine.h"
 #include "state/state.h"
 #include "tests/support/temp_dir.h"
@@ -65,8 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         WriteBack(out);
         std::vector<uint8_t> written = Get(out);
         constexpr size_t Header = 55; // the start, the comment and the length word
-        if (written.size() != size ||
-            !std::equal(written.begin() + Header, written.end(), data + Header) ||
+        bool sized = BackupTrailing ? written.size() < size : written.size() == size;
+        if (!sized || !std::equal(written.begin() + Header, written.end(), data + Header) ||
             !std::equal(written.begin(), written.begin() + 8, data)) {
             fprintf(stderr, "a whole backup of %zu bytes wrote back as %zu others\n", size,
                     written.size());

@@ -53,6 +53,9 @@ void ExpectFromTheFile(const ScriptedPeer::Packet &packet, const uint8_t *file, 
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static testsupport::TempDir dir;
+    // The send reads from the working folder; libFuzzer reads its corpus and writes what it finds
+    // by paths from the one it was started in, so that one is put back after each input.
+    const std::filesystem::path start = std::filesystem::current_path();
     std::filesystem::current_path(dir.Path());
     Put(dir.Path() / "F.86g", data, size);
 
@@ -73,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     NumLocal = 1;
     SendFiles();
     LoseVars();
+    std::filesystem::current_path(start);
 
     for (const ScriptedPeer::Packet &packet : peer.Packets())
         if (packet[1] == DATA) ExpectFromTheFile(packet, data, size);

@@ -39,9 +39,7 @@ termios Raw(termios settings, speed_t speed) {
 GrayLink::GrayLink(int fd, const termios &saved, unsigned baud, std::string description)
     : fd_(fd), saved_(saved),
       reachNanos_(std::max<uint64_t>(SerialBitsPerByte * 1'000'000'000ull / baud, CalcByteNanos)),
-      description_(std::move(description)) {
-    KeepSettings(fd_, saved_);
-}
+      description_(std::move(description)) {}
 
 GrayLink::~GrayLink() {
     // The last bytes (often an ACK the calculator waits for) cross before the tty is let go:
@@ -112,12 +110,15 @@ Opening<ByteTransport> OpenGrayLink(const std::string &path, unsigned baud) {
     if (fd < 0) return Opening<ByteTransport>::Refused(Explain(errno, TtyFixes()));
     auto refuse = [fd] {
         Problem problem = Explain(errno, TtyFixes());
+        ForgetSettings(fd);
         CloseTty(fd);
         return Opening<ByteTransport>::Refused(problem);
     };
     termios saved;
     if (tcgetattr(fd, &saved) != 0) return refuse();
     termios raw = Raw(saved, *speed);
+    // Kept before the change, so a signal that comes just after it still puts them back.
+    KeepSettings(fd, saved);
     if (tcsetattr(fd, TCSANOW, &raw) != 0) return refuse();
     // Whatever came in before is no part of this conversation; what went out before (the last
     // ACK of the one before, often) is still on its way to the calculator, which waits for it.

@@ -14,7 +14,8 @@ namespace cables {
 // The rate a GrayLink runs at; clones may name another.
 constexpr unsigned GrayLinkBaud = 9600;
 
-// A tty held locked and exclusively; its settings are put back when destroyed.
+// A tty held locked and exclusively, its found settings kept (KeepSettings) before it was
+// changed; they are put back when destroyed.
 class GrayLink : public ByteTransport {
   public:
     GrayLink(int fd, const termios &saved, unsigned baud, std::string description);

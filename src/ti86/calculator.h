@@ -78,7 +78,7 @@ class Calculator {
     // The remote keys it has taken, in order.
     const std::vector<uint16_t> &KeysTaken() const { return conversation_.KeysTaken(); }
     // What happened since the last call, as tarvik-ti86 prints it: "key NAME", "received NAME",
-    // "restored", "sent NAME".
+    // "restored", "sent NAME", "skipped NAME", "not taken NAME (WHY)".
     std::vector<std::string> TakeEvents() { return conversation_.TakeEvents(); }
 
     Memory &memory() { return memory_; }

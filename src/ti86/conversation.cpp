@@ -65,6 +65,7 @@ std::vector<Packet> Conversation::Answer(const Packet &packet) {
     // Any other packet ends the exchange it interrupts, as on a real TI-86: PC software relies on
     // it (an EOT for the last ACK of a listing, a screen left unacknowledged). One that begins an
     // exchange begins its own at once.
+    Abandon("interrupted");
     stage_ = Stage::Idle;
     return Begin(packet);
 }
@@ -161,7 +162,7 @@ std::vector<Packet> Conversation::NextListed() {
 }
 
 std::vector<Packet> Conversation::SendVariables(std::vector<Variable> variables) {
-    outgoing_.clear();
+    Abandon("interrupted");
     for (Variable &variable : variables)
         outgoing_.push_back({HeaderOf(variable, false), {std::move(variable.data)}, variable.name});
     own_ = endsWithEot_ = true;
@@ -178,7 +179,7 @@ std::vector<Packet> Conversation::SendBackup() {
         if (kept) memory_.ForgetBackup();
         backup = BackupOf(memory_.Variables());
     }
-    outgoing_.clear();
+    Abandon("interrupted");
     if (backup) outgoing_.push_back({backup->Header(), backup->Sent(), "backup"});
     own_ = true;
     endsWithEot_ = false;
@@ -193,14 +194,17 @@ std::vector<Packet> Conversation::Cleared(const Packet &packet) {
         return {Acknowledging(packet), Carrying(Data, outgoing_.front().sections[0])};
     }
     if (!packet.intact) {
+        Abandon("interrupted");
         stage_ = Stage::Idle;
         return {};
     }
     std::vector<Packet> answer{Acknowledging(packet)};
     if (packet.data.empty() || packet.data[0] != Skipped) {
+        Abandon("stopped");
         stage_ = Stage::Idle;
         return answer;
     }
+    events_.push_back("skipped " + outgoing_.front().name);
     outgoing_.pop_front();
     std::vector<Packet> next = NextOutgoing();
     answer.insert(answer.end(), next.begin(), next.end());
@@ -332,6 +336,19 @@ std::vector<Packet> Conversation::Key(const Packet &key) {
 std::vector<Packet> Conversation::Refuse(const Packet &packet, uint8_t reason) {
     stage_ = Stage::Idle;
     return {Acknowledging(packet), Carrying(Exit, {reason})};
+}
+
+void Conversation::Reset() {
+    Abandon("no answer");
+    stage_ = Stage::Idle;
+}
+
+// Each variable of its own send still to go is told of once, as the send ends without it.
+void Conversation::Abandon(const std::string &why) {
+    if (own_ && stage_ != Stage::Idle)
+        for (const Outgoing &left : outgoing_)
+            events_.push_back("not taken " + left.name + " (" + why + ")");
+    outgoing_.clear();
 }
 
 std::vector<std::string> Conversation::TakeEvents() {

@@ -27,7 +27,8 @@ class Conversation {
     // Its own send's variable is offered and acknowledged: it waits as long as it takes for the
     // receiver to clear it to send, skip it or stop it, as the receiver may be asking its user.
     bool AwaitsReceiver() const { return stage_ == Stage::Offered && own_; }
-    void Reset() { stage_ = Stage::Idle; }
+    // Gives up the exchange in progress; what is left of its own send was not taken.
+    void Reset();
 
     // Its own sends, begun whatever it was doing: the packet that opens each.
     std::vector<Packet> SendVariables(std::vector<Variable> variables);
@@ -36,7 +37,8 @@ class Conversation {
     void RefuseNextRestore() { refuseRestore_ = true; }
 
     const std::vector<uint16_t> &KeysTaken() const { return keys_; }
-    // "key NAME", "received NAME", "restored", "sent NAME" ("sent backup" for a backup): what
+    // "key NAME", "received NAME", "restored", "sent NAME" ("sent backup" for a backup), and for
+    // its own send "skipped NAME" or "not taken NAME (no answer|stopped|interrupted)": what
     // happened since the last call.
     std::vector<std::string> TakeEvents();
 
@@ -81,6 +83,7 @@ class Conversation {
     std::vector<Packet> Screen(const Packet &request);
     std::vector<Packet> Key(const Packet &key);
     std::vector<Packet> Refuse(const Packet &packet, uint8_t reason);
+    void Abandon(const std::string &why);
 
     Memory &memory_;
     Stage stage_ = Stage::Idle;

@@ -48,13 +48,13 @@ bool Apply(std::string_view item, Faults &faults) {
 
 } // namespace
 
-Faults ParseFaults(std::string_view text, std::ostream &errors) {
+Faults ParseFaults(std::string_view text, std::ostream &errors, std::string_view program) {
     Faults faults;
     while (!text.empty()) {
         size_t comma = text.find(',');
         std::string_view item = text.substr(0, comma);
         if (!item.empty() && !Apply(item, faults))
-            errors << "tarvik: calculator fault not understood: " << item << '\n';
+            errors << program << ": calculator fault not understood: " << item << '\n';
         text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
     }
     return faults;

@@ -9,7 +9,9 @@
 
 namespace wiring {
 
-// Items it does not understand are left out, each named in one line on errors.
-cables::VirtualTi86::Faults ParseFaults(std::string_view text, std::ostream &errors);
+// Items it does not understand are left out, each named in one line on errors, said by the
+// program that was given them.
+cables::VirtualTi86::Faults ParseFaults(std::string_view text, std::ostream &errors,
+                                        std::string_view program = "tarvik");
 
 } // namespace wiring

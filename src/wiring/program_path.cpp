@@ -14,11 +14,23 @@ std::string ProgramPath() {
     return error ? std::string("tarvik") : path.string();
 }
 
+namespace {
+
+// An installed program's folder is the system's or the user's, whoever may write it (root may
+// write /usr/bin): the settings are the user's, and go with the user.
+bool Installed(const fs::path &folder) {
+    std::error_code ignored;
+    return fs::exists(folder / ".." / "share" / "applications" / "tarvik.desktop", ignored);
+}
+
+} // namespace
+
 std::string StartPath(const std::string &programPath, const std::string &configHome) {
     fs::path folder = fs::path(programPath).parent_path();
     std::error_code ignored;
     bool writable = access(folder.empty() ? "." : folder.c_str(), W_OK) == 0;
-    if (writable || fs::exists(folder / "tarvik.ini", ignored) || configHome.empty())
+    bool beside = writable && !Installed(folder);
+    if (beside || fs::exists(folder / "tarvik.ini", ignored) || configHome.empty())
         return programPath;
     fs::path home = fs::path(configHome) / "tarvik";
     fs::create_directories(home, ignored);

@@ -211,6 +211,45 @@ TEST_F(CommandsTest, GetAllWritesWhatTheWindowWrites) {
     EXPECT_EQ(printed, out);
 }
 
+// Names that differ only in case would share a file, as DOS takes a name whatever its case: each
+// variable gets one of its own, a later one with ~N, the window's get as the command line's,
+// and a variable gets the same file whichever are got.
+TEST_F(CommandsTest, NamesThatDifferOnlyInCaseEachGetAFile) {
+    Empty(calc);
+    const std::vector<Entry> variables{{0x12, "AB", {1, 0, 'A'}},
+                                       {0x12, "Ab", {1, 0, 'B'}},
+                                       {0x00, "A", Bytes(10, 1)},
+                                       {0x00, "a", Bytes(10, 2)}};
+    {
+        pc::VirtualClock clock;
+        cables::VirtualTi86 ti86(clock, calc.string());
+        for (const Entry &v : variables)
+            ti86.Put({v.type, v.name, v.data});
+    }
+    const std::map<std::string, Bytes> expected{{"A.86n", VarFile({variables[2]})},
+                                                {"a~1.86n", VarFile({variables[3]})},
+                                                {"AB.86p", VarFile({variables[0]})},
+                                                {"Ab~1.86p", VarFile({variables[1]})}};
+    ProgramRun run = Tarvik({"get", "--all", "-d", "all"});
+    ASSERT_EQ(0, run.status) << run.err;
+    EXPECT_EQ(expected, Files(pc / "all"));
+    EXPECT_EQ((Lines{"all/A.86n", "all/a~1.86n", "all/AB.86p", "all/Ab~1.86p"}),
+              SplitLines(run.out));
+
+    testsupport::CalcSession window(variables);
+    window.Update();
+    window.SelectAll();
+    window.Get();
+    window.Settle([] {});
+    window.Run();
+    EXPECT_EQ(expected, Files(window.PcDir()));
+
+    run = Tarvik({"get", "Ab", "-d", "all", "--force"});
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_EQ("all/Ab~1.86p\n", run.out);
+    EXPECT_EQ(expected, Files(pc / "all"));
+}
+
 TEST_F(CommandsTest, WhatWasGotSendsBack) {
     ProgramRun get = Tarvik({"get", "--all"});
     ASSERT_EQ(0, get.status) << get.err;
@@ -415,6 +454,11 @@ TEST_F(CommandsTest, ACaseBlindMatchMustBeUnique) {
     EXPECT_EQ("tarvik: ab: ambiguous: AB or Ab\n", run.err);
     run = Tarvik({"get", "Ab"}, {}, twins);
     EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_EQ("Ab.86p\n", run.out);
+    EXPECT_EQ(VarFile({{0x12, "Ab", {1}}}), ReadBytes(pc / "Ab.86p"));
+    run = Tarvik({"get", "AB"}, {}, twins);
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_EQ("AB~1.86p\n", run.out) << "Ab's file is not AB's";
     EXPECT_EQ(VarFile({{0x12, "Ab", {1}}}), ReadBytes(pc / "Ab.86p"));
 }
 
@@ -519,6 +563,43 @@ TEST_F(CommandsTest, FilesThatCannotBeSent) {
     EXPECT_TRUE(Memory(calc).empty()) << "nothing of them reached the calculator";
 }
 
+// What other tools read is sent, and what is not as it stands is said: bytes after its end, other
+// bytes after **TI86**, and a group cut short, of which every whole variable goes.
+TEST_F(CommandsTest, FilesOtherToolsReadAreSentWithAWord) {
+    Empty(calc);
+    const Entry one{0x12, "ONE", {1, 0, 'A'}}, two{0x0C, "TWO", {2, 0, 'O', 'K'}},
+        big{0x12, "BIG", Bytes(300, 7)};
+    Bytes longer = VarFile({one});
+    longer.push_back(0x1A);
+    Bytes signature = VarFile({two});
+    signature[9] = 0x0C;
+    // As a cancelled get leaves it: its length announces BIG too, its sum covers what came.
+    Bytes cancelled = VarFile({one, two});
+    uint16_t announced = uint16_t(cancelled[53] | cancelled[54] << 8) + 8 + 3 + 300;
+    cancelled[53] = uint8_t(announced);
+    cancelled[54] = uint8_t(announced >> 8);
+    Bytes cutOff = VarFile({two, big});
+    cutOff.resize(cutOff.size() - 100);
+    WriteBytes(pc / "longer.86p", longer);
+    WriteBytes(pc / "signature.86s", signature);
+    WriteBytes(pc / "cancelled.86g", cancelled);
+    WriteBytes(pc / "cutoff.86g", cutOff);
+    ProgramRun run = Tarvik({"send", "longer.86p", "signature.86s", "cancelled.86g", "cutoff.86g"});
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_EQ("tarvik: longer.86p: what follows its end is ignored\n"
+              "tarvik: cancelled.86g: cut short: its whole variables are sent; the 311 bytes its "
+              "length announces after them are left out\n"
+              "tarvik: cutoff.86g: cut short: its whole variables are sent; BIG, cut off, and what "
+              "follows it are left out\n",
+              run.err);
+    std::vector<ti86::Variable> memory = Memory(calc);
+    std::vector<std::string> names;
+    for (const ti86::Variable &v : memory)
+        names.push_back(v.name);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ((std::vector<std::string>{"ONE", "TWO"}), names);
+}
+
 // Other writers get the checksum wrong: said, and the file sent all the same.
 TEST_F(CommandsTest, AWrongChecksumIsOnlyAWarning) {
     Empty(calc);
@@ -593,13 +674,18 @@ TEST_F(CommandsTest, FilesGoWhereTheirPathsSay) {
         std::vector<std::string> args;
         std::string out, err;
     };
-    for (const Case &k : {Case{{"group", "sub/all", "--all"}, "sub/all.86g\n", ""},
-                          Case{{"group", absolute, "A"}, absolute + ".86g\n", ""},
-                          Case{{"shot", "sub/s"}, "sub/s.bmp\n", ""},
-                          Case{{"shot", "sub/s.png"}, "sub/s.png\n", ""},
-                          Case{{"group", "none/g", "A"}, "", "tarvik: none/g.86g: cannot write\n"},
-                          Case{{"shot", "none/s"}, "", "tarvik: none/s.bmp: cannot write\n"},
-                          Case{{"shot", "none/s.png"}, "", "tarvik: none/s.png: cannot write\n"}}) {
+    for (const Case &k :
+         {Case{{"group", "sub/all", "--all"}, "sub/all.86g\n", ""},
+          Case{{"group", absolute, "A"}, absolute + ".86g\n", ""},
+          Case{{"shot", "sub/s"}, "sub/s.bmp\n", ""},
+          Case{{"shot", "sub/s.png"}, "sub/s.png\n", ""},
+          Case{{"group", "none/g", "A"},
+               "",
+               "tarvik: none/g.86g: cannot write (no such folder none)\n"},
+          Case{{"shot", "none/s"}, "", "tarvik: none/s.bmp: cannot write (no such folder none)\n"},
+          Case{{"shot", "none/s.png"},
+               "",
+               "tarvik: none/s.png: cannot write (no such folder none)\n"}}) {
         SCOPED_TRACE(k.args[1]);
         ProgramRun run = Tarvik(k.args);
         EXPECT_EQ(k.err.empty() ? 0 : 1, run.status);
@@ -887,6 +973,8 @@ TEST_F(CommandsTest, UsageErrors) {
              {{"get", "A", ""}, "get: '' is no name"},
              {{"group", "", "A"}, "group: '' is no file name"},
              {{"group", "g", ""}, "group: '' is no name"},
+             {{"run", "1ABC"},
+              "run: '1ABC' is no program name (a letter, then up to 7 letters and digits)"},
          }) {
         SCOPED_TRACE(k.problem);
         ProgramRun run = RunRaw(k.args);

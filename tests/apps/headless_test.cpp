@@ -7,8 +7,10 @@
 #include "tests/support/trace_reader.h"
 
 #include <gtest/gtest.h>
+
 #include <png.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -183,6 +185,15 @@ TEST_F(HeadlessProgram, HelpGivesTheScriptLanguage) {
     for (const char *event : {"move X Y", "click X Y", "press BUTTON", "release BUTTON",
                               "ctrl down|up", "wait TICKS", "key NAME", "key TEXT", "dump NAME"})
         EXPECT_NE(run.out.find(event), std::string::npos) << event;
+}
+
+TEST_F(HeadlessProgram, VersionAsTheOtherProgramsGiveIt) {
+    testsupport::ProgramRun run =
+        testsupport::RunProgram(program.string(), {"--version"}, dir.Path(), {});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.rfind("tarvik-headless ", 0), 0u) << run.out;
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << run.out;
+    EXPECT_EQ(run.err, "");
 }
 
 // A line not understood stops the run before it starts, naming its place.

@@ -2,11 +2,14 @@
 #include "tests/support/program_run.h"
 #include "tests/support/temp_dir.h"
 
+#include <elf.h>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -102,6 +105,81 @@ TEST_F(InstallTest, TheManualPageCarriesTheVersion) {
     EXPECT_EQ(0, version.status);
     EXPECT_NE(std::string::npos,
               page.find("\"" + version.out.substr(0, version.out.size() - 1) + "\""));
+}
+
+// What the loader is told of a program: its type, and the flags of its dynamic section.
+struct Loading {
+    bool positionIndependent = false, bindsNow = false, fortified = false;
+};
+
+Loading LoadingOf(const fs::path &program) {
+    std::string bytes = Text(program);
+    Loading loading;
+    Elf64_Ehdr header;
+    if (bytes.size() < sizeof header) return loading;
+    std::memcpy(&header, bytes.data(), sizeof header);
+    for (size_t i = 0; i < header.e_phnum; i++) {
+        Elf64_Phdr segment;
+        size_t at = header.e_phoff + i * sizeof segment;
+        if (at + sizeof segment > bytes.size()) break;
+        std::memcpy(&segment, bytes.data() + at, sizeof segment);
+        if (segment.p_type != PT_DYNAMIC) continue;
+        size_t end = std::min<size_t>(segment.p_offset + segment.p_filesz, bytes.size());
+        for (size_t d = segment.p_offset; d + sizeof(Elf64_Dyn) <= end; d += sizeof(Elf64_Dyn)) {
+            Elf64_Dyn entry;
+            std::memcpy(&entry, bytes.data() + d, sizeof entry);
+            if (entry.d_tag == DT_FLAGS && (entry.d_un.d_val & DF_BIND_NOW))
+                loading.bindsNow = true;
+            if (entry.d_tag == DT_FLAGS_1 && (entry.d_un.d_val & DF_1_PIE))
+                loading.positionIndependent = header.e_type == ET_DYN;
+        }
+    }
+    // A fortified program calls the C library's checked functions, such as __fprintf_chk.
+    loading.fortified = std::regex_search(bytes, std::regex("__[a-z]+_chk"));
+    return loading;
+}
+
+// Built as Debian hardens a package: position-independent, bound at once, and (outside the
+// sanitizers' build, which checks buffers its own way) with checked buffers.
+TEST_F(InstallTest, TheProgramsAreHardened) {
+    for (const char *name : {"tarvik", "tarvik-headless", "tarvik-ti86"}) {
+        SCOPED_TRACE(name);
+        Loading loading = LoadingOf(prefix / "bin" / name);
+        EXPECT_TRUE(loading.positionIndependent);
+        EXPECT_TRUE(loading.bindsNow);
+#if defined(_FORTIFY_SOURCE) && _FORTIFY_SOURCE > 0
+        EXPECT_TRUE(loading.fortified);
+#endif
+    }
+}
+
+// The package carries the licence whole, with who holds the copyright.
+TEST_F(InstallTest, TheCopyrightFileCarriesTheLicence) {
+    std::string licence = Text(fs::path(TARVIK_TREE) / "LICENSE");
+    EXPECT_EQ(0u, licence.find("MIT License\n\nCopyright (c) 2026 the Tarvik developers\n"));
+    EXPECT_NE(std::string::npos, Text(prefix / "share/doc/tarvik/copyright").find(licence));
+}
+
+// Its user's commands and its event lines, as the README gives them.
+TEST_F(InstallTest, TheTi86ManualPageGivesItsCommandsAndEvents) {
+    std::string page = Gunzipped(prefix / "share/man/man1/tarvik-ti86.1.gz");
+    for (const char *mark :
+         {".SH STANDARD INPUT\n", ".BI send \" NAME\" ...\n", ".B backup\n", ".B refuse\n",
+          ".SH STANDARD OUTPUT\n", ".BI \"received \" NAME\n", ".BI \"sent \" NAME\n",
+          ".BI \"skipped \" NAME\n", ".BI \"not taken \" NAME \" (\" WHY )\n", ".B restored\n",
+          ".BI \"key \" NAME\n"})
+        EXPECT_NE(std::string::npos, page.find(mark)) << mark;
+}
+
+// A build names no file it makes as one of its targets, which make would warn of each time.
+TEST(InstallFiles, AreMadeWithoutACircularDependency) {
+    testsupport::TempDir dir;
+    for (const char *target : {"changelog", "manpages"}) {
+        testsupport::ProgramRun build = testsupport::RunProgram(
+            CMAKE_COMMAND, {"--build", TARVIK_BUILD_DIR, "--target", target}, dir.Path(), {});
+        EXPECT_EQ(0, build.status) << build.err;
+        EXPECT_EQ(std::string::npos, (build.out + build.err).find("Circular")) << build.err;
+    }
 }
 
 // An ordinary user installs into a folder of their own, and nothing goes elsewhere.

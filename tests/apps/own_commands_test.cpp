@@ -101,6 +101,30 @@ struct OwnCommands : ::testing::Test {
     }
 };
 
+// As get names them: the later of two names that differ only in case gets ~1.
+TEST_F(OwnCommands, NamesThatDifferOnlyInCaseEachLandInAFile) {
+    const Entry upper{0x12, "AB", {1, 0, 'A'}}, mixed{0x12, "Ab", {1, 0, 'B'}};
+    Start("cased", {upper, mixed});
+    ProgramRun run = Receive({}, "send AB Ab");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "AB.86p\nAb~1.86p\n");
+    EXPECT_EQ(ReadBytes(pc / "AB.86p"), VarFile({upper}));
+    EXPECT_EQ(ReadBytes(pc / "Ab~1.86p"), VarFile({mixed}));
+}
+
+// A file whose name differs only in case is the file a name means to DOS: left alone, as any
+// file in the way, unless --force.
+TEST_F(OwnCommands, AFileOfTheNameInAnotherCaseIsInTheWay) {
+    testsupport::WriteBytes(pc / "abc.86p", {1, 2, 3});
+    ProgramRun run = Receive({}, "send ABC");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("tarvik: abc.86p: file exists (--force replaces it)\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(ReadBytes(pc / "abc.86p"), (Bytes{1, 2, 3}));
+    EXPECT_EQ(PcFiles(), Names{"abc.86p"});
+}
+
 TEST_F(OwnCommands, ReceivesOneVariable) {
     ProgramRun run = Receive({}, "send ABC");
     EXPECT_EQ(run.status, 0) << run.err;
@@ -184,16 +208,49 @@ TEST_F(OwnCommands, ABackupFileThatIsNotWholeIsRefused) {
     ProgramRun run = Tarvik({"restore", "cut.86b"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "tarvik: cut.86b: not a whole backup (too short)\n");
+    fs::create_directory(pc / "dir.86b");
+    run = Tarvik({"restore", "dir.86b"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "tarvik: dir.86b: is a directory\n");
+}
+
+// As other tools read it: what follows its sum is said and left out, and the backup restored.
+TEST_F(OwnCommands, ABackupWithBytesAfterItsEndIsRestored) {
+    ASSERT_EQ(Receive({"-o", "b.86b"}, "backup").status, 0);
+    Bytes longer = ReadBytes(pc / "b.86b");
+    longer.push_back(0);
+    testsupport::WriteBytes(pc / "longer.86b", longer);
+    ProgramRun run = Tarvik({"restore", "longer.86b"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "longer.86b: restored\n");
+    EXPECT_NE(run.err.find("tarvik: longer.86b: what follows its end is ignored\n"),
+              std::string::npos)
+        << run.err;
 }
 
 TEST_F(OwnCommands, KeysArriveInTheOrderSent) {
     ProgramRun run = Tarvik({"keys", "QUIT", "CLEAR", "a", "0x06"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(Events(), (Names{"key QUIT", "key CLEAR", "key a", "key ENTER"}));
-    run = Tarvik({"run", "HELLO"});
+    run = Tarvik({"run", "abc"});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(Events(), (Names{"key QUIT", "key CLEAR", "key H", "key E", "key L", "key L", "key O",
-                               "key ENTER"}));
+    EXPECT_EQ(Events(), (Names{"key QUIT", "key CLEAR", "key A", "key B", "key C", "key ENTER"}))
+        << "its name as the calculator holds it";
+}
+
+// run finds the program as the other commands find a variable, and starts nothing else.
+TEST_F(OwnCommands, RunStartsOnlyAProgramItFinds) {
+    struct Case {
+        const char *name, *said;
+    } cases[] = {{"NOPE", "tarvik: NOPE: no such variable\n"},
+                 {"X", "tarvik: X: not a program (its type: Number)\n"},
+                 {"str", "tarvik: str: not a program (its type: String)\n"}};
+    for (const Case &c : cases) {
+        ProgramRun run = Tarvik({"run", c.name});
+        EXPECT_EQ(run.status, 1) << c.name;
+        EXPECT_EQ(run.err, c.said);
+        EXPECT_EQ(Events(), Names{}) << "no key pressed";
+    }
 }
 
 TEST_F(OwnCommands, AnUnknownKeyIsAUsageError) {

@@ -102,6 +102,13 @@ TEST_F(FilesTest, SplitAndJoinTakeAGroupApartAndPutItBackTogether) {
     EXPECT_EQ(Got("parts/HELLO.86p"), VarFile({{0x12, "HELLO", Hello}}));
     EXPECT_EQ(Got("parts/SCORES.86l"), VarFile({{0x04, "SCORES", Scores}}));
 
+    // As get names them: the later of two names that differ only in case gets ~1.
+    Put("CASED.86g", VarFile({{0x12, "AB", Hello}, {0x12, "Ab", Hello}}));
+    split = Tarvik({"split", "CASED.86g", "-d", "cased"});
+    EXPECT_EQ(split.status, 0) << split.err;
+    EXPECT_EQ(split.out, "cased/AB.86p\ncased/Ab~1.86p\n");
+    EXPECT_EQ(Got("cased/Ab~1.86p"), VarFile({{0x12, "Ab", Hello}}));
+
     ProgramRun join = Tarvik({"join", "BACK", "parts/HELLO.86p", "parts/SCORES.86l"});
     EXPECT_EQ(join.status, 0) << join.err;
     EXPECT_EQ(join.out, "BACK.86g\n");

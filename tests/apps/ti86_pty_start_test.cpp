@@ -110,6 +110,13 @@ TEST(Ti86Folder, AFolderThatCannotKeepItsMemoryIsSaidOnStandardError) {
     }
 }
 
+TEST(Ti86Faults, AWordItDoesNotUnderstandIsSaidAsItsOwn) {
+    testsupport::TempDir dir;
+    FarTi86 ti86(dir.Str(), "bogus,absent");
+    ASSERT_NE(ti86.Path(), "");
+    EXPECT_EQ(ti86.Errors(), "tarvik-ti86: calculator fault not understood: bogus\n");
+}
+
 TEST(Ti86Folder, AFileLargerThanTheCalculatorIsLeftOutWithALine) {
     testsupport::TempDir dir;
     std::ofstream(dir.Path() / "HUGE.86p").close();

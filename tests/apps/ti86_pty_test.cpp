@@ -132,8 +132,10 @@ TEST(FarTi86Line, AnswersAsTheRecordedTi86Did) {
         SCOPED_TRACE(recording.what);
         for (const testsupport::RecordedStep &step : recording.steps) {
             line.Write(step.pc);
-            EXPECT_EQ(line.Read(step.answer.size() + 1, 100ms), step.answer);
+            // Anything more than the answer would open the next step's read.
+            EXPECT_EQ(line.Read(step.answer.size(), 5000ms), step.answer);
         }
+        EXPECT_EQ(line.Read(1, 200ms), Bytes{}) << "nothing after the last answer";
     }
 }
 
@@ -257,6 +259,24 @@ TEST_F(FarTi86Commands, SendsWhatItIsToldToAndSaysSo) {
     EXPECT_EQ(ReadPacket(line), (Bytes{0x86, 0x92, 0x00, 0x00}));
     line.Write(Pc(0x56));
     EXPECT_EQ(ti86.Event(), "sent ABC");
+}
+
+// Each variable of its own send that does not go across gets a line: one nobody answers before
+// the calculator gives up, and one the PC skips.
+TEST_F(FarTi86Commands, SaysWhatItsSendLeftBehind) {
+    const Bytes offer = testsupport::CalcPacket(0x06, testsupport::PcVarHeader(3, 0x12, "ABC"));
+    ti86.Command("send ABC");
+    EXPECT_EQ(ReadPacket(line), offer);
+    EXPECT_EQ(ti86.Event(), "not taken ABC (no answer)");
+
+    ti86.Command("send ABC");
+    EXPECT_EQ(ReadPacket(line), offer);
+    line.Write(Pc(0x56));
+    line.Write(testsupport::PcPacket(0x36, {0x02}));
+    EXPECT_EQ(ReadPacket(line), testsupport::CalcAck(1));
+    EXPECT_EQ(ReadPacket(line), (Bytes{0x86, 0x92, 0x00, 0x00}));
+    line.Write(Pc(0x56));
+    EXPECT_EQ(ti86.Event(), "skipped ABC");
 }
 
 TEST_F(FarTi86Commands, ABackupRestoredAndRefused) {

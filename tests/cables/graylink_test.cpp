@@ -202,7 +202,7 @@ TEST(GrayLinkTty, RawExclusiveAtItsBaudAndPutBackAtTheEnd) {
         gray->Flush();
         ASSERT_EQ(read(pty.master, seen, sizeof seen), 3);
         EXPECT_EQ(Bytes(seen, seen + 3), Bytes(out, out + 3));
-        write(pty.master, "\x86\x56\x0d\x0a", 4);
+        ASSERT_EQ(write(pty.master, "\x86\x56\x0d\x0a", 4), 4);
         usleep(1000);
         uint8_t in[8];
         ASSERT_EQ(gray->Read(in, sizeof in), 4u);

@@ -208,6 +208,19 @@ TEST_F(CaptureTest, AFileThatCannotBeWrittenIsReported) {
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / ".SHOT.bmp.part"));
 }
 
+// A capture cut short offers no SAVE: its lower button closes, and no file is written.
+TEST_F(CaptureTest, AFailedCaptureIsNotSaved) {
+    calc->SetFaults({.stopAfterBytes = 300});
+    s.Click(ScrnShot).Then([&] { EXPECT_EQ(s.Text(49, 13, 6), "CANCEL"); });
+    s.Click(Save).Then([&] {
+        EXPECT_NE(s.Text(26, 11, 15), "Enter filename:");
+        EXPECT_NE(s.Text(49, 13, 6), "CANCEL") << "the main screen is back";
+    });
+    s.Run(dir.Program());
+    for (const auto &entry : std::filesystem::directory_iterator(dir.Path()))
+        EXPECT_NE(entry.path().extension(), ".bmp") << entry.path();
+}
+
 TEST_F(CaptureTest, AKeyClosesWithoutSavingAndAStrayPressDoesNothing) {
     s.Click(ScrnShot).ClickCell(30, 11).Then([&] { EXPECT_EQ(s.Text(49, 13, 6), " SAVE "); });
     s.Key('q').Then([&] { EXPECT_NE(s.Text(49, 13, 6), " SAVE "); });
@@ -223,12 +236,13 @@ TEST_F(CaptureTest, OkClosesWithoutSaving) {
         EXPECT_NE(entry.path().extension(), ".bmp") << entry.path();
 }
 
-// No answer: the first byte reads 0 and is drawn light grey, and the dialog still waits.
+// No answer: the first byte reads 0 and is drawn light grey, and the dialog still waits, with
+// nothing to save.
 TEST_F(CaptureTest, ASilentCalculatorLeavesOneGreyByte) {
     calc->SetFaults({.absent = true});
     s.Click(ScrnShot).Then([&] {
         EXPECT_EQ(s.Text(36, 6, 7), "TIMEOUT");
-        EXPECT_EQ(s.Text(49, 13, 6), " SAVE ");
+        EXPECT_EQ(s.Text(49, 13, 6), "CANCEL");
         for (int x = 200; x < 208; x++)
             EXPECT_EQ(Pixel(x, 129), 7) << x;
         EXPECT_NE(Pixel(208, 129), 7);

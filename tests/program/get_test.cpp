@@ -246,9 +246,9 @@ TEST(Get, MissingVariableIsSkipped) {
     EXPECT_EQ(LastNotice, Cause::NoSuchVariable);
 }
 
-// A directory stands where the first file would go: that is said and waits for a key, the rest
-// of the getting stops without asking the calculator, and the link is in step for an Update.
-TEST(Get, FileThatCannotBeCreatedIsSaidAndEndsTheGetting) {
+// A directory stands where the first file would go: that is said and waits for a key, that
+// variable is skipped without asking the calculator, and the getting goes on with the next.
+TEST(Get, FileThatCannotBeCreatedIsSaidAndSkipped) {
     CalcSession c({X, Abc});
     std::filesystem::create_directory(c.PcDir() / "X.86n");
     c.Update();
@@ -258,13 +258,14 @@ TEST(Get, FileThatCannotBeCreatedIsSaidAndEndsTheGetting) {
     c.Update().Then([&] { EXPECT_EQ("ABC", c.Text(48, 10, 3)) << c.session().Text(); });
     c.Run();
     EXPECT_EQ(0u, c.calc().TimesGivenUp()) << "the link stayed in step";
-    EXPECT_EQ((Names{"X.86n"}), c.PcFiles());
+    EXPECT_EQ((Names{"ABC.86p", "X.86n"}), c.PcFiles());
+    EXPECT_EQ(VarFile({Abc}), c.Read("ABC.86p"));
     EXPECT_TRUE(std::filesystem::is_directory(c.PcDir() / "X.86n"));
 }
 
-// The disk fills up while the first file is written: said, the old file stays and nothing is
-// left beside it, and the rest of the getting stops.
-TEST(Get, AFileThatCannotBeWrittenIsSaidAndEndsTheGetting) {
+// The disk fills up while the files are written: each is said, the old file stays and nothing
+// is left beside it.
+TEST(Get, AFileThatCannotBeWrittenIsSaid) {
     const Bytes old = VarFile({{0x00, "X", {9}}});
     CalcSession c({X, Abc});
     c.Write("X.86n", old);
@@ -272,6 +273,8 @@ TEST(Get, AFileThatCannotBeWrittenIsSaidAndEndsTheGetting) {
     c.SelectAll();
     c.Get().Then([&] { EXPECT_EQ("File Exists", c.Text(34, 10, 11)); });
     c.session().Enter().Then([&] { EXPECT_EQ("Unable to create file", c.Text(24, 14, 21)); });
+    c.session().Key('x');
+    c.Settle([&] { EXPECT_EQ("Unable to create file", c.Text(24, 14, 21)); });
     c.session().Key('x');
     c.Settle([] {});
     {

@@ -80,6 +80,18 @@ TEST_F(RestoreTest, AWholeBackupIsLoaded) {
     EXPECT_EQ(Backup.Length[1], 300);
     EXPECT_EQ(BackupSection[2], nullptr);
     EXPECT_EQ(Bytes(BackupSection[3], BackupSection[3] + 40), Sections[3]);
+    EXPECT_FALSE(BackupTrailing);
+}
+
+// As other tools read one: what follows its sum is no part of it, and is told of.
+TEST_F(RestoreTest, BytesAfterTheSumAreIgnored) {
+    Bytes file = BackupFile();
+    file.insert(file.end(), {0, 0x1A, 7});
+    ASSERT_EQ(LoadBackup(Put(file).c_str()), BackupCheck::Whole);
+    EXPECT_TRUE(BackupTrailing);
+    EXPECT_EQ(Bytes(BackupSection[3], BackupSection[3] + 40), Sections[3]);
+    FreeBackup();
+    EXPECT_FALSE(BackupTrailing);
 }
 
 TEST_F(RestoreTest, ABackupThatIsNotWholeIsRefusedWithItsReason) {
@@ -94,7 +106,6 @@ TEST_F(RestoreTest, ABackupThatIsNotWholeIsRefusedWithItsReason) {
         {"a byte changed", [](Bytes &b) { b[200] ^= 1; }, BackupCheck::BadSum},
         {"the sum changed", [](Bytes &b) { b.back() ^= 1; }, BackupCheck::BadSum},
         {"a section's length word", [](Bytes &b) { b[55 + 11] = 21; }, BackupCheck::BadLengths},
-        {"bytes after the sum", [](Bytes &b) { b.push_back(0); }, BackupCheck::BadLengths},
         {"another type", [](Bytes &b) { b[55 + 4] = 0x12; }, BackupCheck::NotBackup},
         {"another signature", [](Bytes &b) { b[3] = '3'; }, BackupCheck::NotBackup},
     };
@@ -269,8 +280,24 @@ TEST_F(WindowRestore, ABackupThatIsNotWholeIsRefusedBeforeAnythingIsSent) {
     SendAll([](testsupport::Session &s) { s.Enter(); },
             [&] {
                 EXPECT_EQ(c.Text(28, 11, 19), "Not a whole backup:");
-                EXPECT_EQ(c.Text(28, 12, 12), "bad checksum");
+                EXPECT_EQ(c.Text(28, 12, 7), "bad.86b");
+                EXPECT_EQ(c.Text(28, 13, 12), "bad checksum");
             });
     EXPECT_EQ(c.calc().TakeEvents(), std::vector<std::string>{});
     EXPECT_EQ(c.calc().BytesMoved(), 0u);
+}
+
+// The same for a variable file that cannot be sent: the notice, and its name until a key; the
+// next file goes.
+TEST_F(WindowRestore, AFileThatCannotBeSentIsNamed) {
+    std::string readme = "# Notes\n";
+    c.Write("README.86p", Bytes(readme.begin(), readme.end()));
+    c.Write("TWO.86s", testsupport::VarFile({testsupport::Str}));
+    SendAll([](testsupport::Session &s) { s.Key('x'); },
+            [&] {
+                EXPECT_EQ(c.Text(24, 11, 26), "Not a TI-86 variable file:");
+                EXPECT_EQ(c.Text(24, 12, 10), "README.86p");
+                EXPECT_EQ(c.session().NoticeText(), "not a TI-86 variable file");
+            });
+    EXPECT_EQ(c.calc().TakeEvents(), std::vector<std::string>{"received STR"});
 }

@@ -85,6 +85,7 @@ struct SendWireTest : SendTest {
         Out = 0x378;
         In = 0x379;
         textmode(16);
+        LoseVars(); // a test may wire several calculators in turn
         SetVars();
     }
     ~SendWireTest() override { LoseVars(); }
@@ -295,6 +296,12 @@ Bytes Truncated(Bytes file, size_t keep) {
     return file;
 }
 
+// The signature's second byte after **TI86**, 0x0A in the program's own files.
+Bytes WithSignatureEnd(Bytes file, uint8_t byte) {
+    file[9] = byte;
+    return file;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Files, SendsWhatTheFilesHold,
     ::testing::Values(
@@ -303,14 +310,20 @@ INSTANTIATE_TEST_SUITE_P(
         Sent{"padded names", {{"PAD.86g", VarFile({X, Y}, true)}}, {X, Y}},
         Sent{"name with .86 inside", {{"LIST.862", VarFile({Y})}}, {Y}},
         Sent{"two files", {{"ONE.86p", VarFile({X})}, {"TWO.86s", VarFile({Y})}}, {X, Y}},
-        // A file that is not whole is not sent at all, the next one still is.
-        Sent{"length beyond the file", {{"CUT.86g", WithLength(VarFile({X}), 200)}}, {}},
-        Sent{"length short of the entries", {{"TWO.86g", WithLength(VarFile({X, Y}), 12)}}, {}},
+        // What other tools read is sent: bytes after its end are no part of it, the signature's
+        // bytes after **TI86** are others' in some writers' files, and of a group cut short (a
+        // cancelled get leaves its length announcing every variable) the whole entries go.
+        Sent{"bytes after its end", {{"MORE.86p", Truncated(VarFile({X}), 55 + 12 + 2 + 5)}}, {X}},
+        Sent{"length short of the entries", {{"TWO.86g", WithLength(VarFile({X, Y}), 12)}}, {X}},
+        Sent{"other signature bytes", {{"SIG.86p", WithSignatureEnd(VarFile({X}), 0x0C)}}, {X}},
+        Sent{"length beyond the file", {{"CUT.86g", WithLength(VarFile({X}), 200)}}, {X}},
         Sent{"data beyond the file",
              {{"CUT.86g", Truncated(VarFile({X, Y}), 55 + 12 + 10 + 2)}},
-             {}},
-        Sent{"header beyond the file", {{"CUT.86g", Truncated(VarFile({X, Y}), 55 + 12 + 3)}}, {}},
+             {X}},
+        Sent{"header beyond the file", {{"CUT.86g", Truncated(VarFile({X, Y}), 55 + 12 + 3)}}, {X}},
+        // One that cannot be sent right is not sent at all, the next one still is.
         Sent{"shorter than its header", {{"CUT.86p", Truncated(VarFile({X}), 54)}}, {}},
+        Sent{"no whole entry", {{"CUT.86p", Truncated(VarFile({X}), 55 + 10)}}, {}},
         Sent{"no progress", {{"LOOP.86g", GoodThen({0xFC, 0xFF, 0, 0, 0x12, 1, 'Q'})}}, {}},
         Sent{"name of nine",
              {{"LONG.86g", GoodThen({13, 0, 1, 0, 0x12, 9, 'N', 'I', 'N', 'E', 'L', 'E', 'T', 'T',
@@ -337,11 +350,9 @@ TEST_F(SendWireTest, AFileNotWholeIsNotOffered) {
         {"EMPTY.86p", {}},
         {"README.86p", Bytes(readme.begin(), readme.end())},
         {"PIECE.86p", Bytes(whole.begin() + 20, whole.begin() + 120)},
-        {"HUGE.86p", Truncated(VarFile({{0x12, "BIG", Bytes(65000, 1)}}), 70000)}, // grown
     };
     for (const auto &[name, bytes] : files) {
         SCOPED_TRACE(name);
-        LoseVars();
         NumLocal = 0;
         LastNotice = Cause::None;
         Write(name, bytes);

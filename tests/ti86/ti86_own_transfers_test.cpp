@@ -159,7 +159,18 @@ TEST_F(OwnTransfers, ASkipPassesOverOneVariableAndAnExitStopsAll) {
     ASSERT_TRUE(pc.Send(PcExit(0x01)));
     EXPECT_EQ(pc.ReceivePacket(), CalcAck(1));
     EXPECT_EQ(quick.ReceiveByte(), std::nullopt); // no EOT: it stopped
-    EXPECT_EQ(calc.TakeEvents(), std::vector<std::string>{"sent ABC"});
+    EXPECT_EQ(calc.TakeEvents(),
+              (std::vector<std::string>{"skipped STR", "sent ABC", "not taken X (stopped)"}));
+}
+
+// A request in its place ends its own send, which says so, and is answered.
+TEST_F(OwnTransfers, ARequestInterruptsItsOwnSend) {
+    ASSERT_TRUE(calc.SendVariables({"ABC", "X"}));
+    EXPECT_EQ(pc.ReceivePacket(), CalcPacket(0x06, CalcHeader(Abc)));
+    ASSERT_TRUE(pc.Send(Pc(0x6D)));
+    EXPECT_EQ(pc.ReceivePacket(), CalcAck(0));
+    EXPECT_EQ(calc.TakeEvents(), (std::vector<std::string>{"not taken ABC (interrupted)",
+                                                           "not taken X (interrupted)"}));
 }
 
 TEST_F(OwnTransfers, TakesAReceiveModeSendOfSeveralVariables) {
@@ -405,7 +416,7 @@ TEST_F(OwnTransfers, ItsFaultsHoldForItsOwnSends) {
     EXPECT_NE(header, CalcPacket(0x06, CalcHeader(Abc)));
     EXPECT_EQ(header.size(), 4u + 7 + 2);
     pc.Idle(2'100'000); // the PC says nothing; the calculator gives up
-    EXPECT_TRUE(calc.TakeEvents().empty());
+    EXPECT_EQ(calc.TakeEvents(), std::vector<std::string>{"not taken ABC (no answer)"});
     ASSERT_TRUE(calc.SendVariables({"ABC"}));
     TakeVariable(Abc);
     ExpectEnd();

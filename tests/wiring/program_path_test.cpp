@@ -35,7 +35,15 @@ TEST_F(StartPathTest, AFolderNobodyMayWriteSendsItToTheConfigFolder) {
     EXPECT_EQ(missing, wiring::StartPath(missing, ""));
 }
 
-TEST_F(StartPathTest, AnInstalledProgramUsesTheConfigFolderUnlessOneIsBeside) {
+// As root runs it too, who may write its folder: no tarvik.ini is left in /usr/bin.
+TEST_F(StartPathTest, AnInstalledProgramKeepsItInTheConfigFolderWhoeverRunsIt) {
+    dir.File("share/applications/tarvik.desktop");
+    EXPECT_EQ(fallback, wiring::StartPath(program, config.string()));
+    dir.File("bin/tarvik.ini");
+    EXPECT_EQ(program, wiring::StartPath(program, config.string())) << "one beside it wins";
+}
+
+TEST_F(StartPathTest, AFolderItMayNotWriteUsesTheConfigFolderUnlessOneIsBeside) {
     if (geteuid() == 0) GTEST_SKIP() << "root may write any folder";
     ReadOnlyBin();
     EXPECT_EQ(fallback, wiring::StartPath(program, config.string()));

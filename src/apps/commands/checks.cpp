@@ -35,7 +35,9 @@ std::string CheckRun(const Request &r) {
     bool typed =
         !name.empty() && name.size() <= 8 && std::isalpha(uint8_t(name[0])) &&
         std::all_of(name.begin(), name.end(), [](char c) { return std::isalnum(uint8_t(c)); });
-    return typed ? "" : "run: '" + name + "' is no program name (1 to 8 letters and digits)";
+    return typed ? ""
+                 : "run: '" + name +
+                       "' is no program name (a letter, then up to 7 letters and digits)";
 }
 
 std::string CheckView(const Request &r) {

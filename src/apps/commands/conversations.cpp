@@ -24,6 +24,7 @@ namespace apps {
 namespace {
 
 constexpr long DefaultWaitSeconds = 60; // for the calculator or its user
+constexpr uint8_t ProgramType = 0x12;
 
 } // namespace
 
@@ -184,6 +185,7 @@ void Commands::Group() {
     if (!fs::path(file).has_extension()) file += ".86g";
     if (ReadsAsPath(file)) return Fail(file, NotForDos);
     file = AsFound(file);
+    if (std::string missing = MissingFolder(file); !missing.empty()) return Fail(file, missing);
     if (PlainFileAt(file) && !request_.force) return Fail(file, Exists);
     if (!ListCalculator()) return;
     for (int i = 0; i < NumRemote; i++)
@@ -218,6 +220,7 @@ void Commands::Shot() {
     if (!file.has_extension()) file += ".bmp";
     if (ReadsAsPath(file)) return Fail(file, NotForDos);
     file = AsFound(file);
+    if (std::string missing = MissingFolder(file); !missing.empty()) return Fail(file, missing);
     if (PlainFileAt(file) && !request_.force) return Fail(file, Exists);
     host_.Follow("screen", sizeof Image);
     Outcome shot = Capture();
@@ -257,12 +260,15 @@ void Commands::Receive() {
 
 void Commands::Restore() {
     const std::string &file = request_.words[0];
+    std::error_code error;
+    if (fs::is_directory(file, error)) return Fail(file, "is a directory");
     BackupCheck check = LoadBackup(file.c_str());
     if (check != BackupCheck::Whole) {
         FreeBackup();
         if (check == BackupCheck::Unreadable) return Fail(file, "cannot read");
         return Fail(file, std::string("not a whole backup (") + BackupProblem(check) + ")");
     }
+    if (BackupTrailing) reports_.Warn(file, "what follows its end is ignored");
     long seconds = WaitSeconds();
     std::cerr << "tarvik: the calculator's user must agree to the restore there"
               << (seconds ? " (waiting up to " + std::to_string(seconds) + " s)" : "")
@@ -288,11 +294,23 @@ void Commands::Keys() {
     Press(request_.words);
 }
 
-// The program starts as its user would start it: from a clear home screen, by name.
+// The program starts as its user would start it: from a clear home screen, by its name as the
+// calculator holds it, found as the other commands find a variable.
 void Commands::Run() {
+    if (!ListCalculator()) return;
+    const std::string &name = request_.words[0];
+    std::vector<int> found = FindVariable(name);
+    if (found.size() != 1)
+        return Fail(name, found.empty() ? "no such variable" : "ambiguous: " + Alternatives(found));
+    const VarType &program = Remote[found[0]];
+    if (program.Type != ProgramType) {
+        std::string type = Trimmed(TypeText(program.Type));
+        return Fail(name, "not a program (its type: " +
+                              (type.empty() ? "code " + std::to_string(program.Type) : type) + ")");
+    }
     std::vector<std::string> keys = {"QUIT", "CLEAR"};
-    for (char c : request_.words[0])
-        keys.push_back(std::string(1, c));
+    for (const char *c = program.Name; *c; ++c)
+        keys.push_back(std::string(1, *c));
     keys.push_back("ENTER");
     Press(keys);
 }
@@ -314,16 +332,17 @@ long Commands::WaitSeconds() const {
 }
 
 // What the calculator offers lands as get names it, a backup as -o or the time names it; a file
-// in the way is left alone unless --force.
+// in the way (whatever the case of its name, as DOS takes it) is left alone unless --force.
 Naming Commands::NameOffer(const VarType &var, char *name, size_t size) {
     std::string file;
     if (var.Type == BackupType) {
         file = request_.output.empty() ? TimedBackupName() : request_.outputPath;
     } else {
         char varFile[PathMax];
-        VarFileName(var, varFile, sizeof varFile);
-        file = AsFound(varFile);
+        VarFileName(var, varFile, sizeof varFile, FileClash(var));
+        file = varFile;
     }
+    file = AsFound(file);
     snprintf(name, size, "%s", file.c_str());
     if (PlainFileAt(file) && !request_.force) return Naming::Skipped;
     AwaitKept(Shown(file));
@@ -338,7 +357,7 @@ void Commands::Landed(const Item &item) {
 
 void Commands::GetOne(const VarType &var) {
     char name[PathMax];
-    VarFileName(var, name, sizeof name);
+    VarFileName(var, name, sizeof name, FileClash(var));
     std::string file = AsFound(name);
     if (PlainFileAt(file) && !request_.force) return Fail(Shown(file), Exists);
     AwaitKept(Shown(file));
@@ -375,6 +394,7 @@ void Commands::SendOne(const std::string &path) {
     if (!check.readable) return Fail(path, "cannot read");
     if (check.fault)
         return Fail(path, std::string("not a TI-86 variable file (") + check.fault + ")");
+    if (!check.warning.empty()) reports_.Warn(path, check.warning);
     if (check.checksumWrong)
         reports_.Warn(path, "its checksum does not match its data; sent all the same");
     Outcome sent = SendFile(path.c_str());

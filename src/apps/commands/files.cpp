@@ -46,6 +46,13 @@ bool ReadsAsPath(const std::string &file) {
     return drive || file.find('\\') != std::string::npos;
 }
 
+std::string MissingFolder(const fs::path &file) {
+    fs::path folder = file.parent_path();
+    std::error_code error;
+    if (folder.empty() || fs::is_directory(folder, error)) return "";
+    return "cannot write (no such folder " + folder.string() + ")";
+}
+
 // Written whole by the PC's DOS, as the program writes its files.
 bool WriteShotPng(const fs::path &target) {
     pc::Dos &dos = pc::Pc().dos;

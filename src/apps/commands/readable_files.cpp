@@ -13,6 +13,7 @@
 #include "transfer/transfer.h"
 #include "transfer/varfile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -116,13 +117,14 @@ bool HasExtension(const std::string &path, const char *extension) {
     return strcasecmp(fs::path(path).extension().c_str(), extension) == 0;
 }
 
-// The file a variable gets on its own: its safe name and its type's extension, as get names it.
-std::string FileFor(const Variable &variable) {
+// The file a variable gets on its own in folder: its safe name and its type's extension, as get
+// names it.
+std::string FileFor(const Variable &variable, const std::string &folder = "") {
     char name[BaseNameSize] = {};
     variable.name.copy(name, BaseNameSize - 1);
     VarType var{variable.type, name, uint8_t(variable.name.size()), 0, 0};
     char file[PathMax];
-    VarFileName(var, file, sizeof file);
+    VarFileName(var, file, sizeof file, FileClash(var, folder));
     return file;
 }
 
@@ -314,7 +316,7 @@ int Split(const Request &request) {
     std::error_code error;
     if (!request.dir.empty()) fs::create_directories(request.dir, error);
     for (const Variable &variable : *variables) {
-        fs::path file = fs::path(request.dir) / FileFor(variable);
+        fs::path file = fs::path(request.dir) / FileFor(variable, request.dir);
         c.Write(file.string(), FileOf({variable}));
     }
     return c.Status();

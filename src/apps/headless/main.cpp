@@ -189,11 +189,16 @@ std::optional<int> ParseArguments(int argc, char **argv, Arguments &args) {
         {"ini", required_argument, nullptr, 'i'},
         {"trace", required_argument, nullptr, 't'},
         {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, 'v'},
         {nullptr, 0, nullptr, 0},
     };
     for (int opt; (opt = getopt_long(argc, argv, "", Options, nullptr)) != -1;) {
         if (opt == 'h') {
             std::cout << Usage << '\n' << Help;
+            return 0;
+        }
+        if (opt == 'v') {
+            std::cout << "tarvik-headless " TARVIK_VERSION "\n";
             return 0;
         }
         if (opt == 't') {

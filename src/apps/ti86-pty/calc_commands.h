@@ -4,7 +4,9 @@
 //   send NAME...   as LINK > SEND with those variables
 //   backup         as LINK > SEND BCKUP
 //   refuse         its user declines the next restore (otherwise the user agrees to each)
-// Each event is one line: "key NAME", "received NAME", "restored", "sent NAME".
+// Each event is one line: "key NAME", "received NAME", "restored", "sent NAME"; of its own sends
+// also "skipped NAME" (the PC passed over it) and "not taken NAME (WHY)", where WHY is "no
+// answer" (nobody took it up in time), "stopped" (the PC ended the send) or "interrupted".
 #include "ti86/calculator.h"
 
 #include <ostream>

@@ -160,7 +160,7 @@ int main(int argc, char **argv) {
     ti86::Calculator calc(options.folder);
     TellAboutMemory(calc.memory());
     calc.SetBitMicros(options.bitMicros);
-    calc.SetFaults(wiring::ParseFaults(options.faults, std::cerr));
+    calc.SetFaults(wiring::ParseFaults(options.faults, std::cerr, "tarvik-ti86"));
     pc::RealClock clock;
     std::string why;
     std::unique_ptr<pc::WireTrace> trace;

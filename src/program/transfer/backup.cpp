@@ -14,6 +14,7 @@
 
 BackupHead Backup;
 const uint8_t *BackupSection[BackupSections];
+bool BackupTrailing;
 
 namespace {
 
@@ -68,7 +69,7 @@ BackupCheck CheckSections() {
         at += Backup.Length[s];
     }
     if (at + 2 > FileLength) return BackupCheck::Short;
-    if (at + 2 < FileLength) return BackupCheck::BadLengths;
+    BackupTrailing = at + 2 < FileLength;
     uint16_t sum = 0;
     for (long i = DataStart; i < at; i++)
         sum = uint16_t(sum + FileBytes[i]);
@@ -130,6 +131,7 @@ void FreeBackup() {
     free(FileBytes);
     FileBytes = nullptr;
     FileLength = 0;
+    BackupTrailing = false;
     for (const uint8_t *&section : BackupSection)
         section = nullptr;
 }

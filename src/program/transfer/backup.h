@@ -31,6 +31,8 @@ void WriteSectionLength(uint16_t length, uint16_t &sum);
 enum class BackupCheck : uint8_t { Whole, Unreadable, NotBackup, Short, BadSum, BadLengths };
 extern BackupHead Backup;
 extern const uint8_t *BackupSection[BackupSections]; // into the file's bytes; null when absent
+// Bytes follow the backup's checksum in its file: no part of it, as other tools read it.
+extern bool BackupTrailing;
 // Reads and checks the file name; the bytes stay until FreeBackup.
 BackupCheck LoadBackup(const char *name);
 void FreeBackup();

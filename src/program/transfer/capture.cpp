@@ -118,9 +118,14 @@ void ScreenShot() {
     gotoxy(49, 13);
     cprintf(" SAVE ");
     Box(199, 128, 329, 193, 2);
-    Capture();
+    bool captured = !Capture().Failed();
+    if (!captured) { // no picture worth keeping: the lower button only closes, as CANCEL
+        textcolor(15);
+        gotoxy(49, 13);
+        cprintf("CANCEL");
+    }
     ShowMouse();
-    if (WaitChoice() == 2) Save();
+    if (WaitChoice() == 2 && captured) Save();
     CloseDialog();
     EndLink(0);
 }

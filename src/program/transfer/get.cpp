@@ -63,10 +63,10 @@ Item ReceiveFile(const VarType &var, const NoticeWatch &watch) {
     return item;
 }
 
-// A file left alone or not written ends the getting.
+// A file left alone (Esc at its question) ends the getting; one that could not be written was
+// said, and the getting goes on with the next.
 bool Ends(const Outcome &got) {
-    const Item &item = got.items.front();
-    return item.result == Result::Skipped || item.cause == Cause::CannotWrite;
+    return got.items.front().result == Result::Skipped;
 }
 
 void GetSelected() {
@@ -86,8 +86,9 @@ Outcome GetVariable(const VarType &var) {
     char base[BaseNameSize];
     NoticeWatch watch;
     ShowGetting(var.Name);
-    SafeName(var, base);
-    VarFileName(var, FileName, sizeof FileName);
+    int clash = FileClash(var);
+    SafeName(var, base, clash);
+    VarFileName(var, FileName, sizeof FileName, clash);
     if (FileExists(FileName) && !AskName(var, base, Extension(var.Type))) {
         Skip why = UserAnswers() ? Skip::UsersChoice : Skip::Exists;
         return {{{var.Name, FileName, Result::Skipped, why}}};

@@ -31,7 +31,6 @@ char Unwritable[PathMax]; // told of once the calculator is stopped, which canno
 bool Stopping;            // the next offer is declined, and the calculator stopped
 bool BackupLanded;
 Outcome Taken;
-
 // The window asks before an existing file is replaced; Esc skips the one offered.
 bool AskOfferName(const VarType &var, char *name, size_t size) {
     char base[BaseNameSize];
@@ -39,7 +38,7 @@ bool AskOfferName(const VarType &var, char *name, size_t size) {
     if (var.Type == BackupType)
         snprintf(base, sizeof base, "%s", BackupBase);
     else
-        SafeName(var, base);
+        SafeName(var, base, FileClash(var));
     snprintf(name, size, "%s%s", base, ext);
     if (!FileExists(name)) return true;
     bool replace = AskReplace(base, ext, "[Esc] to Skip", name, size);

@@ -81,12 +81,16 @@ bool ConfirmRestore(const char *name) {
     return confirmed;
 }
 
-void NotWhole(BackupCheck check) {
+void NotWhole(const char *name, BackupCheck check) {
     Blank();
     textcolor(4);
     gotoxy(28, 11);
     cprintf("Not a whole backup:");
+    textcolor(12);
     gotoxy(28, 12);
+    cprintf("%.30s", name);
+    textcolor(4);
+    gotoxy(28, 13);
     cprintf("%s", BackupProblem(check));
     WaitPressOrKey();
 }
@@ -109,7 +113,7 @@ Outcome RestoreBackup(unsigned long waitMs, bool keyCancels) {
 void RestoreFile(const char *name) {
     BackupCheck check = LoadBackup(name);
     if (check != BackupCheck::Whole) {
-        NotWhole(check);
+        NotWhole(name, check);
     } else if (ConfirmRestore(name)) {
         DrawProgress("Restoring...");
         gotoxy(27, 13);

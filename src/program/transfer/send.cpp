@@ -18,7 +18,7 @@ namespace {
 
 constexpr long LengthAt = FileStartSize - 2; // the data section's length, after the header
 
-uint16_t DataLength; // of the file being sent
+long EntriesEnd; // of the file being sent: where the entries it sends end
 uint8_t LastOne;
 long MemPos;     // where the current entry begins
 uint16_t Jumper; // its header length
@@ -110,7 +110,7 @@ bool HandleEntry() {
     ShowName();
     fseek(Sup, MemPos + Jumper + 4, SEEK_SET);
     if (!SendEntry()) return false;
-    if (MemPos + Jumper + 4 + sorter2.DataSize >= FileStartSize + DataLength) LastOne = 1;
+    if (MemPos + Jumper + 4 + sorter2.DataSize >= EntriesEnd) LastOne = 1;
     return true;
 }
 
@@ -127,23 +127,87 @@ uint16_t WordAt(const std::vector<uint8_t> &bytes, size_t at) {
     return uint16_t(bytes[at] | bytes[at + 1] << 8);
 }
 
-// Why the entries of the data section [55, end) do not lie back to back within it, each with a
-// name of 1 to 8 characters; nullptr when they do.
-const char *EntriesFault(const std::vector<uint8_t> &bytes, size_t end) {
-    if (end == FileStartSize) return "no variable in it";
-    for (size_t at = FileStartSize; at < end;) {
-        if (at + 6 > end) return "an entry runs past its length";
+// The entries of [55, end) walked back to back, each with a name of 1 to 8 characters.
+struct Walk {
+    size_t wholeEnd = FileStartSize; // where the whole ones end
+    const char *fault = nullptr;     // why the walk stopped short of end
+    bool cut = false;                // only because an entry runs past end
+    std::string cutName;             // that entry's name, when it is there
+};
+
+Walk WalkEntries(const std::vector<uint8_t> &bytes, size_t end) {
+    Walk walk;
+    for (size_t &at = walk.wholeEnd; at < end;) {
+        if (at + 6 > end) {
+            walk.cut = true;
+            break;
+        }
         uint16_t header = WordAt(bytes, at), size = WordAt(bytes, at + 2);
         uint8_t nameLength = bytes[at + 5];
-        if (nameLength < 1 || nameLength > 8) return "a name that is not 1 to 8 characters";
-        if (header < nameLength + 4u) return "an entry's header is shorter than its name";
+        if (nameLength < 1 || nameLength > 8) {
+            walk.fault = "a name that is not 1 to 8 characters";
+            return walk;
+        }
+        if (header < nameLength + 4u) {
+            walk.fault = "an entry's header is shorter than its name";
+            return walk;
+        }
         size_t next = at + header + 4 + size;
-        if (next > end) return "an entry runs past its length";
+        if (next > end) {
+            walk.cut = true;
+            if (at + 6 + nameLength <= end)
+                walk.cutName.assign(bytes.begin() + long(at + 6),
+                                    bytes.begin() + long(at + 6 + nameLength));
+            break;
+        }
         at = next;
     }
-    return nullptr;
+    if (walk.cut) walk.fault = "an entry runs past its length";
+    return walk;
 }
 
+uint16_t SumOf(const std::vector<uint8_t> &bytes, size_t end) {
+    uint16_t sum = 0;
+    for (size_t i = FileStartSize; i < end; i++)
+        sum = uint16_t(sum + bytes[i]);
+    return sum;
+}
+
+// A file its length announces whole: its entries must fill the data section, and what follows
+// its checksum is no part of it.
+void CheckWhole(const std::vector<uint8_t> &bytes, size_t end, VarFileCheck &check) {
+    Walk walk = WalkEntries(bytes, end);
+    check.fault = end == FileStartSize ? "no variable in it" : walk.fault;
+    if (check.fault) return;
+    check.entriesEnd = end;
+    check.checksumWrong = SumOf(bytes, end) != WordAt(bytes, end);
+    if (end + 2 < bytes.size()) check.warning = "what follows its end is ignored";
+}
+
+// A file shorter than its length says, as a group cut short is left: the entries written, then
+// their sum. Its whole entries are sent; the one cut off, and what was never written, are not.
+void CheckCut(const std::vector<uint8_t> &bytes, size_t end, VarFileCheck &check) {
+    Walk walk = WalkEntries(bytes, bytes.size());
+    if (walk.fault && !walk.cut) {
+        check.fault = walk.fault;
+        return;
+    }
+    if (walk.wholeEnd == FileStartSize) {
+        check.fault = "shorter than its length says";
+        return;
+    }
+    check.entriesEnd = walk.wholeEnd;
+    bool summed = walk.wholeEnd + 2 == bytes.size();
+    check.checksumWrong = summed && SumOf(bytes, walk.wholeEnd) != WordAt(bytes, walk.wholeEnd);
+    check.warning = "cut short: its whole variables are sent; ";
+    if (!summed && !walk.cutName.empty())
+        check.warning += walk.cutName + ", cut off, and what follows it are left out";
+    else
+        check.warning += "the " + std::to_string(end - walk.wholeEnd) +
+                         " bytes its length announces after them are left out";
+}
+
+// Only the signature's first 8 bytes are taken for it: other writers put other bytes after them.
 VarFileCheck CheckFile(FILE *file) {
     VarFileCheck check;
     std::vector<uint8_t> bytes;
@@ -151,21 +215,31 @@ VarFileCheck CheckFile(FILE *file) {
     if (!check.readable) return check;
     if (bytes.empty()) {
         check.fault = "empty";
-    } else if (bytes.size() < 11 || !std::equal(ESHeader, ESHeader + 11, bytes.begin())) {
+    } else if (bytes.size() < 8 || !std::equal(ESHeader, ESHeader + 8, bytes.begin())) {
         check.fault = "no **TI86** signature";
     } else if (bytes.size() < FileStartSize + 2) {
         check.fault = "too short";
-    } else if (size_t end = FileStartSize + WordAt(bytes, LengthAt); end + 2 != bytes.size()) {
-        check.fault =
-            end + 2 > bytes.size() ? "shorter than its length says" : "longer than its length says";
+    } else if (size_t end = FileStartSize + WordAt(bytes, LengthAt); end + 2 <= bytes.size()) {
+        CheckWhole(bytes, end, check);
     } else {
-        check.fault = EntriesFault(bytes, end);
-        uint16_t sum = 0;
-        for (size_t i = FileStartSize; i < end; i++)
-            sum = uint16_t(sum + bytes[i]);
-        check.checksumWrong = !check.fault && sum != WordAt(bytes, end);
+        CheckCut(bytes, end, check);
     }
     return check;
+}
+
+// Which of the files sent the notice is about, until a press or a key, where a user sits to
+// read it.
+void NotSent(const char *name) {
+    if (!UserAnswers()) return;
+    Blank();
+    textcolor(4);
+    gotoxy(24, 11);
+    cprintf("Not a TI-86 variable file:");
+    textcolor(12);
+    gotoxy(24, 12);
+    cprintf("%.32s", name);
+    WaitPressOrKey();
+    DrawProgress("Sending...");
 }
 
 } // namespace
@@ -190,14 +264,15 @@ Outcome SendFile(const char *name) {
     bool whole = check.readable && !check.fault;
     if (whole) {
         LastOne = 0;
-        fseek(Sup, LengthAt, SEEK_SET);
-        DataLength = ReadWord();
+        EntriesEnd = long(check.entriesEnd);
+        fseek(Sup, FileStartSize, SEEK_SET);
         const char *slash = strrchr(name, '/');
-        Front().Progress(slash ? slash + 1 : name, DataLength);
+        Front().Progress(slash ? slash + 1 : name, uint64_t(EntriesEnd - FileStartSize));
         while (!LastOne && HandleEntry()) {
         }
     } else if (check.readable) {
         ShowNotice(Cause::NotVarFile);
+        NotSent(name);
     }
     fclose(Sup);
     Sup = nullptr;

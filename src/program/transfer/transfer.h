@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 extern int32_t FreeMem;
 // The calculator's listing into the pane; failed when the calculator did not answer, or another
@@ -38,12 +39,16 @@ Outcome GetGroupFile(const char *name);
 // What a sender can tell of a variable or group file before anything of it is sent.
 struct VarFileCheck {
     bool readable = false;
-    const char *fault = nullptr; // why it is not a whole variable or group file
+    const char *fault = nullptr; // why it cannot be sent right
     bool checksumWrong = false;  // whole but for its checksum, which other writers get wrong
+    size_t entriesEnd = 0;       // where the entries to be sent end
+    // What is sent other than it stands: bytes after its end ignored, or a file cut short (a
+    // group whose getting was cancelled) of which the whole entries are sent, naming what is not.
+    std::string warning;
 };
 VarFileCheck CheckVarFile(const char *name);
-// Sends every entry of the variable or group file name once it is seen whole; one that cannot
-// be read or is not whole (the notice says so) fails with nothing of it sent.
+// Sends every whole entry of the variable or group file name once it is checked; one that
+// cannot be read or sent right (the notice says so) fails with nothing of it sent.
 Outcome SendFile(const char *name);
 
 // What the calculator sends from its LINK menu: the variables its user chose, each into its

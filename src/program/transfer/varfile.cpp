@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 const uint8_t ESHeader[53] = {'*', '*', 'T', 'I', '8', '6', '*', '*', 0x1A, 0x0A, 0x00};
 
@@ -46,17 +47,44 @@ bool IsVarFile(const FileType &entry) {
            strstr(entry.Name, ".86");
 }
 
-void SafeName(const VarType &var, char *base) {
+void SafeName(const VarType &var, char *base, int clash) {
     int length = EntryNameLength(var);
     for (int i = 0; i < length; i++)
         base[i] = var.Name[i] && !strchr("/\\:", var.Name[i]) ? var.Name[i] : '_';
     base[length] = 0;
+    if (clash) snprintf(base + length, size_t(BaseNameSize - length), "~%d", clash);
 }
 
-void VarFileName(const VarType &var, char *name, size_t size) {
+void VarFileName(const VarType &var, char *name, size_t size, int clash) {
     char base[BaseNameSize];
-    SafeName(var, base);
+    SafeName(var, base, clash);
     snprintf(name, size, "%s%s", base, Extension(var.Type));
+}
+
+namespace {
+
+// Whether the variable or group file path begins with a variable whose name differs from var's
+// only in case.
+bool HoldsCaseTwin(const std::string &path, const VarType &var) {
+    FILE *file = DosOpenRead(path.c_str());
+    if (!file) return false;
+    uint8_t head[6];
+    char name[9] = {};
+    bool read = fseek(file, FileStartSize, SEEK_SET) == 0 && fread(head, 1, 6, file) == 6 &&
+                head[5] >= 1 && head[5] <= 8 && fread(name, 1, head[5], file) == head[5];
+    fclose(file);
+    return read && strcmp(name, var.Name) != 0 && strcasecmp(name, var.Name) == 0;
+}
+
+} // namespace
+
+int FileClash(const VarType &var, const std::string &folder) {
+    for (int clash = 0;; clash++) {
+        char file[BaseNameSize + 8];
+        VarFileName(var, file, sizeof file, clash);
+        std::string path = folder.empty() ? file : folder + "/" + file;
+        if (!HoldsCaseTwin(path, var)) return clash;
+    }
 }
 
 // Hidden (dot) names and devices count too: the write would replace them as well.

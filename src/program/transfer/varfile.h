@@ -5,16 +5,26 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 constexpr long FileStartSize = 55; // ESHeader and the length word
-constexpr int BaseNameSize = 9;    // a calculator name as a file's base name, terminated
+// A file's base name: a calculator name, and a ~N that tells it from one that differs from it
+// only in case; terminated.
+constexpr int BaseNameSize = 13;
 
 // The base name a variable's file gets: its name bytes, with NUL and what a path reads as a
 // directory or a drive made "_", so that the file lands in the current directory and carries the
-// whole name.
-void SafeName(const VarType &var, char *base);
-// The file var is got into: its safe name with its type's extension.
-void VarFileName(const VarType &var, char *name, size_t size);
+// whole name. A DOS name is one file whatever its case, so AB and Ab would share one: a clash
+// other than 0 (how many variables before var would get the same file) follows as ~clash, and
+// Ab's file is Ab~1.86p.
+void SafeName(const VarType &var, char *base, int clash = 0);
+// The file var is got into: its base name with its type's extension.
+void VarFileName(const VarType &var, char *name, size_t size, int clash = 0);
+// The clash var's file takes in folder (the current one when empty): 0, unless the file of its
+// name holds a variable whose name differs from var's only in case (AB's, for Ab); then the
+// first N whose file holds none such. A file of another kind in the way stays the file in the
+// way, as DOS names it.
+int FileClash(const VarType &var, const std::string &folder = "");
 // A file of that name exists (read-only and hidden ones count, directories do not); the name
 // is no pattern, and case is ignored as DOS ignores it.
 bool FileExists(const char *name);
