@@ -1,9 +1,28 @@
 #include "cables/byte_cable.h"
 
+#include "pc/wire_trace.h"
+
 #include <chrono>
 #include <vector>
 
 namespace cables {
+
+namespace {
+
+Lost Gone;
+
+} // namespace
+
+void NoteLost(const std::string &cable, int error) {
+    Gone = {cable, Explain(error, {"", "plug it in again"})};
+    if (pc::WireTrace *trace = pc::Trace())
+        trace->Event("lost cable=" + pc::WireTrace::Quoted(cable) +
+                     " cause=" + pc::WireTrace::Quoted(Gone.problem.cause));
+}
+
+const Lost &LostCable() {
+    return Gone;
+}
 
 ByteCablePort::ByteCablePort(pc::Clock &clock, std::unique_ptr<ByteTransport> transport,
                              bool keepPace)

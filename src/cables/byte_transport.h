@@ -1,8 +1,10 @@
 #pragma once
 // A cable that carries whole bytes, its own electronics doing the two-line handshake with the
 // calculator: the GrayLink on a tty, the SilverLink over USB.
+#include "cables/opening.h"
 #include <cstddef>
 #include <cstdint>
+
 #include <string>
 
 namespace cables {
@@ -26,5 +28,14 @@ class ByteTransport {
     // What the window title names: "GrayLink /dev/ttyUSB0", "SilverLink (USB 1-4)".
     virtual std::string Describe() const = 0;
 };
+
+// A cable (as Describe names it) lost while the program runs, for error: kept for what the
+// program says of the failure it causes, and told to the wire trace, if one is written.
+void NoteLost(const std::string &cable, int error);
+struct Lost {
+    std::string cable; // empty while none is lost
+    Problem problem;
+};
+const Lost &LostCable();
 
 } // namespace cables

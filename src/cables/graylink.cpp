@@ -1,6 +1,7 @@
 #include "cables/graylink.h"
 
 #include "cables/tty.h"
+#include "pc/wire_trace.h"
 #include "ti86/calculator.h"
 
 #include <algorithm>
@@ -58,7 +59,7 @@ bool GrayLink::Flush() {
         ssize_t written = write(fd_, queued_.data(), queued_.size());
         if (written < 0 && (errno == EAGAIN || errno == EINTR)) return true;
         if (written <= 0) {
-            gone_ = true;
+            Lose();
             break;
         }
         queued_.erase(0, size_t(written));
@@ -70,8 +71,13 @@ bool GrayLink::Flush() {
 size_t GrayLink::Read(uint8_t *bytes, size_t max) {
     if (!queued_.empty()) Flush();
     ssize_t got = gone_ ? -1 : read(fd_, bytes, max);
-    if (got < 0 && errno != EAGAIN && errno != EINTR) gone_ = true;
+    if (got < 0 && errno != EAGAIN && errno != EINTR) Lose();
     return got > 0 ? size_t(got) : 0;
+}
+
+void GrayLink::Lose() {
+    if (!gone_) NoteLost(description_, errno);
+    gone_ = true;
 }
 
 // A byte that comes ends the wait, so it is taken as soon as it is whole; bytes still queued for

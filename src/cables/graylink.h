@@ -31,6 +31,8 @@ class GrayLink : public ByteTransport {
     std::string Describe() const override { return description_; }
 
   private:
+    void Lose(); // the tty is gone, or fails for good
+
     int fd_;
     termios saved_;
     // A byte reaches the calculator no sooner than both the serial line and the calculator's

@@ -218,6 +218,7 @@ bool SilverLink::Reset() {
 // A stall is cleared and the transfer tried again later; a device that is gone stays gone.
 bool SilverLink::Failed(int result) {
     if (result == LIBUSB_ERROR_PIPE) return !Reset();
+    if (result == LIBUSB_ERROR_NO_DEVICE && !gone_) NoteLost(Describe(), ENODEV);
     gone_ = gone_ || result == LIBUSB_ERROR_NO_DEVICE;
     return true;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -32,6 +33,22 @@ uint8_t Attributes(std::string_view name, mode_t mode, bool writable);
 // Removes the file being written whole, if one is; safe inside a signal handler, so that a
 // program ended by a signal leaves no hidden half-written file behind.
 void RemoveUnfinishedFile();
+// The signals that end a program (SIGINT, SIGTERM, SIGHUP) wait while one of these lives.
+class EndingSignalsHeld {
+  public:
+    EndingSignalsHeld();
+    ~EndingSignalsHeld();
+    EndingSignalsHeld(const EndingSignalsHeld &) = delete;
+    EndingSignalsHeld &operator=(const EndingSignalsHeld &) = delete;
+
+  private:
+    sigset_t before_;
+};
+
+// How many files KeepWhole has put in place so far; the count moves with the file, in one step
+// no ending signal comes between, so a signal handler that reads it knows whether a file it
+// awaited is there.
+unsigned FilesKept();
 
 // The DOS file services over the Linux file system: drive letters (C: is the root, further
 // letters for media mounted under /media and /mnt), a current directory per drive, search

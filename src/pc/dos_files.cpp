@@ -16,6 +16,7 @@ namespace {
 // so that no moment leaves it unnamed.
 char Unfinished[PATH_MAX];
 volatile std::sig_atomic_t Armed = 0;
+volatile std::sig_atomic_t Kept = 0;
 
 void Arm(const std::string &part) {
     Armed = 0;
@@ -51,13 +52,9 @@ std::string PartName(const std::string &path) {
 }
 
 // The bytes of from over those of to, which keeps to's inode and so every hard link to it. The
-// signals that end a program wait for the copy: one cut short would leave to neither old nor new.
+// signals that end a program wait for the copy (the caller holds them): one cut short would
+// leave to neither old nor new.
 bool CopyInto(const std::string &from, const std::string &to) {
-    sigset_t ending, before;
-    sigemptyset(&ending);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP})
-        sigaddset(&ending, signal);
-    sigprocmask(SIG_BLOCK, &ending, &before);
     int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
     int out = open(to.c_str(), O_WRONLY | O_CLOEXEC);
     // Room for all of it first: a disk that filled up during the copy would leave to half new.
@@ -71,7 +68,6 @@ bool CopyInto(const std::string &from, const std::string &to) {
     copied = copied && ftruncate(out, total) == 0;
     if (in >= 0) close(in);
     if (out >= 0) copied = close(out) == 0 && copied;
-    sigprocmask(SIG_SETMASK, &before, nullptr);
     return copied;
 }
 
@@ -79,6 +75,22 @@ bool CopyInto(const std::string &from, const std::string &to) {
 
 void RemoveUnfinishedFile() {
     if (Armed) unlink(Unfinished);
+}
+
+EndingSignalsHeld::EndingSignalsHeld() {
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&ending, signal);
+    sigprocmask(SIG_BLOCK, &ending, &before_);
+}
+
+EndingSignalsHeld::~EndingSignalsHeld() {
+    sigprocmask(SIG_SETMASK, &before_, nullptr);
+}
+
+unsigned FilesKept() {
+    return unsigned(Kept);
 }
 
 bool Dos::FileExists(const std::string &path) const {
@@ -142,8 +154,10 @@ bool Dos::KeepWhole(std::FILE *file) {
     }
     whole = std::fclose(file) == 0 && whole;
     bool inPlace = whole && replacing && old.st_nlink > 1;
+    EndingSignalsHeld held; // the file is not in place yet, or in place and counted
     bool placed =
         inPlace ? CopyInto(part_, target_) : whole && rename(part_.c_str(), target_.c_str()) == 0;
+    Kept = Kept + placed;
     if (inPlace || !placed) unlink(part_.c_str());
     Disarm();
     return placed;

@@ -2,11 +2,14 @@
 
 #include "wiring/cable_kinds.h"
 
+#include <cerrno>
 #include <charconv>
 #include <climits>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <vector>
 
 namespace wiring {
 
@@ -103,9 +106,25 @@ bool Apply(std::string_view item, LinkPlan &plan, bool &modeNamed) {
     return true;
 }
 
-std::optional<std::string> FileText(const std::string &path) {
+// What an item not understood would be: a port's cable given without its port is most likely
+// meant for LPT1.
+std::string Hint(std::string_view item) {
+    if (!Assigned(item)) return "";
+    return "; for LPT1 write lpt1=" + std::string(item);
+}
+
+constexpr const char *Forms =
+    "auto, virtual, parport or none, or lpt1= to lpt3= with parportN, silver, silver:N, "
+    "gray:TTY, gray:TTY@BAUD, black:TTY, virtual or none, separated by commas";
+
+// The file's text; nothing when there is no such file. A file that is there but cannot be read
+// leaves why in error.
+std::optional<std::string> FileText(const std::string &path, std::string &error) {
     std::ifstream file(path);
-    if (!file) return std::nullopt;
+    if (!file) {
+        if (errno != ENOENT) error = std::strerror(errno);
+        return std::nullopt;
+    }
     std::ostringstream text;
     text << file.rdbuf();
     return text.str();
@@ -116,14 +135,27 @@ std::optional<std::string> FileText(const std::string &path) {
 LinkPlan ParseLinkPlan(std::string_view text, std::string_view source, std::ostream &errors) {
     LinkPlan plan;
     bool modeNamed = false;
+    std::vector<std::string_view> notUnderstood;
+    int understood = 0;
     while (!text.empty()) {
         size_t end = text.find_first_of(",#\n");
         std::string_view item = Trimmed(text.substr(0, end));
-        if (!item.empty() && !Apply(item, plan, modeNamed))
-            errors << "tarvik: " << source << ": not understood, left out: " << item << '\n';
+        if (!item.empty()) {
+            if (Apply(item, plan, modeNamed))
+                understood++;
+            else
+                notUnderstood.push_back(item);
+        }
         if (end != std::string_view::npos && text[end] == '#') end = text.find('\n', end);
         text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
     }
+    plan.readable = understood > 0 || notUnderstood.empty();
+    for (std::string_view item : notUnderstood)
+        errors << "tarvik: " << source << ": not understood" << (plan.readable ? ", left out" : "")
+               << ": " << item << Hint(item) << '\n';
+    if (!plan.readable)
+        errors << "tarvik: " << source << ": nothing understood, so no port is wired; write "
+               << Forms << '\n';
     return plan;
 }
 
@@ -133,9 +165,15 @@ std::string LinkFilePath(const Settings &settings) {
 
 LinkPlan ConfiguredLinkPlan(const Settings &settings, std::ostream &errors) {
     if (!settings.link.empty()) return ParseLinkPlan(settings.link, "TARVIK_LINK", errors);
-    std::string path = LinkFilePath(settings);
-    if (std::optional<std::string> text = FileText(path)) return ParseLinkPlan(*text, path, errors);
-    return {};
+    std::string path = LinkFilePath(settings), error;
+    if (std::optional<std::string> text = FileText(path, error))
+        return ParseLinkPlan(*text, path, errors);
+    LinkPlan plan;
+    if (!error.empty()) {
+        errors << "tarvik: " << path << ": cannot read: " << error << '\n';
+        plan.readable = false;
+    }
+    return plan;
 }
 
 } // namespace wiring

@@ -39,16 +39,20 @@ struct LinkPlan {
 
     Mode mode = Mode::Auto;
     Assignment lpt[pc::Ports::Count]; // LPT1..3
+    // False when the text held nothing understood, or the link file could not be read: then no
+    // port is to be wired, for a guess could have a script "succeed" against the wrong cable.
+    bool readable = true;
 
     bool operator==(const LinkPlan &) const = default;
 };
 
 // Items it does not understand are left out, each named in one line on errors; source says
-// where the text came from ("TARVIK_LINK").
+// where the text came from ("TARVIK_LINK"). Text with items but none understood is not readable,
+// and the forms that would be are said too.
 LinkPlan ParseLinkPlan(std::string_view text, std::string_view source, std::ostream &errors);
 
 // The plan TARVIK_LINK gives, or else the link file (tarvik/link in the configuration folder),
-// or else auto.
+// or else auto. A link file that is there but cannot be read is not readable.
 LinkPlan ConfiguredLinkPlan(const Settings &settings, std::ostream &errors);
 std::string LinkFilePath(const Settings &settings); // empty when there is no configuration folder
 

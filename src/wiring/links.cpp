@@ -2,6 +2,9 @@
 
 #include "wiring/calc_faults.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <vector>
@@ -61,6 +64,7 @@ bool Wiring::Named(const Assignment &cable) const {
 }
 
 void Wiring::Note(int lpt, const std::string &device, Problem problem) {
+    if (setting_.problems) setting_.problems->push_back({lpt, device, problem});
     unusable_.push_back({lpt, device, std::move(problem)});
     machine_.ports.NoteUnusable(lpt, unusable_.back().Description());
     noted_[lpt - 1] = true;
@@ -126,6 +130,7 @@ void Wiring::Tell(const std::string &line) const {
 }
 
 void Wiring::Run() {
+    if (setting_.problems) setting_.problems->clear(); // every port is wired afresh
     for (int lpt = 1; lpt <= pc::Ports::Count; lpt++) {
         machine_.ports.Detach(lpt);
         Wire(lpt, Assigned(lpt));
@@ -150,13 +155,37 @@ void WireLinks(pc::Machine &machine, Pace pace, const LinkSetting &setting) {
         [&machine, pace, setting, told](int) { Wiring(machine, pace, setting, *told).Run(); });
 }
 
-void WireLinks(pc::Machine &machine, Pace pace, const Settings &settings, std::ostream &errors) {
+bool WireLinks(pc::Machine &machine, Pace pace, const Settings &settings, std::ostream &errors,
+               std::vector<PortProblem> *problems) {
     LinkSetting setting;
     setting.plan = ConfiguredLinkPlan(settings, errors);
+    if (!setting.plan.readable) return false;
     setting.calcFolder = settings.calcFolder;
     setting.calcFaults = ParseFaults(settings.calcFaults, errors);
     setting.messages = &errors;
+    setting.problems = problems;
     WireLinks(machine, pace, setting);
+    return true;
+}
+
+CablesFound FindCables(const LinkSetting &setting) {
+    CablesFound found;
+    const CableKind &parport = *KindOf(Kind::Parport);
+    for (const Found &port : parport.find(setting))
+        found.parallel.push_back(parport.title(port.cable, setting));
+    std::error_code error;
+    for (const auto &entry : std::filesystem::directory_iterator(setting.devDir, error)) {
+        std::string name = entry.path().filename().string();
+        // The kernel makes ttyS0.. whether a UART is there or not; its type tells.
+        std::ifstream uart(setting.sysDir + "/class/tty/" + name + "/type");
+        int type = 0;
+        bool serial = name.starts_with("ttyUSB") || name.starts_with("ttyACM") ||
+                      (name.starts_with("ttyS") && uart >> type && type != 0);
+        if (serial) found.serial.push_back(entry.path().string());
+    }
+    std::sort(found.serial.begin(), found.serial.end());
+    found.silver = FindSilverLinks(*setting.usb);
+    return found;
 }
 
 } // namespace wiring

@@ -28,13 +28,17 @@ std::string XdgFolder(const char *name, const char *fallback) {
     return home.empty() ? "" : home + fallback;
 }
 
-// Made absolute at once, so the folder stays the same when the program changes directory.
+// Made absolute at once, so the place stays the same when the program changes directory.
+std::string Absolute(const std::string &path) {
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return error || path.empty() ? path : absolute.string();
+}
+
 std::string CalcFolder() {
     std::string folder = Variable("TARVIK_CALC_DIR");
     if (folder.empty()) folder = XdgFolder("XDG_DATA_HOME", "/.local/share") + "/tarvik/ti86";
-    std::error_code error;
-    std::filesystem::path absolute = std::filesystem::absolute(folder, error);
-    return error ? folder : absolute.string();
+    return Absolute(folder);
 }
 
 } // namespace
@@ -44,6 +48,7 @@ Settings ReadSettings() {
     settings.link = Variable("TARVIK_LINK");
     settings.calcFolder = CalcFolder();
     settings.calcFaults = Variable("TARVIK_CALC_FAULTS");
+    settings.trace = Absolute(Variable("TARVIK_TRACE"));
     settings.configHome = XdgFolder("XDG_CONFIG_HOME", "/.config");
     return settings;
 }

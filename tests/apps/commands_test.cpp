@@ -6,6 +6,7 @@
 #include "tests/support/program_run.h"
 #include "tests/support/test_files.h"
 #include "tests/support/ti86_session.h"
+#include "tests/support/trace_reader.h"
 #include "ui/ui.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,8 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <sys/wait.h>
 #include <termios.h>
@@ -501,26 +504,38 @@ TEST_F(CommandsTest, GroupsThatCannotBe) {
 
 // The calculator's packets count from 0: the listing's ACK, its free memory, then one VAR for
 // each variable.
+// The wrong id is ERR's.
 TEST_F(CommandsTest, AListingCutShortIsNoListing) {
-    for (const char *faults : {"wrong-id=1", "wrong-id=2", "wrong-id=5"}) {
-        SCOPED_TRACE(faults);
-        ProgramRun run = Tarvik({"list"}, {{"TARVIK_CALC_FAULTS", faults}});
+    struct Case {
+        const char *faults, *err;
+    } cases[] = {
+        {"wrong-id=1", "tarvik: calculator listing: damaged (DATA expected, ERR came)\n"},
+        {"wrong-id=2", "tarvik: calculator listing: damaged (EOT expected, ERR came)\n"},
+        {"wrong-id=5", "tarvik: calculator listing: damaged (EOT expected, ERR came)\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.faults);
+        ProgramRun run = Tarvik({"list"}, {{"TARVIK_CALC_FAULTS", c.faults}});
         EXPECT_EQ(1, run.status);
         EXPECT_EQ("", run.out);
-        EXPECT_EQ("tarvik: calculator listing: time-out\n", run.err);
+        EXPECT_EQ(c.err, run.err);
     }
 }
 
 // Byte 900 and byte 800 fall in MAZE's data.
 TEST_F(CommandsTest, AGetThatFailsKeepsTheOldFile) {
     const Bytes old{'o', 'l', 'd'};
-    for (const char *faults : {"silent-after=900", "corrupt=800"}) {
-        SCOPED_TRACE(faults);
+    struct Case {
+        const char *faults, *err;
+    } cases[] = {{"silent-after=900", "tarvik: MAZE: no answer after 4.0 s\n"},
+                 {"corrupt=800", "tarvik: MAZE: damaged (bad checksum)\n"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.faults);
         WriteBytes(pc / "MAZE.86p", old);
-        ProgramRun run = Tarvik({"get", "MAZE", "--force"}, {{"TARVIK_CALC_FAULTS", faults}});
+        ProgramRun run = Tarvik({"get", "MAZE", "--force"}, {{"TARVIK_CALC_FAULTS", c.faults}});
         EXPECT_EQ(1, run.status);
         EXPECT_EQ("", run.out);
-        EXPECT_EQ("tarvik: MAZE: time-out\n", run.err);
+        EXPECT_EQ(c.err, run.err);
         EXPECT_EQ(old, ReadBytes(pc / "MAZE.86p"));
     }
 }
@@ -833,6 +848,99 @@ TEST_F(CommandsTest, ASignalLeavesNoHiddenFile) {
         }
 }
 
+// Killed half-way with its output going to a file, as into a pipe: every file in place by
+// then has its line, and every line printed is a file in place.
+TEST_F(CommandsTest, AKilledGetHasPrintedEveryFileItGot) {
+    auto whole = [&] { // the files in place, in name order
+        Lines names;
+        for (const auto &[name, bytes] : Files(pc))
+            if (!name.starts_with(".")) names.push_back(name);
+        return names;
+    };
+    for (size_t landed : {1u, 4u, 9u}) {
+        SCOPED_TRACE(landed);
+        for (const auto &entry : fs::directory_iterator(pc))
+            fs::remove_all(entry.path());
+        options.signal = SIGTERM;
+        options.signalWhen = [&] { return whole().size() >= landed; };
+        ProgramRun run = Tarvik({"get", "--all", "--trace", (dir.Path() / "k.trace").string()},
+                                {{"TARVIK_CALC_FAULTS", "bit-us=30"}});
+        EXPECT_EQ(SIGTERM, run.signal) << run.err;
+        Lines printed = SplitLines(run.out);
+        std::sort(printed.begin(), printed.end());
+        EXPECT_GE(whole().size(), landed);
+        EXPECT_EQ(whole(), printed);
+        // The trace, too, has all that crossed: the listing's request and one for each file.
+        testsupport::Trace trace = testsupport::ReadTrace(dir.Path() / "k.trace");
+        Lines packets = trace.Packets();
+        EXPECT_GE(size_t(std::count(packets.begin(), packets.end(), ">REQ")), whole().size() + 1);
+    }
+}
+
+// The check as a shell runs it: its steps on standard output, and its status.
+TEST_F(CommandsTest, CheckSaysWhetherACalculatorAnswered) {
+    for (const char *faults : {"", "absent"}) {
+        SCOPED_TRACE(faults);
+        ProgramRun run = Tarvik({"check"}, {{"TARVIK_CALC_FAULTS", faults}});
+        EXPECT_EQ(*faults ? 1 : 0, run.status) << run.err;
+        EXPECT_EQ("", run.err);
+        Lines lines = SplitLines(run.out);
+        ASSERT_EQ(*faults ? 8u : 9u, lines.size()) << run.out;
+        EXPECT_EQ("LPT1: virtual TI-86", lines[3]);
+        EXPECT_EQ(*faults ? "calculator: no answer in 4." : "calculator's screen: 1024 bytes",
+                  lines.back().substr(0, *faults ? 27 : 31));
+    }
+}
+
+// The calculator took the key, but its answer that it did is lost: 4 bytes of CMD, the first
+// ACK's 4, and silence.
+TEST_F(CommandsTest, AKeyWhoseLastAnswerIsLost) {
+    ProgramRun run = Tarvik({"keys", "QUIT"}, {{"TARVIK_CALC_FAULTS", "silent-after=8"}});
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ("tarvik: QUIT: its last answer did not come: the calculator may have done it\n",
+              run.err);
+}
+
+// Every section went, but the last got no answer: the calculator may have restored it, or (its
+// memory full or read-only) not kept it, which looks the same from the PC. Its bytes: VAR 15, ACK
+// 4, CTS 4, ACK 4, then the sections' 26, 306 and 46, an ACK of 4 after each of the first two.
+TEST_F(CommandsTest, ARestoreWhoseLastAnswerIsLost) {
+    WriteBytes(pc / "b.86b",
+               testsupport::BackupFile({Bytes(20, 1), Bytes(300, 2), {}, Bytes(40, 4)}));
+    ProgramRun run = Tarvik({"restore", "b.86b"}, {{"TARVIK_CALC_FAULTS", "silent-after=413"}});
+    EXPECT_EQ(1, run.status);
+    EXPECT_TRUE(run.err.ends_with("tarvik: b.86b: its last answer did not come: the calculator may "
+                                  "have done it, or may not have kept it\n"))
+        << run.err;
+}
+
+// --trace FILE alone is the window, writing its trace from the start.
+TEST_F(CommandsTest, TheWindowTakesATrace) {
+    fs::path trace = pc / "window.trace";
+    options.signal = SIGTERM;
+    options.signalWhen = [&] {
+        std::ifstream in(trace);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return text.find("! open port=LPT1") != std::string::npos;
+    };
+    ProgramRun run = RunRaw({"--trace", "window.trace"},
+                            {{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}});
+    EXPECT_NE(-1, run.status) << "the trace never came";
+    EXPECT_EQ("", run.out);
+}
+
+// A link of which nothing is understood lists no calculator at all, not the built-in one.
+TEST_F(CommandsTest, ALinkNotUnderstoodIsAFailure) {
+    ProgramRun run = RunRaw({"list"}, {{"TARVIK_LINK", "gray:/dev/pts/4"}});
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ("", run.out);
+    EXPECT_EQ(run.err.rfind("tarvik: TARVIK_LINK: not understood: gray:/dev/pts/4; for LPT1 write "
+                            "lpt1=gray:/dev/pts/4\n",
+                            0),
+              0u)
+        << run.err;
+}
+
 TEST_F(CommandsTest, UsageErrors) {
     struct Case {
         std::vector<std::string> args;
@@ -955,23 +1063,29 @@ TEST_P(OneFault, DiskAndWordsAgree) {
 INSTANTIATE_TEST_SUITE_P(
     Commands, OneFault,
     ::testing::Values(
-        // A's length word damaged: A times out, and B and C are still asked for.
+        // A's length word damaged: the PC waits for bytes that never come, and B and C are
+        // still asked for.
         FaultCase{"GetAllPastATimeOut",
                   {"get", "--all"},
                   "corrupt=77",
                   "B.86n\nC.86n\n",
-                  "tarvik: A: time-out\n",
+                  "tarvik: A: no answer after 4.0 s\n",
                   {"B.86n", "C.86n"}},
         // Silent from the PC's last acknowledgement of A on: A came whole.
         FaultCase{
             "GetWholeBeforeTheLastAck", {"get", "A"}, "silent-after=62", "A.86n\n", "", {"A.86n"}},
-        FaultCase{"GetCutShort", {"get", "A"}, "silent-after=55", "", "tarvik: A: time-out\n", {}},
+        FaultCase{"GetCutShort",
+                  {"get", "A"},
+                  "silent-after=55",
+                  "",
+                  "tarvik: A: no answer after 4.0 s\n",
+                  {}},
         // A byte of B's data damaged: no group file at all.
         FaultCase{"GroupDamaged",
                   {"group", "g", "--all"},
                   "corrupt=144",
                   "",
-                  "tarvik: g.86g: time-out\n",
+                  "tarvik: g.86g: B: damaged (bad checksum)\n",
                   {}}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -1019,11 +1133,12 @@ TEST_P(AbsentCalculator, TimesOut) {
 
 INSTANTIATE_TEST_SUITE_P(
     EachCommand, AbsentCalculator,
-    ::testing::Values(AbsentCase{{"list"}, "tarvik: calculator listing: time-out"},
-                      AbsentCase{{"get", "A"}, "tarvik: A: time-out"},
-                      AbsentCase{{"group", "g", "--all"}, "tarvik: calculator listing: time-out"},
-                      AbsentCase{{"send", "A.86n"}, "tarvik: A.86n: time-out"},
-                      AbsentCase{{"shot", "s.png"}, "tarvik: shot: time-out"}),
+    ::testing::Values(AbsentCase{{"list"}, "tarvik: calculator listing: no answer after 4.0 s"},
+                      AbsentCase{{"get", "A"}, "tarvik: A: no answer after 4.0 s"},
+                      AbsentCase{{"group", "g", "--all"},
+                                 "tarvik: calculator listing: no answer after 4.0 s"},
+                      AbsentCase{{"send", "A.86n"}, "tarvik: A.86n: no answer after 4.0 s"},
+                      AbsentCase{{"shot", "s.png"}, "tarvik: shot: no answer after 4.0 s"}),
     [](const auto &info) { return info.param.args[0]; });
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "console/mouse.h"
 #include "tests/support/harness.h"
 #include "tests/support/program_run.h"
+#include "tests/support/trace_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -155,13 +156,15 @@ class HeadlessProgram : public ::testing::Test {
         dir.Dir("calc");
     }
 
-    testsupport::ProgramRun Run(const std::string &script, std::vector<std::string> args) {
+    testsupport::ProgramRun Run(const std::string &script, std::vector<std::string> args,
+                                std::string trace = "") {
         std::ofstream(dir.Path() / "script") << script;
         args.insert(args.begin(), "script");
         return testsupport::RunProgram(program.string(), args, dir.Path(),
                                        {{"TARVIK_LINK", "virtual"},
                                         {"TARVIK_CALC_DIR", (dir.Path() / "calc").string()},
-                                        {"TARVIK_CALC_FAULTS", ""}});
+                                        {"TARVIK_CALC_FAULTS", ""},
+                                        {"TARVIK_TRACE", trace}});
     }
 
     std::string Read(const std::string &relative) const {
@@ -241,6 +244,31 @@ TEST_F(HeadlessProgram, KeepsItsOwnTarvikIni) {
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_NE(Read(c.ini).find("[Lpt#]\n2\n"), std::string::npos) << Read(c.ini);
         EXPECT_FALSE(dir.Exists("tarvik.ini"));
+    }
+}
+
+// The listing the Update button starts, in the trace asked for either way.
+TEST_F(HeadlessProgram, WritesTheWireTrace) {
+    const std::string clickUpdate = "click " + std::to_string(testsupport::button::Update.MidX()) +
+                                    " " + std::to_string(testsupport::button::Update.MidY()) + "\n";
+    struct Case {
+        std::vector<std::string> args;
+        const char *environment;
+    } cases[] = {{{"--trace", "option.trace", "out"}, ""}, {{"out"}, "variable.trace"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.environment);
+        testsupport::ProgramRun run = Run(clickUpdate, c.args, c.environment);
+        EXPECT_EQ(run.status, 0) << run.err;
+        testsupport::Trace trace =
+            testsupport::ReadTrace(dir.Path() / (*c.environment ? c.environment : c.args[1]));
+        EXPECT_EQ(trace.unreadable, std::vector<std::string>{});
+        std::vector<std::string> packets = trace.Packets();
+        ASSERT_GE(packets.size(), 6u);
+        EXPECT_EQ(std::vector<std::string>(packets.begin(), packets.begin() + 4),
+                  (std::vector<std::string>{">REQ", "<ACK", "<DATA", ">ACK"}));
+        EXPECT_EQ(std::vector<std::string>(packets.end() - 2, packets.end()),
+                  (std::vector<std::string>{"<EOT", ">ACK"}));
+        EXPECT_EQ(trace.Events("open").size(), 1u);
     }
 }
 

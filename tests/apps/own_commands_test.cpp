@@ -1,12 +1,14 @@
 // tarvik receive, restore, keys and run, run as a shell runs them, over a GrayLink across a
 // pseudo-terminal to tarvik-ti86, whose user's commands are typed on its standard input: the
-// same results as the program's own conversations against the built-in calculator.
+// same results as the program's own conversations against the built-in calculator; and the
+// wire traces both ends write of every kind of conversation.
 #include "cables/virtual_ti86.h"
 #include "tests/support/far_ti86.h"
 #include "tests/support/graylink_run.h"
 #include "tests/support/program_run.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_files.h"
+#include "tests/support/trace_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +38,7 @@ struct OwnCommands : ::testing::Test {
     testsupport::TempDir dir;
     fs::path pc = dir.Path() / "pc";
     std::unique_ptr<testsupport::FarTi86> far;
+    std::string farTrace; // where tarvik-ti86 writes its trace; none when empty
 
     OwnCommands() {
         fs::create_directories(pc);
@@ -55,7 +58,7 @@ struct OwnCommands : ::testing::Test {
             for (const Entry &v : variables)
                 ti86.Put({v.type, v.name, v.data});
         }
-        far = std::make_unique<testsupport::FarTi86>(calc.string(), faults);
+        far = std::make_unique<testsupport::FarTi86>(calc.string(), faults, 0, farTrace);
         ASSERT_FALSE(far->Path().empty());
     }
 
@@ -162,7 +165,7 @@ TEST_F(OwnCommands, AFileThatCannotBeWrittenStopsTheCalculator) {
 TEST_F(OwnCommands, ABackupIsRestoredAndComesAgainByteForByte) {
     ProgramRun run = Receive({"-o", "one.86b"}, "backup");
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, (pc / "one.86b").string() + "\n");
+    EXPECT_EQ(run.out, "one.86b\n"); // as given
     ASSERT_EQ(Receive({"-o", "two.86b"}, "backup").status, 0);
     Bytes backup = ReadBytes(pc / "one.86b");
     EXPECT_EQ(ReadBytes(pc / "two.86b"), backup);
@@ -264,7 +267,7 @@ TEST_F(OwnCommands, AFaultLeavesNoFileAndTheNextTryWorks) {
         Start("calc", {X, Abc, Str}, faults);
         ProgramRun run = Receive({}, "send ABC");
         EXPECT_EQ(run.status, 1);
-        EXPECT_NE(run.err.find("tarvik: receive: "), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("tarvik: receive: ABC: "), std::string::npos) << run.err;
         EXPECT_EQ(PcFiles(), Names{});
         Start("calc", {X, Abc, Str});
         run = Receive({}, "send ABC");
@@ -281,6 +284,154 @@ TEST_F(OwnCommands, SendLeavesABackupToRestore) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "tarvik: b.86b: a backup (tarvik restore puts it back)\n");
     EXPECT_EQ(Events(), Names{"sent backup"});
+}
+
+// The wire traces of both ends, as a script reads them: each line in the documented form,
+// times in order, the conversation's packets in its order, and the same packets on the PC's
+// side as on the calculator's.
+struct Traces : OwnCommands {
+    fs::path pcTrace = dir.Path() / "pc.trace", calcTrace = dir.Path() / "calc.trace";
+
+    Traces() {
+        farTrace = calcTrace.string();
+        Start("calc", {X, Abc, Str});
+    }
+
+    // A packet line without its time.
+    static std::string Packet(const testsupport::TraceLine &line) {
+        std::string text = line.mark + line.machine + " " + line.name;
+        for (const auto &[key, value] : line.fields)
+            text += " " + key + "=" + value;
+        return text;
+    }
+
+    static Names PacketLines(const testsupport::Trace &trace) {
+        Names packets;
+        for (const testsupport::TraceLine &line : trace.lines)
+            if (line.mark != '!') packets.push_back(Packet(line));
+        return packets;
+    }
+
+    static void ExpectReadable(const testsupport::Trace &trace) {
+        EXPECT_EQ(trace.unreadable, Names{});
+        for (size_t i = 1; i < trace.lines.size(); i++)
+            EXPECT_LE(trace.lines[i - 1].ms, trace.lines[i].ms);
+    }
+};
+
+TEST_F(Traces, EveryConversationOnBothEnds) {
+    const std::string listing = ">REQ <ACK <DATA >ACK <VAR >ACK <VAR >ACK <VAR >ACK <EOT >ACK";
+    const std::string request = " >REQ <ACK <VAR >ACK >CTS <ACK <DATA >ACK";
+    struct Case {
+        Names args;
+        std::string calcUser; // what the calculator's user starts, for receive
+        std::string packets;
+    } cases[] = {
+        {{}, "send ABC", "<VAR >ACK >CTS <ACK <DATA >ACK <EOT >ACK"},
+        {{"-o", "b.86b"}, "backup", "<VAR >ACK >CTS <ACK <DATA >ACK <DATA >ACK <DATA >ACK"},
+        {{"restore", "b.86b"}, "", ">VAR <ACK <CTS >ACK >DATA <ACK >DATA <ACK >DATA <ACK"},
+        {{"list"}, "", listing},
+        {{"get", "ABC"}, "", request.substr(1)}, // asked by name, without a listing
+        {{"group", "g", "ABC", "STR"}, "", listing + request + request},
+        {{"send", "X.86n"}, "", ">RTS <ACK <CTS >ACK >DATA <ACK >EOT"},
+        {{"shot", "s.png"}, "", ">SCR <ACK <DATA >ACK"},
+        {{"keys", "QUIT"}, "", ">CMD <ACK <ACK"},
+    };
+    testsupport::WriteBytes(pc / "X.86n", VarFile({X}));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.empty() ? c.calcUser : c.args[0]);
+        fs::remove(calcTrace);
+        Start("calc", {X, Abc, Str});
+        Names args = c.args;
+        args.insert(args.end(), {"--force", "--trace", pcTrace.string()});
+        ProgramRun run = c.calcUser.empty() ? Tarvik(args) : Receive(args, c.calcUser);
+        EXPECT_EQ(run.status, 0) << run.err;
+        testsupport::Trace onPc = testsupport::ReadTrace(pcTrace);
+        // The calculator takes the last bytes a little after the PC has let them go.
+        testsupport::Trace onCalc;
+        for (int i = 0; i < 500 && onCalc.Packets().size() < onPc.Packets().size(); i++) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            onCalc = testsupport::ReadTrace(calcTrace);
+        }
+        ExpectReadable(onPc);
+        ExpectReadable(onCalc);
+        std::string packets;
+        for (const std::string &p : onPc.Packets())
+            packets += (packets.empty() ? "" : " ") + p;
+        EXPECT_EQ(packets, c.packets);
+        EXPECT_EQ(PacketLines(onPc), PacketLines(onCalc));
+        ASSERT_EQ(onPc.Events("open").size(), 1u);
+        EXPECT_EQ(onPc.Events("open")[0].fields["cable"], "GrayLink " + far->Path());
+        for (const testsupport::TraceLine &line : onPc.lines)
+            EXPECT_NE(line.fields.count("sum") ? line.fields.at("sum") : "ok", "bad");
+    }
+}
+
+// Where the link failed: the packet, byte, bit and line of a time-out, a damaged packet's sum.
+TEST_F(Traces, AFaultShowsWhereTheLinkFailed) {
+    struct Case {
+        const char *faults;
+        std::string packets; // the first ones
+        std::string timeout; // the time-out's words, but for how long it took
+    } cases[] = {
+        {"absent", ">REQ", "way=< packet=ACK byte=1/? bit=0 line=any awaits=pull"},
+        // It stops after the first byte of its ACK: 11 bytes of the request, then one.
+        {"silent-after=12", ">REQ <", "way=< packet=ACK byte=2/? bit=0 line=any awaits=pull"},
+        {"corrupt=10", ">REQ <ACK <DATA", ""}, // a byte of the free memory's data
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.faults);
+        fs::remove(calcTrace);
+        Start("calc", {X, Abc, Str}, c.faults);
+        ProgramRun run = Tarvik({"list", "--trace", pcTrace.string()});
+        EXPECT_EQ(run.status, 1);
+        testsupport::Trace trace = testsupport::ReadTrace(pcTrace);
+        ExpectReadable(trace);
+        std::string packets;
+        for (const std::string &p : trace.Packets())
+            packets += (packets.empty() ? "" : " ") + p;
+        EXPECT_TRUE(packets.starts_with(c.packets)) << packets;
+        std::vector<testsupport::TraceLine> timeouts = trace.Events("timeout");
+        if (c.timeout.empty()) {
+            EXPECT_EQ(timeouts.size(), 0u);
+            EXPECT_EQ(trace.lines[3].fields["sum"], "bad");
+            continue;
+        }
+        ASSERT_EQ(timeouts.size(), 1u);
+        std::map<std::string, std::string> fields = timeouts[0].fields;
+        EXPECT_TRUE(fields["after"].starts_with("4.") && fields["after"].ends_with("s"))
+            << fields["after"]; // of the 4 s allowed
+        fields.erase("after");
+        std::string words;
+        for (const char *key : {"way", "packet", "byte", "bit", "line", "awaits"})
+            words += (words.empty() ? "" : " ") + std::string(key) + "=" + fields[key];
+        EXPECT_EQ(words, c.timeout);
+        EXPECT_EQ(fields.size(), 6u);
+    }
+}
+
+// A data packet the calculator took damaged goes again: the trace shows its ERR and the resend
+// (on both ends, for the fault damages the byte inside the calculator, past its end's trace).
+TEST_F(Traces, AResendIsAnEvent) {
+    testsupport::WriteBytes(pc / "X.86n", VarFile({X}));
+    fs::remove(calcTrace);
+    Start("calc", {X, Abc, Str}, "garble=20"); // a byte of X's data
+    ProgramRun run = Tarvik({"send", "X.86n", "--trace", pcTrace.string()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    testsupport::Trace onPc = testsupport::ReadTrace(pcTrace);
+    ExpectReadable(onPc);
+    EXPECT_EQ(onPc.Packets(),
+              (Names{">RTS", "<ACK", "<CTS", ">ACK", ">DATA", "<ERR", ">DATA", "<ACK", ">EOT"}));
+    std::vector<testsupport::TraceLine> resends = onPc.Events("resend");
+    ASSERT_EQ(resends.size(), 1u);
+    EXPECT_EQ(resends[0].fields["packet"], "DATA");
+    EXPECT_EQ(resends[0].fields["try"], "1");
+    testsupport::Trace onCalc;
+    for (int i = 0; i < 500 && onCalc.Packets().size() < onPc.Packets().size(); i++) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        onCalc = testsupport::ReadTrace(calcTrace);
+    }
+    EXPECT_EQ(PacketLines(onPc), PacketLines(onCalc));
 }
 
 } // namespace

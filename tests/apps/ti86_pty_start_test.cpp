@@ -19,7 +19,8 @@ namespace fs = std::filesystem;
 using testsupport::FarTi86;
 using testsupport::ProgramRun;
 
-const std::string Usage = "usage: tarvik-ti86 [--folder DIR] [--faults LIST] [--bit-us N]\n";
+const std::string Usage =
+    "usage: tarvik-ti86 [--folder DIR] [--faults LIST] [--bit-us N] [--trace FILE]\n";
 
 ProgramRun Ti86(const std::vector<std::string> &args, const fs::path &folder) {
     return testsupport::RunProgram(TARVIK_TI86_PROGRAM, args, folder, {});

@@ -108,7 +108,7 @@ TEST_F(CaptureTest, ShowsThePictureAsItCameAndSavesIt) {
 }
 
 // The calculator's screen is acknowledged once its checksum is in, so the link stays in step;
-// a checksum that does not match shows the notice.
+// a checksum that does not match shows the notice that it came damaged.
 TEST(CaptureWire, TheDataPacketIsAcknowledged) {
     for (bool damaged : {false, true}) {
         SCOPED_TRACE(damaged ? "damaged" : "whole");
@@ -123,7 +123,7 @@ TEST(CaptureWire, TheDataPacketIsAcknowledged) {
         });
         testsupport::ScriptedPeer &peer = *scripted;
         s.machine().ports.Attach(1, 0x378, std::move(scripted), "scripted calculator");
-        s.Click(ScrnShot).Then([&] { EXPECT_EQ(s.NoticeText(), damaged ? "TIMEOUT" : ""); });
+        s.Click(ScrnShot).Then([&] { EXPECT_EQ(s.NoticeText(), damaged ? "damaged" : ""); });
         s.Key('x');
         s.Run(dir.Program());
         EXPECT_EQ(peer.Packets(), (std::vector<Bytes>{{0x06, SCR, 0, 0}, {0x06, ACK, 0, 0}}));

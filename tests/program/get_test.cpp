@@ -316,7 +316,7 @@ TEST(GetWire, TheConversationOfOneVariable) {
         bool file;
     } cases[] = {
         {"held", held, data, {req, ack, cts, ack}, "", true},
-        {"damaged", held, damaged, {req, ack, cts, ack}, "TIMEOUT", false},
+        {"damaged", held, damaged, {req, ack, cts, ack}, "damaged", false},
         {"refused",
          Concat(Header(ACK), DataPacket(EXIT, {0x01})),
          {},

@@ -241,7 +241,8 @@ TEST_F(ListingTest, PausesBeforeEachAcknowledgement) {
     EXPECT_EQ(took[1] - took[0], 3 * 7000u);
 }
 
-// A reply of the wrong kind only shows the notice: nothing is latched and the listing goes on.
+// A reply of the wrong kind only shows the notice that it came damaged: nothing is latched and
+// the listing goes on.
 TEST_F(ListingTest, AWrongReplyShowsTheNoticeAndTheListingGoesOn) {
     calc.requestReply = CTS;
     calc.entries = {{0x12, "ONE"}};
@@ -251,7 +252,7 @@ TEST_F(ListingTest, AWrongReplyShowsTheNoticeAndTheListingGoesOn) {
     EXPECT_STREQ(Remote[0].Name, "ONE");
     EXPECT_EQ(FreeMem, 32768);
     EXPECT_EQ(TimedOut, 0);
-    EXPECT_EQ(rig.Text(36, 6, 7), "TIMEOUT"); // it stays to be read
+    EXPECT_EQ(rig.Text(36, 6, 7), "damaged"); // it stays to be read
 }
 
 // A packet whose checksum does not match, or a listing that ends with another packet than EOT:

@@ -228,7 +228,7 @@ TEST_F(ReceiveTest, DamagedDataLeavesNoFileAndStopsTheCalculator) {
     EXPECT_FALSE(TakeSent(false));
     EXPECT_EQ(Files(), (std::vector<std::string>{}));
     EXPECT_EQ(peer->Packets(), (std::vector<Packet>{PcAck, PcCts, PcStop}));
-    EXPECT_EQ(LastNotice, Cause::NoAnswer);
+    EXPECT_EQ(LastNotice, Cause::Damaged);
 }
 
 TEST_F(ReceiveTest, ADamagedBackupSectionLeavesNoFile) {

@@ -135,6 +135,29 @@ TEST_F(RestoreTest, TheHeaderThenEachSectionGoOut) {
     EXPECT_EQ(TimedOut, 0);
 }
 
+// Every section went out, but the answer to one did not come: the last is a restore the
+// calculator may have made (or not kept); an earlier one is none.
+TEST_F(RestoreTest, TheLastAnswerLostIsNotAFailureToAnswer) {
+    struct Case {
+        size_t unanswered; // the data packet, from 0, that gets no ACK
+        Cause cause;
+    } cases[] = {{2, Cause::LastAnswerLost}, {1, Cause::NoAnswer}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.unanswered);
+        ASSERT_EQ(LoadBackup(Put(BackupFile()).c_str()), BackupCheck::Whole);
+        size_t sections = 0;
+        Wire([&](const Packet &packet) {
+            if (packet[1] == DATA && sections++ == c.unanswered) return Packet{};
+            return Agree(packet);
+        });
+        Outcome restored = RestoreBackup(1000, false);
+        EXPECT_FALSE(restored);
+        EXPECT_EQ(restored.cause, c.cause);
+        EndLink(0);
+        FreeBackup();
+    }
+}
+
 // A section the calculator asks for again goes again; one it never takes whole ends the restore,
 // named, and nothing after it goes out.
 TEST_F(RestoreTest, ASectionTheCalculatorAsksForAgainGoesAgain) {

@@ -17,12 +17,12 @@ std::string Hex(uint8_t byte) {
 }
 
 // An LCD image marks the folder as the calculator's, so it is not seeded with samples.
-const std::filesystem::path &Unseeded(const std::filesystem::path &folder) {
+std::string Unseeded(const std::filesystem::path &folder) {
     if (!std::filesystem::exists(folder)) {
         std::filesystem::create_directories(folder);
         std::ofstream(folder / "lcd.bin", std::ios::binary) << std::string(ti86::LcdBytes, '\0');
     }
-    return folder;
+    return folder.string();
 }
 
 } // namespace
@@ -64,7 +64,7 @@ class FakeSilverLink::Device : public cables::UsbDevice {
 
 FakeSilverLink::FakeSilverLink(pc::Clock &clock, const std::filesystem::path &folder,
                                uint32_t bitMicros)
-    : clock_(clock), byteMicros_(8ull * bitMicros), memory_(Unseeded(folder)) {}
+    : clock_(clock), byteMicros_(8ull * bitMicros), calc_(Unseeded(folder)) {}
 
 std::unique_ptr<cables::UsbDevice> FakeSilverLink::Handle() {
     return std::make_unique<Device>(*this);
@@ -134,13 +134,13 @@ bool FakeSilverLink::CrossNext() {
     queue.pop_front();
     wireFree_ = done;
     if (!fromPc) {
+        if (calc_.Silent()) return true; // gone silent: what it had queued does not come
+        calc_.Sent();
         arrived_.push_back(byte);
         return true;
     }
-    if (std::optional<ti86::Packet> packet = reader_.Take(byte))
-        for (const ti86::Packet &answer : conversation_.Answer(*packet))
-            for (uint8_t out : ti86::Encode(answer))
-                fromCalc_.push_back({out, done});
+    for (uint8_t out : calc_.Take(byte))
+        fromCalc_.push_back({out, done});
     return true;
 }
 

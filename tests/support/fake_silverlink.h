@@ -1,12 +1,10 @@
 #pragma once
 // SilverLinks on a fake USB bus, each with a TI-86 behind it: the calculator's own byte engine
-// (packet reader, conversation, memory) at the far end of a wire that moves one byte at a time,
-// each taking eight of the calculator's bit times.
+// (packet reader, conversation, memory, faults) at the far end of a wire that moves one byte at
+// a time, each taking eight of the calculator's bit times.
 #include "cables/silverlink.h"
 #include "pc/clock.h"
-#include "ti86/conversation.h"
-#include "ti86/memory.h"
-#include "ti86/packets.h"
+#include "ti86/calculator.h"
 
 #include <cstdint>
 #include <deque>
@@ -27,7 +25,8 @@ class FakeSilverLink {
     // A handle onto the device, as opening it gives; the device must outlive it.
     std::unique_ptr<cables::UsbDevice> Handle();
 
-    ti86::Memory &memory() { return memory_; }
+    ti86::Memory &memory() { return calc_.memory(); }
+    void SetFaults(const ti86::Faults &faults) { calc_.SetFaults(faults); }
     // Bytes the calculator sends without being asked, e.g. to test the read buffering.
     void Queue(const std::vector<uint8_t> &bytes);
     // What the PC's OUT transfers carried, in order.
@@ -61,9 +60,7 @@ class FakeSilverLink {
 
     pc::Clock &clock_;
     uint64_t byteMicros_;
-    ti86::Memory memory_;
-    ti86::PacketReader reader_;
-    ti86::Conversation conversation_{memory_};
+    ti86::Calculator calc_;
     std::deque<Timed> toCalc_, fromCalc_;
     std::deque<uint8_t> arrived_; // across the wire, waiting for an IN transfer
     uint64_t wireFree_ = 0;

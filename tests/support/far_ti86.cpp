@@ -37,15 +37,17 @@ std::string NextLine(int fd, std::string &text, int timeoutMs) {
 
 } // namespace
 
-FarTi86::FarTi86(const std::string &folder, const std::string &faults, unsigned bitMicros) {
+FarTi86::FarTi86(const std::string &folder, const std::string &faults, unsigned bitMicros,
+                 const std::string &trace) {
     errors_ = (std::filesystem::temp_directory_path() / "tarvik-ti86-err-XXXXXX").string();
     int err = mkstemp(errors_.data());
     int in[2], out[2];
     if (err < 0 || pipe(in) != 0 || pipe(out) != 0) return;
     std::string bits = std::to_string(bitMicros);
-    // The faults always named, so none come from the test's environment.
+    // The faults and the trace always named, so none come from the test's environment.
     const char *args[] = {TARVIK_TI86_PROGRAM, "--folder", folder.c_str(), "--bit-us",
-                          bits.c_str(),        "--faults", faults.c_str(), nullptr};
+                          bits.c_str(),        "--faults", faults.c_str(), "--trace",
+                          trace.c_str(),       nullptr};
     pid_ = fork();
     if (pid_ == 0) {
         dup2(in[0], STDIN_FILENO);

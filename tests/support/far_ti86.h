@@ -8,10 +8,10 @@ namespace testsupport {
 
 class FarTi86 {
   public:
-    // Starts it on folder, instant (bit time 0) unless bitMicros is given; Path() is empty when
-    // it did not come up.
+    // Starts it on folder, instant (bit time 0) unless bitMicros is given, writing its wire
+    // trace into trace when that is given; Path() is empty when it did not come up.
     explicit FarTi86(const std::string &folder, const std::string &faults = "",
-                     unsigned bitMicros = 0);
+                     unsigned bitMicros = 0, const std::string &trace = "");
     // Stops it with SIGTERM unless Stop was called.
     ~FarTi86();
     FarTi86(const FarTi86 &) = delete;

@@ -109,6 +109,13 @@ TEST_F(CalcConversation, AnswersAsTheRecordedTi86Did) {
     }
 }
 
+// As a line analyser recorded it between a PC and a real TI-86.
+TEST_F(CalcConversation, AnswersTheReadyCheck) {
+    ASSERT_TRUE(pc.Send({0x06, 0x68, 0x00, 0x00}));
+    EXPECT_EQ(pc.ReceivePacket(), (Bytes{0x86, 0x56, 0x00, 0x00}));
+    ExpectListingOf({}, {0x01, 0x00, 0x80}); // and it is ready for what follows
+}
+
 TEST_F(CalcConversation, AcknowledgesWithTheLengthOfThePacketItTook) {
     const std::string name8 = "ABCDEFGH";
     calc.Put({0x12, name8, {1}});

@@ -41,13 +41,19 @@ const Failure Failures[] = {
          c.session().Then([&c] { c.calc().SetFaults({.corruptByte = 12}); });
          c.Update();
      },
-     "TIMEOUT"},
+     "damaged"},
     {"no answer",
      [](CalcSession &c) {
          c.session().Then([&c] { c.calc().SetFaults({.absent = true}); });
          c.Update();
      },
      "TIMEOUT"},
+    {"no cable at the port", // LPT2, where nothing is wired
+     [](CalcSession &c) {
+         c.session().Click(testsupport::button::PortUp);
+         c.Update();
+     },
+     "no cable"},
 };
 
 // What the user does next.
@@ -86,5 +92,13 @@ INSTANTIATE_TEST_SUITE_P(Window, NoticeSession,
                              return "Failure" + std::to_string(info.index / std::size(Nexts)) +
                                     "Next" + std::to_string(info.index % std::size(Nexts));
                          });
+
+// No waiting mends a missing cable: the notice comes at once, not after the time-out.
+TEST(NoCable, IsSaidAtOnce) {
+    CalcSession c({X});
+    c.session().Click(testsupport::button::PortUp);
+    c.Update().Wait(2).Then([&] { EXPECT_EQ(c.session().NoticeText(), "no cable"); });
+    c.Run();
+}
 
 } // namespace

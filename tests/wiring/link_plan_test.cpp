@@ -3,12 +3,15 @@
 #include "tests/support/temp_dir.h"
 #include "wiring/link_plan.h"
 
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <unistd.h>
 
 namespace {
 
+namespace fs = std::filesystem;
 using wiring::Assignment;
 using wiring::LinkPlan;
 using Kind = Assignment::Kind;
@@ -84,9 +87,40 @@ TEST(LinkPlan, EachItemNotUnderstoodIsOneLineAndLeftOut) {
         EXPECT_EQ(errors.str(),
                   "tarvik: link: not understood, left out: " + std::string(item) + "\n");
     }
+}
+
+// A plan of which nothing is understood wires nothing, rather than a guess a script would take
+// for the cable meant; a port's cable given without the port says how to give it.
+TEST(LinkPlan, NothingUnderstoodIsNotReadable) {
+    const std::string forms = "tarvik: TARVIK_LINK: nothing understood, so no port is wired; "
+                              "write auto, virtual, parport or none, or lpt1= to lpt3= with "
+                              "parportN, silver, silver:N, gray:TTY, gray:TTY@BAUD, black:TTY, "
+                              "virtual or none, separated by commas\n";
+    struct Case {
+        const char *text;
+        std::string errors;
+    } cases[] = {
+        {"bogus", "tarvik: TARVIK_LINK: not understood: bogus\n" + forms},
+        {"gray:/dev/pts/4", "tarvik: TARVIK_LINK: not understood: gray:/dev/pts/4; for LPT1 write "
+                            "lpt1=gray:/dev/pts/4\n" +
+                                forms},
+        {"silver, lpt9=virtual",
+         "tarvik: TARVIK_LINK: not understood: silver; for LPT1 write lpt1=silver\n"
+         "tarvik: TARVIK_LINK: not understood: lpt9=virtual\n" +
+             forms},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        std::ostringstream errors;
+        EXPECT_FALSE(wiring::ParseLinkPlan(c.text, "TARVIK_LINK", errors).readable);
+        EXPECT_EQ(errors.str(), c.errors);
+    }
     std::ostringstream errors;
-    EXPECT_EQ(wiring::ParseLinkPlan("bogus", "TARVIK_LINK", errors), Plan(Mode::Auto))
-        << "nothing understood is auto, as no text at all";
+    LinkPlan plan = wiring::ParseLinkPlan("gray:/dev/pts/4,virtual", "TARVIK_LINK", errors);
+    EXPECT_EQ(plan, Plan(Mode::Virtual));
+    EXPECT_EQ(errors.str(), "tarvik: TARVIK_LINK: not understood, left out: gray:/dev/pts/4; for "
+                            "LPT1 write lpt1=gray:/dev/pts/4\n");
+    EXPECT_TRUE(wiring::ParseLinkPlan("# nothing but a comment\n", "link", errors).readable);
 }
 
 TEST(LinkPlan, TheVariableWinsOverTheFile) {
@@ -102,6 +136,20 @@ TEST(LinkPlan, TheVariableWinsOverTheFile) {
     settings.link = "virtual";
     EXPECT_EQ(wiring::ConfiguredLinkPlan(settings, errors), Plan(Mode::Virtual));
     EXPECT_EQ(errors.str(), "");
+}
+
+TEST(LinkPlan, ALinkFileThatCannotBeReadIsNotReadable) {
+    if (geteuid() == 0) GTEST_SKIP() << "root may read any file";
+    testsupport::TempDir config;
+    wiring::Settings settings;
+    settings.configHome = config.Str();
+    config.Dir("tarvik");
+    fs::path file = config.Path() / "tarvik" / "link";
+    std::ofstream(file) << "virtual\n";
+    fs::permissions(file, fs::perms::none);
+    std::ostringstream errors;
+    EXPECT_FALSE(wiring::ConfiguredLinkPlan(settings, errors).readable);
+    EXPECT_EQ(errors.str(), "tarvik: " + file.string() + ": cannot read: Permission denied\n");
 }
 
 TEST(LinkPlan, TheFileIsInTheConfigurationFolder) {

@@ -15,6 +15,7 @@ enum LongOnly : int {
     ForceOption,
     LptOption,
     WaitOption,
+    TraceOption,
     HelpOption,
     VersionOption,
     CsvOption,
@@ -26,6 +27,7 @@ constexpr option LongOptions[] = {
     {"force", no_argument, nullptr, ForceOption},
     {"lpt", required_argument, nullptr, LptOption},
     {"wait", required_argument, nullptr, WaitOption},
+    {"trace", required_argument, nullptr, TraceOption},
     {"help", no_argument, nullptr, HelpOption},
     {"version", no_argument, nullptr, VersionOption},
     {"csv", no_argument, nullptr, CsvOption},
@@ -52,6 +54,8 @@ constexpr const char *OptionsText =
   --wait S   how long receive and restore wait for the calculator, in seconds
              (default 60; 0: for ever)
   --all      every variable on the calculator
+  --trace F  a line into the file F for each packet on the wire and each event of the
+             link, as it happens: attach it to a report (also TARVIK_TRACE=F)
   --help     this text
   --version  the version
   --         the words after it are names or files, even those that begin with -
@@ -141,6 +145,9 @@ std::string Parse(int argc, char **argv, std::span<const Command> commands, Requ
                 request.wait = atol(optarg);
             else
                 note("--wait takes a number of seconds");
+            break;
+        case TraceOption:
+            request.trace = optarg;
             break;
         case ForceOption:
             request.force = true;

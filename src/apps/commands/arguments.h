@@ -30,10 +30,12 @@ struct Request {
     bool all = false, force = false, help = false, version = false;
     int lpt = 0; // 0: the one in tarvik.ini
     std::string dir;
-    long wait = -1; // seconds; -1: the command's own default
-    std::string output;
+    long wait = -1;         // seconds; -1: the command's own default
+    std::string output;     // as given
+    std::string outputPath; // output made absolute, from where the command was given
     bool csv = false;
-    std::string png; // the PNG file a picture goes into
+    std::string png;   // the PNG file a picture goes into
+    std::string trace; // the wire trace's file; empty: none asked for here
 };
 
 // Fills request from the arguments (argv[0] is the executable); what is wrong with them, or

@@ -1,6 +1,7 @@
 #include "apps/commands/conversations.h"
 
 #include "apps/commands/files.h"
+#include "apps/commands/results.h"
 #include "parallel/calc.h"
 #include "ti86/keys.h"
 #include "transfer/backup.h"
@@ -117,21 +118,22 @@ void Commands::ForChosen(size_t first, const std::function<void(int)> &take) {
     }
 }
 
-// A file get wrote, as the caller knows it: in the folder asked for.
+// A file get wrote, as the caller knows it: in the folder asked for, or as -o gave it.
 std::string Commands::Shown(const std::string &file) const {
+    if (!request_.output.empty() && file == request_.outputPath) return request_.output;
     return request_.dir.empty() ? file : (fs::path(request_.dir) / file).string();
 }
 
 // What became of a file to be written about what: its path when written, and otherwise why not.
 void Commands::Tell(const Item &item, const std::string &what) {
     if (item.result == Result::Written)
-        std::cout << Shown(item.path) << '\n';
+        PrintResult(Shown(item.path));
     else if (item.result == Result::Skipped)
         Fail(Shown(item.path), Exists);
     else if (item.cause == Cause::CannotWrite)
         Fail(Shown(item.path), Words(item.cause));
     else
-        Fail(what, Words(item.cause));
+        Fail(what, Words(item.cause, item.code));
 }
 
 void Commands::List() {
@@ -198,9 +200,11 @@ void Commands::Group() {
     for (int i = 0; i < NumRemote; i++)
         total += Remote[i].Selected ? Remote[i].DataSize : 0;
     host_.Follow(file, total);
+    AwaitKept(Shown(file));
     Outcome got = GetGroupFile(file.c_str());
     host_.Stop();
-    Tell(got.items.front(), file);
+    const Item &item = got.items.front();
+    Tell(item, item.name == file ? file : file + ": " + item.name);
     EndConversation();
 }
 
@@ -221,10 +225,11 @@ void Commands::Shot() {
     host_.Follow("screen", sizeof Image);
     Outcome shot = Capture();
     host_.Stop();
+    AwaitKept(file.string());
     if (shot.Failed()) {
         Fail("shot", Words(shot.cause));
     } else if (png ? WriteShotPng(file) : WriteBitmap(file.c_str())) {
-        std::cout << file.string() << '\n';
+        PrintResult(file.string());
     } else {
         Fail(file, "cannot write");
     }
@@ -242,8 +247,12 @@ void Commands::Receive() {
     }
     Outcome taken = TakeSent(false);
     host_.Stop();
+    std::string what = "receive";
+    for (const Item &item : taken.items)
+        if (item.result == Result::Failed && item.cause != Cause::CannotWrite)
+            what = "receive: " + item.name;
     if (!taken.complete && taken.cause != Cause::None)
-        Fail("receive", Words(taken.cause));
+        Fail(what, Words(taken.cause, taken.code));
     else if (!taken.complete && !reports_.Failed())
         Fail("receive", "the calculator stopped before its end");
     EndConversation();
@@ -268,11 +277,16 @@ void Commands::Restore() {
     Outcome restored = RestoreBackup(seconds * 1000ul, false);
     host_.Stop();
     FreeBackup();
+    // A calculator that cannot keep a backup (its memory full, or read-only) does not answer
+    // the last section either: from here the two look alike.
     if (restored)
-        std::cout << file << ": restored\n";
+        PrintResult(file + ": restored");
+    else if (restored.cause == Cause::Refused)
+        Fail(file, "refused on the calculator");
+    else if (restored.cause == Cause::LastAnswerLost)
+        Fail(file, Words(restored.cause) + ", or may not have kept it");
     else
-        Fail(file, restored.cause == Cause::Refused ? "refused on the calculator"
-                                                    : Words(restored.cause));
+        Fail(file, Words(restored.cause, restored.code));
     EndConversation();
 }
 
@@ -307,7 +321,7 @@ void Commands::Press(const std::vector<std::string> &keys) {
         Outcome pressed = PressKey(*ti86::KeyCode(key));
         if (pressed) continue;
         Fail(key, pressed.cause == Cause::Refused ? "not taken by the calculator"
-                                                  : Words(pressed.cause));
+                                                  : Words(pressed.cause, pressed.code));
         break;
     }
     EndConversation();
@@ -322,7 +336,7 @@ long Commands::WaitSeconds() const {
 Naming Commands::NameOffer(const VarType &var, char *name, size_t size) {
     std::string file;
     if (var.Type == BackupType) {
-        file = request_.output.empty() ? TimedBackupName() : request_.output;
+        file = request_.output.empty() ? TimedBackupName() : request_.outputPath;
     } else {
         char varFile[PathMax];
         VarFileName(var, varFile, sizeof varFile, FileClash(var));
@@ -330,7 +344,9 @@ Naming Commands::NameOffer(const VarType &var, char *name, size_t size) {
     }
     file = AsFound(file);
     snprintf(name, size, "%s", file.c_str());
-    return PlainFileAt(file) && !request_.force ? Naming::Skipped : Naming::Named;
+    if (PlainFileAt(file) && !request_.force) return Naming::Skipped;
+    AwaitKept(Shown(file));
+    return Naming::Named;
 }
 
 // What cut the receiving short is told once it has ended.
@@ -344,6 +360,7 @@ void Commands::GetOne(const VarType &var) {
     VarFileName(var, name, sizeof name, FileClash(var));
     std::string file = AsFound(name);
     if (PlainFileAt(file) && !request_.force) return Fail(Shown(file), Exists);
+    AwaitKept(Shown(file));
     Outcome got = GetVariable(var);
     host_.Stop();
     Item item = got.items.front();
@@ -382,7 +399,7 @@ void Commands::SendOne(const std::string &path) {
         reports_.Warn(path, "its checksum does not match its data; sent all the same");
     Outcome sent = SendFile(path.c_str());
     host_.Stop();
-    if (!sent) Fail(path, Words(sent.items.front().cause));
+    if (!sent) Fail(path, Words(sent.items.front().cause, sent.items.front().code));
 }
 
 } // namespace apps

@@ -23,7 +23,9 @@ class Reports {
     bool failed_ = false;
 };
 
-// A cause in the command line's words.
-std::string Words(Cause cause);
+// A cause in the command line's words, with what there is to say of it: how long the calculator
+// had to answer (or the cable that was lost meanwhile, why and what to do), what a damaged
+// packet was (LastDamage), the calculator's code for a refusal.
+std::string Words(Cause cause, uint8_t code = 0);
 
 } // namespace apps

@@ -1,5 +1,7 @@
 #include "apps/commands/signals.h"
 
+#include "apps/commands/results.h"
+
 #include "cables/tty.h"
 #include "pc/dos.h"
 
@@ -11,6 +13,7 @@ namespace {
 
 // Each runs inside the signal handler, so each is safe there.
 void (*const Cleanups[])() = {
+    PrintKeptLine,            // a file that is in place has its line
     pc::RemoveUnfinishedFile, // no hidden half-written file is left behind
     cables::RestoreOpenTtys,  // the cables' ttys as they were found
 };

@@ -85,6 +85,11 @@ constexpr Command Table[] = {
          return r.words.size() >= 2 ? "" : "join needs OUT and at least one FILE";
      },
      nullptr, Join},
+    // RunCommand runs it itself: it looks at the cable before anything is said to it.
+    {"check", "",
+     "the link, step by step: the cables, the port's,\nthe calculator; what to do next\n", 0,
+     [](const Request &r) -> std::string { return r.words.empty() ? "" : "check takes no names"; },
+     [](Commands &) {}},
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "shell/main.h"
 #include "apps/headless/headless_host.h"
 #include "apps/png/png.h"
+#include "pc/wire_trace.h"
 #include "wiring/links.h"
 
 #include <cerrno>
@@ -22,12 +23,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char Usage[] = "usage: tarvik-headless [--ini FILE] SCRIPT [OUTDIR]\n";
+constexpr char Usage[] = "usage: tarvik-headless [--ini FILE] [--trace FILE] SCRIPT [OUTDIR]\n";
 
 constexpr char Help[] =
     "Runs Tarvik from SCRIPT, a list of input events, on a virtual clock, and dumps its screen\n"
     "into OUTDIR (default: the current folder; made when missing). The program's tarvik.ini is\n"
     "OUTDIR/tarvik.ini, or FILE with --ini FILE. The port wiring is the window's (TARVIK_LINK).\n"
+    "With --trace FILE (or TARVIK_TRACE=FILE) it writes the wire trace into FILE: a line for\n"
+    "each packet and each event of the link, its times those of the virtual clock.\n"
     "\n"
     "One event per line; blank lines and lines starting with # are skipped. Positions are\n"
     "pixels of the 640x350 screen; a text cell (column c, row r, from 1) is 8 by 14 pixels.\n"
@@ -176,13 +179,15 @@ int ReadScript(const char *path, apps::HeadlessHost &host, Dumps &dumps) {
 struct Arguments {
     const char *script = nullptr;
     fs::path outDir = ".";
-    fs::path ini; // empty: OUTDIR/tarvik.ini
+    fs::path ini;   // empty: OUTDIR/tarvik.ini
+    fs::path trace; // empty: TARVIK_TRACE's
 };
 
 // The arguments; the exit status when the program is not to run.
 std::optional<int> ParseArguments(int argc, char **argv, Arguments &args) {
     static const option Options[] = {
         {"ini", required_argument, nullptr, 'i'},
+        {"trace", required_argument, nullptr, 't'},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, 'v'},
         {nullptr, 0, nullptr, 0},
@@ -195,6 +200,10 @@ std::optional<int> ParseArguments(int argc, char **argv, Arguments &args) {
         if (opt == 'v') {
             std::cout << "tarvik-headless " TARVIK_VERSION "\n";
             return 0;
+        }
+        if (opt == 't') {
+            args.trace = optarg;
+            continue;
         }
         if (opt != 'i') {
             std::cerr << Usage;
@@ -235,8 +244,17 @@ int main(int argc, char **argv) {
         std::cerr << "tarvik-headless: " << ini.string() << ": the path is too long\n";
         return 2;
     }
+    wiring::Settings settings = wiring::ReadSettings();
+    std::string tracePath = args.trace.empty() ? settings.trace : fs::absolute(args.trace).string();
+    std::string why;
+    std::unique_ptr<pc::WireTrace> trace;
+    if (!tracePath.empty() && !(trace = pc::WireTrace::Open(tracePath, clock, why))) {
+        std::cerr << "tarvik-headless: " << tracePath << ": cannot write the trace: " << why
+                  << '\n';
+        return 1;
+    }
     pc::Machine machine(clock, host);
-    wiring::WireLinks(machine, wiring::Pace::Fast, wiring::ReadSettings());
+    if (!wiring::WireLinks(machine, wiring::Pace::Fast, settings)) return 1;
     TarvikMainConfig(ini.c_str());
     return dumps.AllWritten() ? 0 : 1;
 }

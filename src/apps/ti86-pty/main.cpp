@@ -1,10 +1,11 @@
-// tarvik-ti86 [--folder DIR] [--faults LIST] [--bit-us N]: the virtual TI-86 on its own, at the
-// far end of a GrayLink. It opens a pseudo-terminal, prints its path and answers there until
-// SIGINT or SIGTERM; the other side may close and open it again as often as it likes. Its user's
-// commands come on standard input and its events go to standard output (calc_commands.h).
+// tarvik-ti86 [--folder DIR] [--faults LIST] [--bit-us N] [--trace FILE]: the virtual TI-86 on its
+// own, at the far end of a GrayLink. It opens a pseudo-terminal, prints its path and answers there
+// until SIGINT or SIGTERM; the other side may close and open it again as often as it likes. Its
+// user's commands come on standard input and its events go to standard output (calc_commands.h).
 #include "apps/ti86-pty/calc_commands.h"
 #include "apps/ti86-pty/pty_ti86.h"
 #include "pc/clock.h"
+#include "pc/wire_trace.h"
 #include "ti86/calculator.h"
 #include "wiring/calc_faults.h"
 #include "wiring/settings.h"
@@ -41,14 +42,15 @@ void CatchStops() {
 // As the built-in calculator's: TARVIK_CALC_DIR and TARVIK_CALC_FAULTS unless named.
 struct Options {
     explicit Options(const wiring::Settings &settings)
-        : folder(settings.calcFolder), faults(settings.calcFaults) {}
+        : folder(settings.calcFolder), faults(settings.calcFaults), trace(settings.trace) {}
 
-    std::string folder, faults;
+    std::string folder, faults, trace;
     uint32_t bitMicros = ti86::Calculator::RealBitMicros;
     bool help = false, version = false;
 };
 
-constexpr const char *Usage = "usage: tarvik-ti86 [--folder DIR] [--faults LIST] [--bit-us N]\n";
+constexpr const char *Usage =
+    "usage: tarvik-ti86 [--folder DIR] [--faults LIST] [--bit-us N] [--trace FILE]\n";
 
 constexpr const char *Help =
     R"(The virtual TI-86 at the far end of a GrayLink: it opens a pseudo-terminal, prints its path
@@ -59,16 +61,26 @@ and answers there, as a calculator behind a GrayLink does, until Ctrl-C or SIGTE
                  variable): absent, silent-after=N, wrong-id=K, corrupt=K, garble=K,
                  free=N, bit-us=N
   --bit-us N     the microseconds a bit takes on its wire (default: a real TI-86's 60)
+  --trace FILE   a line into FILE for each packet on its wire and each event of its link, as
+                 it happens (default: TARVIK_TRACE; none when unset)
   --help         this text
   --version      the version
 )";
 
-enum Value : int { FolderOption = 256, FaultsOption, BitOption, HelpOption, VersionOption };
+enum Value : int {
+    FolderOption = 256,
+    FaultsOption,
+    BitOption,
+    TraceOption,
+    HelpOption,
+    VersionOption
+};
 
 constexpr option LongOptions[] = {
     {"folder", required_argument, nullptr, FolderOption},
     {"faults", required_argument, nullptr, FaultsOption},
     {"bit-us", required_argument, nullptr, BitOption},
+    {"trace", required_argument, nullptr, TraceOption},
     {"help", no_argument, nullptr, HelpOption},
     {"version", no_argument, nullptr, VersionOption},
     {nullptr, 0, nullptr, 0},
@@ -106,6 +118,9 @@ std::string Parse(int argc, char **argv, Options &options) {
             options.bitMicros = uint32_t(micros);
             break;
         }
+        case TraceOption:
+            options.trace = optarg;
+            break;
         case HelpOption:
             options.help = true;
             break;
@@ -147,11 +162,19 @@ int main(int argc, char **argv) {
     calc.SetBitMicros(options.bitMicros);
     calc.SetFaults(wiring::ParseFaults(options.faults, std::cerr, "tarvik-ti86"));
     pc::RealClock clock;
+    std::string why;
+    std::unique_ptr<pc::WireTrace> trace;
+    if (!options.trace.empty() && !(trace = pc::WireTrace::Open(options.trace, clock, why))) {
+        std::cerr << "tarvik-ti86: " << options.trace << ": cannot write the trace: " << why
+                  << '\n';
+        return 1;
+    }
     apps::PtyTi86 pty(clock, calc);
     if (pty.Path().empty()) {
         std::cerr << "tarvik-ti86: cannot open a pseudo-terminal: " << std::strerror(errno) << '\n';
         return 1;
     }
+    if (trace) trace->Event("open pty=" + pty.Path());
     std::cout << pty.Path() << std::endl;
     apps::CalcCommands commands(STDIN_FILENO, calc, std::cerr);
     while (!stopping) {

@@ -1,6 +1,7 @@
 #include "apps/ti86-pty/pty_ti86.h"
 
 #include "cables/tty.h"
+#include "pc/wire_trace.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -68,7 +69,7 @@ void PtyTi86::Arrive() {
     ssize_t got;
     while (in_.size() < Fifo && (got = read(master_, bytes, 1 + Fifo - in_.size())) > 0) {
         if (bytes[0] != TIOCPKT_DATA) {
-            if (bytes[0] & TIOCPKT_FLUSHREAD) Drop();
+            if (bytes[0] & TIOCPKT_FLUSHREAD) Drop("flushed by=PC");
             continue;
         }
         uint64_t byteNanos = ByteNanos();
@@ -83,10 +84,12 @@ void PtyTi86::Arrive() {
 void PtyTi86::Answer() {
     uint64_t now = Now();
     while (!in_.empty() && in_.front().due <= now && out_.empty()) {
+        if (pc::WireTrace *trace = pc::Trace())
+            trace->Byte(pc::WireTrace::Way::ToCalc, in_.front().byte);
         std::vector<uint8_t> answer = calc_.Take(in_.front().byte);
         in_.pop_front();
         lastMoved_ = now;
-        if (calc_.Silent()) return Drop();
+        if (calc_.Silent()) return Drop("silent by=fault");
         Queue(answer);
     }
 }
@@ -113,14 +116,20 @@ void PtyTi86::Transmit() {
     uint64_t now = Now();
     while (!out_.empty() && out_.front().due <= now) {
         [[maybe_unused]] ssize_t written = write(master_, &out_.front().byte, 1);
+        if (pc::WireTrace *trace = pc::Trace())
+            trace->Byte(pc::WireTrace::Way::FromCalc, out_.front().byte);
         out_.pop_front();
         lastMoved_ = now;
         calc_.Sent();
-        if (calc_.Silent()) return Drop();
+        if (calc_.Silent()) return Drop("silent by=fault");
     }
 }
 
-void PtyTi86::Drop() {
+void PtyTi86::Drop(const char *event) {
+    if (pc::WireTrace *trace = pc::Trace()) {
+        trace->Cut();
+        trace->Event(event);
+    }
     in_.clear();
     out_.clear();
     lastArrival_ = 0;
@@ -160,7 +169,7 @@ bool PtyTi86::Serve(uint64_t waitMicros, int alsoWatch) {
     // A PC that went quiet in the middle of an exchange is not coming back to it.
     if (calc_.Engaged() && in_.empty() && out_.empty() &&
         Now() - lastMoved_ > ti86::Calculator::GiveUpMicros * 1000)
-        Drop();
+        Drop("giveup quiet=PC");
     Answer();
     Transmit();
     return alsoWatch >= 0 && fds[1].revents != 0;

@@ -43,7 +43,7 @@ class PtyTi86 {
     void Queue(const std::vector<uint8_t> &bytes); // for the line, after what it already carries
     void Begin();
     void FreeWhenUnclaimed();
-    void Drop();
+    void Drop(const char *event); // the event, for the trace: why what is under way is dropped
     uint64_t NextDue() const;
 
     pc::Clock &clock_;

@@ -1,6 +1,7 @@
 #include "console/console.h"
 
 #include "pc/machine.h"
+#include "pc/wire_trace.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -155,6 +156,36 @@ uint16_t peek(uint16_t segment, uint16_t offset) {
 }
 void ChoosePrinterPort(int lpt) {
     pc::Pc().ChoosePort(lpt);
+    TraceEvent("open port=LPT%d cable=%s", lpt,
+               pc::WireTrace::Quoted(pc::Pc().ports.Description(lpt)).c_str());
+}
+
+void TraceByte(bool toCalc, uint8_t byte) {
+    using Way = pc::WireTrace::Way;
+    if (pc::WireTrace *trace = pc::Trace()) trace->Byte(toCalc ? Way::ToCalc : Way::FromCalc, byte);
+}
+
+void TraceTimeOut(bool sending, uint8_t awaited, int bit, uint8_t lines, bool release,
+                  unsigned ms) {
+    using Way = pc::WireTrace::Way;
+    pc::WireTrace *trace = pc::Trace();
+    if (!trace) return;
+    const char *names = lines == pc::line::StatusA ? "A" : lines == pc::line::StatusB ? "B" : "any";
+    trace->TimeOut(sending ? Way::ToCalc : Way::FromCalc, awaited, bit, names, release, ms);
+}
+
+void TraceResend(uint8_t id, int resend) {
+    if (pc::WireTrace *trace = pc::Trace())
+        trace->Event("resend packet=" + pc::CommandName(id) + " try=" + std::to_string(resend));
+}
+
+void TraceEvent(const char *fmt, ...) {
+    pc::WireTrace *trace = pc::Trace();
+    if (!trace) return;
+    va_list args;
+    va_start(args, fmt);
+    trace->Event(Format(fmt, args));
+    va_end(args);
 }
 
 void BiosWritePixel(int x, int y, uint8_t colour) {

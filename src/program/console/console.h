@@ -29,5 +29,15 @@ uint16_t peek(uint16_t segment, uint16_t offset);
 // address, so the PC may wire that port afresh.
 void ChoosePrinterPort(int lpt);
 
+// The wire trace, when the front end writes one: each byte that crossed the link, whole, and the
+// link's events. A time-out's event says where the byte stood: sending it or receiving it, at
+// bit (0..7), awaiting the status lines (a mask) to be pulled or released; awaited is the
+// packet expected (0: any).
+void TraceByte(bool toCalc, uint8_t byte);
+void TraceTimeOut(bool sending, uint8_t awaited, int bit, uint8_t lines, bool release, unsigned ms);
+void TraceEvent(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+// The packet of command id goes again, for the resend-th time, as its receiver asked.
+void TraceResend(uint8_t id, int resend);
+
 // The BIOS pixel write (int 10h, function 0Ch, page 0).
 void BiosWritePixel(int x, int y, uint8_t colour);

@@ -11,6 +11,7 @@
 // Command ids.
 constexpr uint8_t VAR = 0x06, CTS = 0x09, DATA = 0x15, ACK = 0x56, SCR = 0x6D, CMD = 0x87,
                   EOT = 0x92, REQ = 0xA2, RTS = 0xC9;
+constexpr uint8_t RDY = 0x68; // the ready check: is a calculator there?
 // The receiver found a packet's sum wrong: the packet is to be sent again.
 constexpr uint8_t ERR = 0x5A;
 // How often a packet the calculator asks for again goes again.
@@ -33,6 +34,7 @@ extern int16_t In;         // status-register address
 extern uint16_t StartTime; // tick count when the current byte began
 extern uint8_t GenPack[4]; // last packet header received
 extern uint16_t GenData;   // its data length
+extern uint8_t Awaited;    // the packet the conversation expects next, for the trace; 0: any
 
 // Line driver.
 int16_t PortAddr(int8_t Num);

@@ -26,14 +26,29 @@ constexpr unsigned MsPerTick = 54; // of the BIOS's 18.2 ticks a second, rounded
 
 uint16_t WaitBegan;  // tick count at the first poll of the wait in progress
 uint16_t QuietSince; // when the wait that timed out began: the calculator has not moved since
+// The byte in progress, for the trace of a time-out: which way, and the bit it is at.
+bool Sending;
+int BitAt;
 
-// Checked only while a wait's condition does not hold; the first expiry latches TimedOut.
-bool TimeUp(bool firstPoll) {
+// A port that is not there has no cable either, and no waiting mends that: the conversation
+// runs through at once, with nobody to wait for at its end.
+void NoCable() {
+    TraceEvent("nocable port=LPT%d", LptPort);
+    ShowNotice(Cause::NoCable);
+    TimedOut = 1;
+    QuietSince = uint16_t(BiosTicks() - 0x8000); // half the count ago: long given up
+}
+
+// Checked only while a wait's condition does not hold; the first expiry latches TimedOut. The
+// wait is for the lines of mask to be released, or pulled.
+bool TimeUp(bool firstPoll, uint8_t mask, bool release) {
     uint16_t now = BiosTicks();
     if (firstPoll) WaitBegan = now;
     if (uint16_t(now - StartTime) <= TimeDelay) return false;
     if (!TimedOut) {
         QuietSince = WaitBegan;
+        TraceTimeOut(Sending, Awaited, BitAt, mask, release,
+                     unsigned(uint16_t(now - StartTime) * 1000 / 18.2065));
         TimeOut();
         TimedOut = 1;
     }
@@ -42,7 +57,7 @@ bool TimeUp(bool firstPoll) {
 
 // Waits until the line of mask reads high (released) or low (pulled).
 void WaitLine(uint8_t mask, bool high) {
-    for (bool first = true; (Receive(In) & mask) != (high ? mask : 0) && !TimeUp(first);
+    for (bool first = true; (Receive(In) & mask) != (high ? mask : 0) && !TimeUp(first, mask, high);
          first = false) {
     }
 }
@@ -50,7 +65,8 @@ void WaitLine(uint8_t mask, bool high) {
 // Waits for the calculator to pull a line; returns the last status read.
 uint8_t WaitForBit() {
     uint8_t v;
-    for (bool first = true; ((v = Receive(In)) & Lines) == Lines && !TimeUp(first); first = false) {
+    for (bool first = true; ((v = Receive(In)) & Lines) == Lines && !TimeUp(first, Lines, false);
+         first = false) {
     }
     return v;
 }
@@ -109,20 +125,29 @@ void InitPort(int16_t addr) {
     Send(Idle, addr);
 }
 
+// A byte goes into the trace once it has crossed whole.
 void ToCalc(int8_t data) {
+    if (!TimedOut && Out == 0) NoCable();
     uint8_t bits = uint8_t(data);
+    bool crossing = !TimedOut;
     StartTime = BiosTicks();
-    for (int i = 0; i < 8; i++, bits >>= 1) {
+    Sending = true;
+    for (BitAt = 0; BitAt < 8; BitAt++, bits >>= 1) {
         if (!TimedOut) SendBit(bits & 1);
     }
+    if (crossing && !TimedOut) TraceByte(true, uint8_t(data));
 }
 
 uint8_t FromCalc() {
+    if (!TimedOut && Out == 0) NoCable();
     uint8_t result = 0;
+    bool crossing = !TimedOut;
     StartTime = BiosTicks();
-    for (int i = 0; i < 8; i++) {
+    Sending = false;
+    for (BitAt = 0; BitAt < 8; BitAt++) {
         if (!TimedOut) result = uint8_t(result >> 1 | (ReceiveBit() ? 0x80 : 0));
     }
+    if (crossing && !TimedOut) TraceByte(false, result);
     return result;
 }
 

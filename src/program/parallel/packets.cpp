@@ -1,8 +1,10 @@
 // The packets of the calculator's link protocol, built and read byte by byte on the line driver.
+#include "console/console.h"
 #include "parallel/calc.h"
 
 uint8_t GenPack[4];
 uint16_t GenData;
+uint8_t Awaited;
 
 namespace {
 
@@ -61,6 +63,7 @@ void SendBytes(const uint8_t *data, uint16_t n) {
 
 uint8_t AnswerTo(int8_t id, const uint8_t *data, uint16_t n) {
     for (int resends = 0; PacketType() == ERR && resends < MostResends; resends++) {
+        TraceResend(uint8_t(id), resends + 1);
         DPacket(id, n);
         SendBytes(data, n);
     }
@@ -83,6 +86,7 @@ uint8_t PacketType() {
     for (uint8_t &b : GenPack)
         b = FromCalc();
     GenData = uint16_t(GenPack[3] * 256 + GenPack[2]);
+    Awaited = 0;
     return GenPack[1];
 }
 

@@ -8,6 +8,7 @@ enum class Cause : uint8_t {
     None,
     NoAnswer,       // the calculator did not answer in time
     Damaged,        // a packet came that cannot be, or whose checksum does not match
+    LastAnswerLost, // all was sent, but the answer to the last packet did not come
     Garbled,        // the calculator found a packet the PC sent damaged, each time it went
     Refused,        // the calculator or its user said no (its code with it, where it sent one)
     NoSuchVariable, // the calculator holds no variable of the name asked for

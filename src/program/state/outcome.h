@@ -13,7 +13,8 @@ enum class Result : uint8_t { Written, Skipped, Failed };
 enum class Skip : uint8_t { None, Exists, UsersChoice };
 
 struct Item {
-    std::string name; // the variable's, or the file's
+    std::string
+        name; // the variable's, or the file's (a group that failed: the variable it failed at)
     std::string path; // the file written or read; empty for none
     Result result = Result::Failed;
     Skip skip = Skip::None;

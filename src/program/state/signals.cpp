@@ -46,8 +46,14 @@ void ShowNotice(Cause notice) {
     nosound();
 }
 
+// A conversation latched by a missing cable goes on failing for that reason.
 void TimeOut() {
-    ShowNotice(Cause::NoAnswer);
+    ShowNotice(TimedOut && LastNotice == Cause::NoCable ? Cause::NoCable : Cause::NoAnswer);
+}
+
+void Damaged(uint8_t expected, uint8_t came) {
+    LastDamage = {expected, came};
+    ShowNotice(Cause::Damaged);
 }
 
 void EraseNotice() {

@@ -8,7 +8,10 @@
 // until the user's next click or key (the main loop erases it) or the next conversation (its
 // first lamp does).
 void ShowNotice(Cause notice);
-void TimeOut();     // the notice "TIMEOUT"
+void TimeOut(); // the notice "TIMEOUT" (or "no cable", when that latched the link)
+// The notice "damaged", for a packet other than the one expected, kept in LastDamage (which says
+// what the two mean).
+void Damaged(uint8_t expected, uint8_t came);
 void EraseNotice(); // the notice area blank again, if a notice is there
 void Tx(int8_t value);
 void Rx(int8_t value);

@@ -17,6 +17,7 @@ char SearchPattern[12] = "";
 uint8_t TimedOut = 0;
 Cause LastNotice = Cause::None;
 uint8_t LastRefusal = 0;
+DamageType LastDamage = {0, 0};
 NoticeShown NoticeUp = NoticeShown::No;
 uint16_t DoTime = 0;
 int8_t key = 0;
@@ -79,6 +80,7 @@ void ResetState() {
     TimedOut = 0;
     LastNotice = Cause::None;
     LastRefusal = 0;
+    LastDamage = {0, 0};
     NoticeUp = NoticeShown::No;
     DoTime = 0;
     key = 0;

@@ -51,6 +51,13 @@ extern uint8_t TimedOut;
 extern Cause LastNotice;
 // The reason byte of the last refusal the calculator sent (ExitStop, ExitSkip, ExitMemoryFull).
 extern uint8_t LastRefusal;
+// What the last damaged packet was: the command expected and the one that came; the same twice
+// for one that cannot be as it came (a header that does not hold, a wrong length); both 0 for
+// data whose checksum does not match them.
+struct DamageType {
+    uint8_t expected, came;
+};
+extern DamageType LastDamage;
 // Whether a notice is on the screen, and whose: the conversation under way's, or one a finished
 // conversation left there, which stays until the user's next click or key or the next
 // conversation.

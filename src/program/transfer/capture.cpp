@@ -63,7 +63,7 @@ void ReadImage() {
             PutBits(200 + 8 * c, 129 + y, Image[c][y]);
             if (TimedOut) return;
         }
-    if (ReceiveInt() != sum && !TimedOut) TimeOut();
+    if (ReceiveInt() != sum && !TimedOut) Damaged(0, 0);
     Rx(0);
     Tx(1);
     EPacket(ACK);

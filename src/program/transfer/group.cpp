@@ -43,6 +43,8 @@ void ReceiveEntry(const VarType &var) {
     }
 }
 
+const char *FailedAt; // the variable the group failed at
+
 void ReceiveEntries() {
     for (int i = 0; i < NumRemote; i++) {
         if (!Remote[i].Selected) continue;
@@ -52,7 +54,9 @@ void ReceiveEntries() {
         }
         ShowGetting(Remote[i].Name);
         ReceiveEntry(Remote[i]);
-        if (Failed) return; // the file will not be kept: the rest would come for nothing
+        if (!Failed) continue;
+        FailedAt = Remote[i].Name;
+        return; // the file will not be kept: the rest would come for nothing
     }
 }
 
@@ -63,6 +67,7 @@ Item FinishFile(Item item) {
     if (Held == 0 || Failed) {
         DropFile();
         item.cause = FailureOf(LastNotice);
+        if (Failed) item.name = FailedAt;
         return item;
     }
     if (Held != DataSum) {

@@ -11,9 +11,12 @@ Outcome PressKey(uint16_t code) {
     DPacket(CMD, code);
     Tx(0);
     Rx(1);
-    bool taken = Came(ACK) && !Refused(ACK, 0) && GenPack[1] == ACK && !TimedOut;
+    bool heard = Came(ACK);
+    bool taken = heard && !Refused(ACK, 0) && GenPack[1] == ACK && !TimedOut;
     Rx(0);
+    // The answer that it was taken did not come: it may have been.
+    Cause cause = heard && TimedOut ? Cause::LastAnswerLost : LastNotice;
     Outcome pressed;
-    if (!taken) pressed = {{}, LastNotice, watch.Code(), false};
+    if (!taken) pressed = {{}, cause, watch.Code(), false};
     return pressed;
 }

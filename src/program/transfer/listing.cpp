@@ -28,7 +28,7 @@ void ReceiveChecked(uint8_t *data, int n) {
         data[i] = FromCalc();
         sum = uint16_t(sum + data[i]);
     }
-    if (ReceiveInt() != sum && !TimedOut) TimeOut();
+    if (ReceiveInt() != sum && !TimedOut) Damaged(0, 0);
 }
 
 void ReceiveFreeMemory() {
@@ -74,7 +74,7 @@ void ReceiveEntries() {
     }
     if (TimedOut) return;
     if (GenPack[1] != EOT)
-        TimeOut();
+        Damaged(EOT, GenPack[1]);
     else if (RemoteHeld > NumRemote)
         ShowNotice(Cause::ListingFull);
 }

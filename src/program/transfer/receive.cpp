@@ -106,7 +106,7 @@ bool TakeOffer() {
     } else if (whole) {
         whole = ReadVariableOffer();
     }
-    if (!whole && !TimedOut) TimeOut();
+    if (!whole && !TimedOut) Damaged(VAR, VAR);
     return whole;
 }
 
@@ -115,7 +115,7 @@ bool TakeDataPacket(uint16_t &sum, uint16_t expected) {
     uint16_t size = GenData;
     bool whole = TakeData(sum);
     if (whole && size != expected) {
-        TimeOut();
+        Damaged(DATA, DATA);
         whole = false;
     }
     if (whole)
@@ -226,7 +226,7 @@ Outcome TakeSent(bool keyCancels) {
             break;
         }
         if (id != VAR || TimedOut) {
-            if (!TimedOut) TimeOut();
+            if (!TimedOut) Damaged(VAR, id);
             break;
         }
         if (!TakeOffer()) {

@@ -78,30 +78,42 @@ void DrawProgress(const char *title) {
     cprintf("Press any key to Cancel");
 }
 
+// Once the link has timed out every packet reads as nothing, and only says so again.
+void Unexpected(uint8_t id) {
+    if (TimedOut)
+        TimeOut();
+    else
+        Damaged(id, GenPack[1]);
+}
+
 void Expect(uint8_t id) {
-    if (PacketType() != id) TimeOut();
+    Awaited = id;
+    if (PacketType() != id) Unexpected(id);
 }
 
 bool Came(uint8_t id) {
+    Awaited = id;
     if (PacketType() == id && !TimedOut) return true;
-    if (!TimedOut) TimeOut();
+    if (!TimedOut) Damaged(id, GenPack[1]);
     return false;
 }
 
 bool Delivered(int8_t id, const uint8_t *data, uint16_t n) {
+    Awaited = ACK;
     uint8_t answer = AnswerTo(id, data, n);
     if (answer == ACK && !TimedOut) return true;
     if (TimedOut) return false;
     if (answer == ERR)
         ShowNotice(Cause::Garbled);
     else
-        TimeOut();
+        Damaged(ACK, answer);
     return false;
 }
 
 bool Refused(uint8_t id, int16_t pauseMs) {
+    Awaited = id;
     if (PacketType() != EXIT) {
-        if (GenPack[1] != id) TimeOut();
+        if (GenPack[1] != id) Unexpected(id);
         return false;
     }
     NameRefusal(id, TakeRefusal());
@@ -190,7 +202,7 @@ bool TakeData(uint16_t &sum) {
     Rx(0);
     Rx(1);
     bool whole = ReceiveInt() == dataSum && !TimedOut;
-    if (!whole && !TimedOut) TimeOut();
+    if (!whole && !TimedOut) Damaged(0, 0);
     return whole;
 }
 

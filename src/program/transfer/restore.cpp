@@ -36,13 +36,22 @@ bool Agreed(unsigned long waitMs, bool keyCancels) {
     return true;
 }
 
+// Every section went, and only the answer to the last did not come: the calculator may have
+// the backup in its memory, or may not have kept it.
+bool AllSent;
+
 bool SendSections() {
-    for (int s = 0; s < BackupSections; s++) {
+    AllSent = false;
+    int last = BackupSections - 1;
+    while (!SectionPresent(Backup, last))
+        last--;
+    for (int s = 0; s <= last; s++) {
         if (!SectionPresent(Backup, s)) continue;
         Tx(1);
         DPacket(DATA, Backup.Length[s]);
         SendBytes(BackupSection[s], Backup.Length[s]);
         Tx(0);
+        AllSent = s == last && !TimedOut;
         Rx(1);
         bool acknowledged = Delivered(DATA, BackupSection[s], Backup.Length[s]);
         Rx(0);
@@ -96,7 +105,8 @@ Outcome RestoreBackup(unsigned long waitMs, bool keyCancels) {
     Rx(0);
     Outcome restored;
     if (!(acknowledged && Agreed(waitMs, keyCancels) && SendSections()))
-        restored = {{}, LastNotice, watch.Code(), false};
+        restored = {
+            {}, AllSent && TimedOut ? Cause::LastAnswerLost : LastNotice, watch.Code(), false};
     return restored;
 }
 

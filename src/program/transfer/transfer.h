@@ -77,6 +77,10 @@ bool IsBackupFile(const char *name); // a .86b
 // taken, with the cause.
 Outcome PressKey(uint16_t code);
 
+// The ready check, the least a calculator can be asked: failed when it did not acknowledge, for
+// no answer, or for another (GenPack holds it).
+Outcome CalcReady();
+
 // Screen capture.
 extern uint8_t Image[16][64];
 extern const uint8_t BitTable[8];
