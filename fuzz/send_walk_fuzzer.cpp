@@ -4,6 +4,7 @@
 #include "parallel/calc.h"
 #include "pc/machine.h"
 #include "shell/main.h"
+#include "state/front_end.h"
 #include "state/state.h"
 #include "tests/support/scripted_peer.h"
 #include "tests/support/temp_dir.h"
@@ -24,6 +25,11 @@ using testsupport::ScriptedPeer;
 
 struct QuietHost : pc::Host {
     void PumpEvents(bool) override {}
+};
+
+// Nobody sits at it, so a notice about a file it cannot send waits for no key.
+struct NobodyThere : FrontEnd {
+    Answers HowAnswered() override { return Answers::Keep; }
 };
 
 ScriptedPeer::Packet Accept(const ScriptedPeer::Packet &packet) {
@@ -63,6 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     QuietHost host;
     pc::Machine machine(clock, host);
     ResetState();
+    static NobodyThere nobody;
+    UseFrontEnd(nobody);
     auto scripted = std::make_unique<ScriptedPeer>(Accept);
     ScriptedPeer &peer = *scripted;
     machine.ports.Attach(1, 0x378, std::move(scripted), "accepting calculator");
