@@ -1,6 +1,6 @@
-// TARVIK_LINK or the link file of any content: reading it never fails, each item left out is
-// named in a line of its own, what it keeps is a cable the wiring can open, and a comment
-// hides the rest of its line.
+// TARVIK_LINK or the link file of any content: reading it never fails, each item not understood
+// is named in a line of its own (and a text with nothing understood says so), what it keeps is a
+// cable the wiring can open, and a comment hides the rest of its line.
 #include "wiring/cable_kinds.h"
 #include "wiring/link_plan.h"
 
@@ -42,7 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (!Usable(cable)) abort();
     std::istringstream lines(errors.str());
     for (std::string line; std::getline(lines, line);)
-        if (line.rfind("tarvik: TARVIK_LINK: not understood, left out: ", 0) != 0) abort();
+        if (line.rfind("tarvik: TARVIK_LINK: not understood", 0) != 0 &&
+            line.rfind("tarvik: TARVIK_LINK: nothing understood, so no port is wired", 0) != 0)
+            abort();
     // The same text again with every line a comment changes nothing.
     std::string commented = text + "\n#";
     for (char c : text)
