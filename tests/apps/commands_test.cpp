@@ -29,20 +29,13 @@ namespace {
 
 using testsupport::Bytes;
 using testsupport::Entry;
+using testsupport::Lines;
 using testsupport::ProgramRun;
 using testsupport::ReadBytes;
+using testsupport::SplitLines;
 using testsupport::VarFile;
 using testsupport::WriteBytes;
-using Lines = std::vector<std::string>;
 using Env = std::map<std::string, std::string>;
-
-Lines SplitLines(const std::string &text) {
-    Lines lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 std::string Trimmed(std::string text) {
     text.erase(text.find_last_not_of(' ') + 1);

@@ -10,6 +10,7 @@
 #include "tests/support/fake_silverlink.h"
 #include "tests/support/far_ti86.h"
 #include "tests/support/link_rig.h"
+#include "tests/support/program_run.h"
 #include "tests/support/temp_dir.h"
 #include "wiring/links.h"
 
@@ -24,15 +25,8 @@
 
 namespace {
 
-using Lines = std::vector<std::string>;
-
-Lines SplitLines(const std::string &text) {
-    Lines lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
+using testsupport::Lines;
+using testsupport::SplitLines;
 
 struct Calc {
     const char *what;

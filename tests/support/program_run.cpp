@@ -67,6 +67,14 @@ std::string Drain(int master) {
 
 } // namespace
 
+Lines SplitLines(const std::string &text) {
+    Lines lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
 ProgramRun RunProgram(const std::string &program, const std::vector<std::string> &args,
                       const fs::path &folder, const std::map<std::string, std::string> &env,
                       RunOptions options) {

@@ -8,6 +8,11 @@
 
 namespace testsupport {
 
+using Lines = std::vector<std::string>;
+
+// A program's output a line an element, without the new-lines.
+Lines SplitLines(const std::string &text);
+
 struct ProgramRun {
     int status = -1; // the exit status; -1 when it did not end in time (it is killed)
     int signal = 0;  // the signal that ended it, if one did
