@@ -364,13 +364,12 @@ TEST_F(CommandsTest, ASignalLeavesTheTtyAsItWasFound) {
     tcgetattr(master, &before);
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signal);
-        pid_t pid = fork();
-        if (pid == 0) {
-            setenv("TARVIK_LINK", link.c_str(), 1);
-            setenv("XDG_CONFIG_HOME", (dir.Path() / "config").c_str(), 1);
-            if (chdir(pc.c_str()) == 0) execl(TARVIK_EXE, "tarvik", "list", "--lpt", "1", nullptr);
-            _exit(127);
-        }
+        int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+        pid_t pid = testsupport::Launch(
+            {TARVIK_EXE, "list", "--lpt", "1"}, pc,
+            {{"TARVIK_LINK", link}, {"XDG_CONFIG_HOME", (dir.Path() / "config").string()}}, null,
+            null, null);
+        close(null);
         termios raw{};
         for (int wait = 0; wait < 1000 && tcgetattr(master, &raw) == 0 && (raw.c_lflag & ICANON);
              wait++)

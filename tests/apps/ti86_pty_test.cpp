@@ -164,19 +164,12 @@ TEST(FarTi86Line, AsksAgainForDataWithABadChecksum) {
 class Command {
   public:
     Command(const std::vector<std::string> &args, const std::string &link) {
-        pid_ = fork();
-        if (pid_ != 0) return;
-        setenv("TARVIK_LINK", link.c_str(), 1);
-        int null = open("/dev/null", O_RDWR);
-        dup2(null, 0);
-        dup2(null, 1);
-        dup2(null, 2);
-        std::vector<char *> argv{const_cast<char *>(TARVIK_EXE)};
-        for (const std::string &arg : args)
-            argv.push_back(const_cast<char *>(arg.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
+        std::vector<std::string> argv{TARVIK_EXE};
+        argv.insert(argv.end(), args.begin(), args.end());
+        int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+        pid_ = testsupport::Launch(argv, std::filesystem::current_path(), {{"TARVIK_LINK", link}},
+                                   null, null, null);
+        close(null);
     }
     ~Command() { Kill(); }
     Command(const Command &) = delete;

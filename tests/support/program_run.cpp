@@ -23,25 +23,24 @@ std::string Slurp(const fs::path &file) {
     return text.str();
 }
 
-// The child's side: its folder, streams and environment, then the program.
-[[noreturn]] void Exec(const std::vector<std::string> &argv, const fs::path &folder,
-                       const std::map<std::string, std::string> &env, const fs::path &out,
-                       const std::string &err) {
+// The environment as it is, changed by env.
+std::vector<std::string> Environment(const std::map<std::string, std::string> &env) {
+    std::vector<std::string> all;
+    for (char **entry = environ; *entry; ++entry) {
+        std::string text = *entry;
+        if (!env.count(text.substr(0, text.find('=')))) all.push_back(text);
+    }
     for (const auto &[name, value] : env)
-        value.empty() ? unsetenv(name.c_str()) : setenv(name.c_str(), value.c_str(), 1);
-    int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY, 0600);
-    int nullFd = open("/dev/null", O_RDONLY);
-    if (outFd < 0 || errFd < 0 || nullFd < 0 || chdir(folder.c_str()) != 0) _exit(127);
-    dup2(nullFd, 0);
-    dup2(outFd, 1);
-    dup2(errFd, 2);
-    std::vector<char *> args;
-    for (const std::string &arg : argv)
-        args.push_back(const_cast<char *>(arg.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
+        if (!value.empty()) all.push_back(name + "=" + value);
+    return all;
+}
+
+std::vector<char *> Pointers(std::vector<std::string> &texts) {
+    std::vector<char *> pointers;
+    for (std::string &text : texts)
+        pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    return pointers;
 }
 
 // A pseudo-terminal's far end, whose name the child opens; -1 when there is none.
@@ -75,6 +74,19 @@ Lines SplitLines(const std::string &text) {
     return lines;
 }
 
+pid_t Launch(const std::vector<std::string> &argv, const fs::path &folder,
+             const std::map<std::string, std::string> &env, int in, int out, int err) {
+    std::vector<std::string> args = argv, environment = Environment(env);
+    std::vector<char *> argp = Pointers(args), envp = Pointers(environment);
+    std::string where = folder.string();
+    pid_t child = fork();
+    if (child != 0) return child;
+    if (chdir(where.c_str()) != 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
+        _exit(127);
+    execve(argp[0], argp.data(), envp.data());
+    _exit(127);
+}
+
 ProgramRun RunProgram(const std::string &program, const std::vector<std::string> &args,
                       const fs::path &folder, const std::map<std::string, std::string> &env,
                       RunOptions options) {
@@ -86,9 +98,13 @@ ProgramRun RunProgram(const std::string &program, const std::vector<std::string>
     std::string err = (streams / "err").string();
     int terminal = options.errOnTerminal ? OpenTerminal(err) : -1;
     if (options.errOnTerminal && terminal < 0) return {};
-
-    pid_t child = fork();
-    if (child == 0) Exec(argv, folder, env, out, err);
+    int inFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0600);
+    pid_t child =
+        inFd < 0 || outFd < 0 || errFd < 0 ? -1 : Launch(argv, folder, env, inFd, outFd, errFd);
+    for (int fd : {inFd, outFd, errFd})
+        if (fd >= 0) close(fd);
     ProgramRun run;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.limitSeconds);
     int status = 0;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace testsupport {
@@ -26,6 +27,13 @@ struct RunOptions {
     std::function<bool()> signalWhen;
     int signal = 0;
 };
+
+// Starts argv (its program first) in folder, the environment changed by env (an empty value
+// removes the variable), its standard streams the descriptors given. All the child needs is made
+// before the fork: another thread may hold an allocator's lock at that moment, and a sanitizer's
+// is never given back in the child.
+pid_t Launch(const std::vector<std::string> &argv, const std::filesystem::path &folder,
+             const std::map<std::string, std::string> &env, int in, int out, int err);
 
 // Runs program with args in folder, the environment changed by env (an empty value removes the
 // variable).
