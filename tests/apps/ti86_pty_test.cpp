@@ -28,12 +28,12 @@ using Clock = std::chrono::steady_clock;
 // The PC's end of the pseudo-terminal, raw and unbuffered.
 class Line {
   public:
-    explicit Line(const std::string &path) {
+    explicit Line(const std::string &path, speed_t speed = B115200) {
         fd_ = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
         termios settings{};
         tcgetattr(fd_, &settings);
         cfmakeraw(&settings);
-        cfsetspeed(&settings, B115200);
+        cfsetspeed(&settings, speed);
         tcsetattr(fd_, TCSANOW, &settings);
     }
     ~Line() { close(fd_); }
@@ -47,12 +47,17 @@ class Line {
             if (written > 0) at += size_t(written);
         }
     }
-    // Writes what the terminal takes of bytes at once, and then the rest; the first part's size.
-    size_t WriteNow(const Bytes &bytes) {
+    // Writes what the terminal takes of bytes at once; how much that was.
+    size_t Fill(const Bytes &bytes) {
         size_t taken = 0;
         for (ssize_t written; taken < bytes.size() && (written = write(fd_, bytes.data() + taken,
                                                                        bytes.size() - taken)) > 0;)
             taken += size_t(written);
+        return taken;
+    }
+    // Writes what the terminal takes of bytes at once, and then the rest; the first part's size.
+    size_t WriteNow(const Bytes &bytes) {
+        size_t taken = Fill(bytes);
         Write(Bytes(bytes.begin() + long(taken), bytes.end()));
         return taken;
     }
@@ -232,6 +237,35 @@ std::string WithAbc(const testsupport::TempDir &dir) {
     ti86::Memory(dir.Path()).Store(Abc);
     return dir.Str();
 }
+
+// A program that wrote far ahead of the line and went away is no part of the next one's
+// conversation: the next program's opening (its flush of what it has not read) ends what the line
+// still had to carry of it, and its first command is answered at once, at either rate. The junk
+// is bytes the calculator takes without a word: an answer already on its way at the flush would
+// reach the next program, as on a serial line.
+class FarTi86AfterJunk : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(FarTi86AfterJunk, TheNextCommandWorksAtTheFirstTry) {
+    const unsigned baud = GetParam();
+    testsupport::TempDir calc, pc;
+    testsupport::FarTi86 ti86(WithAbc(calc));
+    ASSERT_NE(ti86.Path(), "");
+    {
+        Line junk(ti86.Path(), baud == 9600 ? B9600 : B115200);
+        Bytes bytes(64 * 1024, 0xFF);
+        ASSERT_LT(junk.Fill(bytes), bytes.size()) << "the terminal is full";
+    }
+    const std::string link =
+        "lpt1=gray:" + ti86.Path() + (baud == 9600 ? "" : "@" + std::to_string(baud));
+    testsupport::ProgramRun list =
+        testsupport::RunProgram(TARVIK_EXE, {"list", "--lpt", "1"}, pc.Path(),
+                                {{"TARVIK_LINK", link}, {"TARVIK_CALC_DIR", ""}});
+    EXPECT_EQ(list.status, 0) << list.err;
+    EXPECT_NE(list.out.find("ABC"), std::string::npos) << list.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Bauds, FarTi86AfterJunk, ::testing::Values(9600u, 115200u),
+                         [](const auto &info) { return std::to_string(info.param); });
 
 class FarTi86Commands : public ::testing::Test {
   protected:

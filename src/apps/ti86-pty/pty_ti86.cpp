@@ -19,9 +19,9 @@ namespace apps {
 namespace {
 
 constexpr unsigned PtyBaud = 9600; // as a pty starts, and for a speed the table lacks
-// What it takes off the terminal ahead of the line, as a serial port's receive buffer does; the
-// rest waits in the terminal, whose writer waits once that is full.
+// What the line takes ahead of carrying it, as a serial port's receive buffer does.
 constexpr size_t Fifo = 16;
+constexpr size_t ReadBytes = 4096; // the most a terminal holds for a read
 
 } // namespace
 
@@ -56,28 +56,55 @@ uint64_t PtyTi86::ByteNanos() const {
     return std::max<uint64_t>(serial, 8'000 * uint64_t(calc_.BitMicros()));
 }
 
-// The line carries what the other side writes at its own pace, and takes no more from the
-// terminal than its receive buffer holds: a writer ahead of the line fills the terminal and then
-// waits, as on a serial port.
-//
-// A PC that flushes what it has not read yet is one that opened the line afresh, as a program
-// that starts does: what the calculator was still sending the one before (a command killed
-// half-way) is no part of the new one's conversation, so it is lost and the calculator waits
-// for a new exchange.
+// The line carries what the other side writes at its own pace. All the terminal holds is taken
+// off it at once, and while more waits than the line's receive buffer holds the writer is
+// stopped, as a full serial port stops it: a writer ahead of the line waits, and what it wrote
+// that the line has not carried is here, where a flush can end it, not in the terminal, where
+// nothing tells it from what comes after the flush.
 void PtyTi86::Arrive() {
-    uint8_t bytes[1 + Fifo];
+    uint8_t bytes[1 + ReadBytes];
     ssize_t got;
-    while (in_.size() < Fifo && (got = read(master_, bytes, 1 + Fifo - in_.size())) > 0) {
+    while ((got = read(master_, bytes, sizeof bytes)) > 0) {
         if (bytes[0] != TIOCPKT_DATA) {
-            if (bytes[0] & TIOCPKT_FLUSHREAD) Drop("flushed by=PC");
+            Status(bytes[0]);
             continue;
         }
-        uint64_t byteNanos = ByteNanos();
-        for (ssize_t i = 1; i < got; i++) {
-            lastArrival_ = std::max(lastArrival_, Now()) + byteNanos;
-            in_.push_back({bytes[i], lastArrival_});
-        }
+        waiting_.insert(waiting_.end(), bytes + 1, bytes + got);
+        if (writer_ == Writer::Stopping) writer_ = Writer::Stopped;
+        Board();
     }
+    if (writer_ == Writer::Stopping) writer_ = Writer::Stopped;
+}
+
+// A PC that flushes what it has not read yet is one that opened the line afresh, as a program
+// that starts does: what the calculator was still sending the one before (a command killed
+// half-way), and what the one before wrote that the line has not carried, are no part of the
+// new one's conversation, so they are lost and the calculator waits for a new exchange. All that
+// was read before this status was written before the flush; what the terminal still holds was
+// too when its writer was surely stopped before it.
+void PtyTi86::Status(uint8_t status) {
+    if (status & TIOCPKT_FLUSHREAD) {
+        waiting_.clear();
+        Drop("flushed by=PC");
+        if (writer_ == Writer::Stopped) tcflush(master_, TCIFLUSH);
+        Board();
+    } else if (writer_ == Writer::Stopping) {
+        writer_ = Writer::Stopped;
+    }
+}
+
+void PtyTi86::Board() {
+    uint64_t byteNanos = ByteNanos();
+    for (; in_.size() < Fifo && !waiting_.empty(); waiting_.pop_front()) {
+        lastArrival_ = std::max(lastArrival_, Now()) + byteNanos;
+        in_.push_back({waiting_.front(), lastArrival_});
+    }
+    HoldWriter(!waiting_.empty());
+}
+
+void PtyTi86::HoldWriter(bool hold) {
+    if (hold == (writer_ != Writer::Free) || tcflow(slave_, hold ? TCOOFF : TCOON) != 0) return;
+    writer_ = hold ? Writer::Stopping : Writer::Free;
 }
 
 // The link carries one way at a time: what the PC sends waits while the calculator sends.
@@ -112,9 +139,13 @@ void PtyTi86::Begin() {
 // One byte at a time, so a calculator that goes silent after so many bytes sends no more. The
 // line carries its bytes whether anyone listens or not: one the other side has no room for is
 // lost, as on a serial line, and an answer nobody reads does not pile up for the next user.
+// Before each byte, a flush that has come since ends what is under way, so a byte that was due
+// before the flush, and is written only now, does not outlive it.
 void PtyTi86::Transmit() {
     uint64_t now = Now();
     while (!out_.empty() && out_.front().due <= now) {
+        Arrive();
+        if (out_.empty()) return;
         [[maybe_unused]] ssize_t written = write(master_, &out_.front().byte, 1);
         if (pc::WireTrace *trace = pc::Trace())
             trace->Byte(pc::WireTrace::Way::FromCalc, out_.front().byte);
@@ -158,11 +189,11 @@ void PtyTi86::FreeWhenUnclaimed() {
 bool PtyTi86::Serve(uint64_t waitMicros, int alsoWatch) {
     FreeWhenUnclaimed();
     Begin();
+    Board();
     uint64_t now = Now();
     uint64_t next = NextDue();
     uint64_t wait = next <= now ? 0 : std::min(waitMicros * 1000, next - now);
-    // What waits in the terminal while the receive buffer is full waits for the line.
-    pollfd fds[] = {{master_, short(in_.size() < Fifo ? POLLIN : 0), 0}, {alsoWatch, POLLIN, 0}};
+    pollfd fds[] = {{master_, POLLIN, 0}, {alsoWatch, POLLIN, 0}};
     timespec timeout{time_t(wait / 1'000'000'000), long(wait % 1'000'000'000)};
     ppoll(fds, alsoWatch < 0 ? 1 : 2, &timeout, nullptr);
     Arrive();

@@ -37,7 +37,10 @@ class PtyTi86 {
 
     // Times are kept in nanoseconds: a byte at 9600 baud is no whole number of microseconds.
     uint64_t Now() const { return clock_.Micros() * 1000; }
-    void Arrive();   // what the other side wrote, timed as the line would carry it
+    void Arrive(); // what the other side wrote, taken off the terminal
+    void Status(uint8_t status);
+    void Board(); // what was taken goes on the line as its receive buffer has room
+    void HoldWriter(bool hold);
     void Answer();   // what has crossed reaches the calculator
     void Transmit(); // what the calculator sent and has crossed by now
     void Queue(const std::vector<uint8_t> &bytes); // for the line, after what it already carries
@@ -52,6 +55,10 @@ class PtyTi86 {
     int slave_ = -1; // held open, so the terminal outlives every close of the other side
     std::string path_;
     std::deque<Timed> in_, out_;
+    std::deque<uint8_t> waiting_; // taken off the terminal, not yet on the line
+    // Whether the other side's writes are stopped; and, once a read has come back since the
+    // stop without telling of a flush, that any flush told of from then on came after it.
+    enum class Writer { Free, Stopping, Stopped } writer_ = Writer::Free;
     uint64_t lastArrival_ = 0; // when the last byte from the other side has crossed
     uint64_t lastMoved_ = 0;   // when a byte last crossed, either way
 };
