@@ -252,7 +252,7 @@ TEST_P(FarTi86AfterJunk, TheNextCommandWorksAtTheFirstTry) {
     ASSERT_NE(ti86.Path(), "");
     {
         Line junk(ti86.Path(), baud == 9600 ? B9600 : B115200);
-        Bytes bytes(64 * 1024, 0xFF);
+        Bytes bytes(256 * 1024, 0xFF); // more than a terminal takes before its writer waits
         ASSERT_LT(junk.Fill(bytes), bytes.size()) << "the terminal is full";
     }
     const std::string link =
