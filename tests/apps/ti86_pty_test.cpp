@@ -5,12 +5,14 @@
 #include "tests/support/recorded_ti86.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/ti86_session.h"
+#include "tests/support/trace_reader.h"
 #include "tests/support/wire_pc.h"
 #include "ti86/backup.h"
 #include "ti86/memory.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -61,6 +63,8 @@ class Line {
         Write(Bytes(bytes.begin() + long(taken), bytes.end()));
         return taken;
     }
+    // Drops what has come and not been read, as a program opening the line does.
+    void Flush() { tcflush(fd_, TCIFLUSH); }
     // What comes within the time given, up to count bytes.
     Bytes Read(size_t count, std::chrono::milliseconds within) {
         Bytes got;
@@ -168,12 +172,12 @@ TEST(FarTi86Line, AsksAgainForDataWithABadChecksum) {
 // A tarvik command started in the background; Kill ends it at once.
 class Command {
   public:
-    Command(const std::vector<std::string> &args, const std::string &link) {
+    Command(const std::vector<std::string> &args, const std::string &link,
+            const std::filesystem::path &folder) {
         std::vector<std::string> argv{TARVIK_EXE};
         argv.insert(argv.end(), args.begin(), args.end());
         int null = open("/dev/null", O_RDWR | O_CLOEXEC);
-        pid_ = testsupport::Launch(argv, std::filesystem::current_path(), {{"TARVIK_LINK", link}},
-                                   null, null, null);
+        pid_ = testsupport::Launch(argv, folder, {{"TARVIK_LINK", link}}, null, null, null);
         close(null);
     }
     ~Command() { Kill(); }
@@ -190,11 +194,28 @@ class Command {
     pid_t pid_ = -1;
 };
 
-// The calculator left inside an exchange by a command that died takes the next command's
-// request at once, and what it was still sending the dead one does not reach the next.
+// How many of the packet (">REQ", "<VAR"...) or event its trace holds.
+size_t Seen(const std::filesystem::path &trace, const std::string &what) {
+    testsupport::Trace read = testsupport::ReadTrace(trace);
+    std::vector<std::string> packets = read.Packets();
+    return size_t(std::count(packets.begin(), packets.end(), what)) + read.Events(what).size();
+}
+
+// Waits up to ten seconds for the trace to hold more than count of what.
+bool AwaitMore(const std::filesystem::path &trace, const std::string &what, size_t count) {
+    for (int i = 0; i < 1000 && Seen(trace, what) <= count; i++)
+        std::this_thread::sleep_for(10ms);
+    return Seen(trace, what) > count;
+}
+
+// A command that died half-way leaves nothing in the next one's way: not its hold on the
+// terminal, nor what it wrote or was sent, nor the exchange, which the calculator gives up. It
+// is killed at a point of its exchange the calculator's trace shows; the next comes once the
+// calculator has given up on it: a byte it sends just as the next flushes its input still
+// reaches the next, as on a serial line (what a flush ends of a send is the test below).
 TEST(FarTi86Line, ACommandKilledHalfWayLeavesItReadyForTheNext) {
     testsupport::TempDir dir;
-    const std::filesystem::path folder = dir.Path() / "calc";
+    const std::filesystem::path folder = dir.Path() / "calc", trace = dir.Path() / "calc.trace";
     {
         ti86::Memory memory(folder);
         for (int i = 0; i < 60; i++)
@@ -202,7 +223,7 @@ TEST(FarTi86Line, ACommandKilledHalfWayLeavesItReadyForTheNext) {
         memory.Store({0x12, "BIG", Bytes(3000, 0x5A)});
     }
     // At a real calculator's pace, so the listing and BIG's data take most of a second.
-    testsupport::FarTi86 ti86(folder.string(), "", 60);
+    testsupport::FarTi86 ti86(folder.string(), "", 60, trace.string());
     ASSERT_NE(ti86.Path(), "");
     const std::string link = "lpt1=gray:" + ti86.Path() + "@115200";
     const std::map<std::string, std::string> env{{"TARVIK_LINK", link}, {"TARVIK_CALC_DIR", ""}};
@@ -213,19 +234,42 @@ TEST(FarTi86Line, ACommandKilledHalfWayLeavesItReadyForTheNext) {
     ASSERT_EQ(whole.status, 0) << whole.err;
     struct Case {
         std::vector<std::string> command;
-        std::chrono::milliseconds after; // a command spends its first half second on its port
-    } cases[] = {{{"list", "--lpt", "1"}, 850ms},
-                 {{"list", "--lpt", "1"}, 1100ms},
-                 {{"get", "BIG", "--lpt", "1", "--force"}, 1300ms}};
+        std::string packet; // killed once the calculator has sent so many more of it
+        size_t count;
+    } cases[] = {{{"list", "--lpt", "1"}, "<VAR", 20},
+                 {{"list", "--lpt", "1"}, "<VAR", 70},
+                 {{"get", "BIG", "--lpt", "1", "--force"}, "<ACK", 2}}; // then BIG's data
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.command[0] + " killed after " + std::to_string(c.after.count()) + " ms");
-        Command killed(c.command, link);
-        std::this_thread::sleep_for(c.after);
+        SCOPED_TRACE(c.command[0] + " killed after " + std::to_string(c.count) + " " + c.packet);
+        const size_t before = Seen(trace, c.packet), giveUps = Seen(trace, "giveup");
+        Command killed(c.command, link, dir.Path());
+        ASSERT_TRUE(AwaitMore(trace, c.packet, before + c.count - 1));
         killed.Kill();
+        ASSERT_TRUE(AwaitMore(trace, "giveup", giveUps));
         testsupport::ProgramRun next = list();
         EXPECT_EQ(next.status, 0) << next.err;
         EXPECT_EQ(next.out, whole.out);
     }
+}
+
+// A PC that flushes its input while the calculator sends, as a program opening the line does,
+// ends that send: what follows the flush is at most what was on its way, not the rest of the
+// packet, and the calculator takes the next request at once.
+TEST(FarTi86Line, AFlushEndsWhatTheCalculatorWasSending) {
+    testsupport::TempDir calc;
+    testsupport::FarTi86 ti86(calc.Str(), "", 60); // the screen's data takes half a second
+    ASSERT_NE(ti86.Path(), "");
+    Line line(ti86.Path());
+    line.Write(Screen);
+    ASSERT_EQ(line.Read(100, 2000ms).size(), 100u);
+    line.Flush();
+    const size_t left = ScreenAnswer - 100;
+    EXPECT_LT(line.Read(left, 300ms).size(), left / 2);
+    line.Write(Screen);
+    Bytes answer = line.Read(ScreenAnswer, 2000ms);
+    ASSERT_EQ(answer.size(), ScreenAnswer);
+    EXPECT_EQ(Bytes(answer.begin(), answer.begin() + 6),
+              (Bytes{0x86, 0x56, 0x00, 0x00, 0x86, 0x15}));
 }
 
 // Its user's commands on standard input, its events on standard output, one a line, and the PC's

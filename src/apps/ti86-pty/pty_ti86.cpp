@@ -63,41 +63,39 @@ uint64_t PtyTi86::ByteNanos() const {
 // nothing tells it from what comes after the flush.
 void PtyTi86::Arrive() {
     uint8_t bytes[1 + ReadBytes];
-    ssize_t got;
-    while ((got = read(master_, bytes, sizeof bytes)) > 0) {
-        if (bytes[0] != TIOCPKT_DATA) {
-            Status(bytes[0]);
-            continue;
-        }
+    for (;;) {
+        ssize_t got = read(master_, bytes, sizeof bytes);
+        if (got > 0 && bytes[0] != TIOCPKT_DATA && (bytes[0] & TIOCPKT_FLUSHREAD))
+            Flushed();
+        else if (writer_ == Writer::Stopping) // a read since the stop, telling of no flush
+            writer_ = Writer::Stopped;
+        if (got <= 0) return;
+        if (bytes[0] != TIOCPKT_DATA) continue;
         waiting_.insert(waiting_.end(), bytes + 1, bytes + got);
-        if (writer_ == Writer::Stopping) writer_ = Writer::Stopped;
         Board();
     }
-    if (writer_ == Writer::Stopping) writer_ = Writer::Stopped;
 }
 
 // A PC that flushes what it has not read yet is one that opened the line afresh, as a program
 // that starts does: what the calculator was still sending the one before (a command killed
 // half-way), and what the one before wrote that the line has not carried, are no part of the
 // new one's conversation, so they are lost and the calculator waits for a new exchange. All that
-// was read before this status was written before the flush; what the terminal still holds was
+// was read before the flush was told of was written before it; what the terminal still holds was
 // too when its writer was surely stopped before it.
-void PtyTi86::Status(uint8_t status) {
-    if (status & TIOCPKT_FLUSHREAD) {
-        waiting_.clear();
-        Drop("flushed by=PC");
-        if (writer_ == Writer::Stopped) tcflush(master_, TCIFLUSH);
-        Board();
-    } else if (writer_ == Writer::Stopping) {
-        writer_ = Writer::Stopped;
-    }
+void PtyTi86::Flushed() {
+    waiting_.clear();
+    Drop("flushed by=PC");
+    if (writer_ == Writer::Stopped) tcflush(master_, TCIFLUSH);
+    Board();
 }
 
 void PtyTi86::Board() {
-    uint64_t byteNanos = ByteNanos();
-    for (; in_.size() < Fifo && !waiting_.empty(); waiting_.pop_front()) {
-        lastArrival_ = std::max(lastArrival_, Now()) + byteNanos;
-        in_.push_back({waiting_.front(), lastArrival_});
+    if (in_.size() < Fifo && !waiting_.empty()) {
+        uint64_t byteNanos = ByteNanos();
+        for (; in_.size() < Fifo && !waiting_.empty(); waiting_.pop_front()) {
+            lastArrival_ = std::max(lastArrival_, Now()) + byteNanos;
+            in_.push_back({waiting_.front(), lastArrival_});
+        }
     }
     HoldWriter(!waiting_.empty());
 }

@@ -38,7 +38,7 @@ class PtyTi86 {
     // Times are kept in nanoseconds: a byte at 9600 baud is no whole number of microseconds.
     uint64_t Now() const { return clock_.Micros() * 1000; }
     void Arrive(); // what the other side wrote, taken off the terminal
-    void Status(uint8_t status);
+    void Flushed();
     void Board(); // what was taken goes on the line as its receive buffer has room
     void HoldWriter(bool hold);
     void Answer();   // what has crossed reaches the calculator
