@@ -62,26 +62,21 @@ struct OwnCommands : ::testing::Test {
         ASSERT_FALSE(far->Path().empty());
     }
 
-    ProgramRun Tarvik(std::vector<std::string> args) {
+    ProgramRun Tarvik(std::vector<std::string> args, testsupport::RunOptions options = {}) {
         args.insert(args.end(), {"--lpt", "1"});
         std::map<std::string, std::string> env{
             {"TARVIK_LINK", "lpt1=gray:" + far->Path()},
             {"TARVIK_CALC_FAULTS", ""},
             {"XDG_CONFIG_HOME", (dir.Path() / "config").string()}};
-        return testsupport::RunProgram(TARVIK_EXE, args, pc, env);
+        return testsupport::RunProgram(TARVIK_EXE, args, pc, env, options);
     }
 
-    // tarvik receive, the calculator's user starting the send once tarvik holds the line.
+    // tarvik receive, the calculator's user starting the send once tarvik says it waits for it.
     ProgramRun Receive(std::vector<std::string> args, const std::string &command) {
         args.insert(args.begin(), {"receive", "--wait", "20"});
-        std::thread user([&] {
-            for (int i = 0; i < 4000 && !testsupport::Holds(TARVIK_EXE, far->Path()); i++)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            far->Command(command);
-        });
-        ProgramRun run = Tarvik(args);
-        user.join();
-        return run;
+        testsupport::RunOptions options;
+        options.watchErr = testsupport::StartWhenWaiting([&] { far->Command(command); });
+        return Tarvik(args, options);
     }
 
     // Every event the calculator has printed by now.

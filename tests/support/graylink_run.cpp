@@ -6,8 +6,8 @@
 #include <chrono>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
-#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -54,17 +54,13 @@ std::string SelectAll(const Area &list) {
 
 } // namespace
 
-bool Holds(const std::string &program, const std::string &path) {
-    fs::path exe = fs::canonical(program);
-    for (const auto &proc : fs::directory_iterator("/proc")) {
-        std::error_code error;
-        if (fs::read_symlink(proc.path() / "exe", error) != exe) continue;
-        for (const auto &fd : fs::directory_iterator(proc.path() / "fd", error)) {
-            std::error_code unreadable;
-            if (fs::read_symlink(fd.path(), unreadable) == path) return true;
-        }
-    }
-    return false;
+std::function<void(const std::string &)> StartWhenWaiting(std::function<void()> start) {
+    auto started = std::make_shared<bool>(false);
+    return [start = std::move(start), started](const std::string &err) {
+        if (*started || err.find("for the calculator to send") == std::string::npos) return;
+        *started = true;
+        start();
+    };
 }
 
 GrayLinkRun::GrayLinkRun(std::string tarvik, std::string tty, unsigned baud)
@@ -72,12 +68,14 @@ GrayLinkRun::GrayLinkRun(std::string tarvik, std::string tty, unsigned baud)
       link_("lpt1=gray:" + tty_ + "@" + std::to_string(baud)) {}
 
 TimedRun GrayLinkRun::Run(Front front, const fs::path &folder, std::vector<std::string> args,
-                          const std::string &script) const {
+                          const std::string &script,
+                          std::function<void(const std::string &)> watchErr) const {
     std::map<std::string, std::string> env{{"TARVIK_LINK", link_},
                                            {"TARVIK_CALC_FAULTS", ""},
                                            {"XDG_CONFIG_HOME", (folder / ".config").string()}};
     RunOptions options;
     options.limitSeconds = LimitSeconds;
+    options.watchErr = std::move(watchErr);
     std::string program = tarvik_;
     // The window's dumps and tarvik.ini beside the folder, not in it.
     fs::path runs = folder.parent_path() / (folder.filename().string() + ".window");
@@ -115,14 +113,8 @@ TimedRun GrayLinkRun::GetAll(Front front, const fs::path &folder) const {
 
 TimedRun GrayLinkRun::Receive(const fs::path &folder, const std::string &file,
                               const std::function<void()> &start) const {
-    std::thread user([&] {
-        for (int i = 0; i < 4000 && !Holds(tarvik_, tty_); i++)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        start();
-    });
-    TimedRun timed = Run(Front::CommandLine, folder, {"receive", "-o", file, "--wait", "30"}, "");
-    user.join();
-    return timed;
+    return Run(Front::CommandLine, folder, {"receive", "-o", file, "--wait", "30"}, "",
+               StartWhenWaiting(start));
 }
 
 } // namespace testsupport

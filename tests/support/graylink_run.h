@@ -12,8 +12,10 @@ namespace testsupport {
 
 enum class Front { CommandLine, Window };
 
-// Whether a process of program (an executable's path) has path open.
-bool Holds(const std::string &program, const std::string &path);
+// Calls start once what a program wrote on standard error says that tarvik receive waits for
+// the calculator, as its user starts the send on the calculator then: the line is tarvik's by
+// then, and what came before it was flushed.
+std::function<void(const std::string &)> StartWhenWaiting(std::function<void()> start);
 
 // A window whose notice tells of a failure at the end ends with status 1, the notice its error.
 struct TimedRun {
@@ -32,13 +34,14 @@ class GrayLinkRun {
     // Gets every variable the calculator holds into folder.
     TimedRun GetAll(Front front, const std::filesystem::path &folder) const;
     // From the command line: what the calculator sends lands in folder as file; its user starts
-    // the send (start) once tarvik holds the line.
+    // the send (start) once tarvik says it waits for it.
     TimedRun Receive(const std::filesystem::path &folder, const std::string &file,
                      const std::function<void()> &start) const;
 
   private:
     TimedRun Run(Front front, const std::filesystem::path &folder, std::vector<std::string> args,
-                 const std::string &script) const;
+                 const std::string &script,
+                 std::function<void(const std::string &)> watchErr = {}) const;
 
     std::string tarvik_, tty_, link_;
 };

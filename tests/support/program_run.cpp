@@ -110,6 +110,7 @@ ProgramRun RunProgram(const std::string &program, const std::vector<std::string>
     int status = 0;
     bool signalled = false;
     while (child > 0 && waitpid(child, &status, WNOHANG) == 0) {
+        if (options.watchErr && terminal < 0) options.watchErr(Slurp(err));
         if (options.signalWhen && !signalled && options.signalWhen()) {
             kill(child, options.signal);
             signalled = true;

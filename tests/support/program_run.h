@@ -26,6 +26,9 @@ struct RunOptions {
     // When set, the program is sent signal once signalWhen() holds (asked every 10 ms).
     std::function<bool()> signalWhen;
     int signal = 0;
+    // When set, given what the program has written on standard error so far, every 10 ms while
+    // it runs (not when standard error is a terminal).
+    std::function<void(const std::string &)> watchErr;
 };
 
 // Starts argv (its program first) in folder, the environment changed by env (an empty value
