@@ -855,8 +855,9 @@ TEST_F(CommandsTest, AKilledGetHasPrintedEveryFileItGot) {
             fs::remove_all(entry.path());
         options.signal = SIGTERM;
         options.signalWhen = [&] { return whole().size() >= landed; };
+        // Silent part-way through WAVE, the 11th, so the get cannot end before the signal.
         ProgramRun run = Tarvik({"get", "--all", "--trace", (dir.Path() / "k.trace").string()},
-                                {{"TARVIK_CALC_FAULTS", "bit-us=30"}});
+                                {{"TARVIK_CALC_FAULTS", "bit-us=30,silent-after=1500"}});
         EXPECT_EQ(SIGTERM, run.signal) << run.err;
         Lines printed = SplitLines(run.out);
         std::sort(printed.begin(), printed.end());

@@ -185,7 +185,7 @@ TEST_F(OwnCommands, ABackupNamedByTheTime) {
 
 TEST_F(OwnCommands, ARefusedRestore) {
     ASSERT_EQ(Receive({"-o", "b.86b"}, "backup").status, 0);
-    Events();
+    EXPECT_EQ(far->Event(), "sent backup");
     far->Command("refuse");
     ProgramRun run = Tarvik({"restore", "b.86b"});
     EXPECT_EQ(run.status, 1);
@@ -278,7 +278,8 @@ TEST_F(OwnCommands, SendLeavesABackupToRestore) {
     ProgramRun run = Tarvik({"send", "b.86b"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "tarvik: b.86b: a backup (tarvik restore puts it back)\n");
-    EXPECT_EQ(Events(), Names{"sent backup"});
+    EXPECT_EQ(far->Event(), "sent backup");
+    EXPECT_EQ(Events(), Names{});
 }
 
 // The wire traces of both ends, as a script reads them: each line in the documented form,

@@ -239,8 +239,10 @@ TEST(GrayLinkTty, WhatItTookIsOnItsWayAtTheLinesPaceOrTheCalculatorsIfSlower) {
         auto asked = steady_clock::now();
         size_t unsent = gray->Unsent();
         auto answered = steady_clock::now();
-        EXPECT_GE(unsent, Count - size_t((answered - before) / c.byte) - 1);
-        EXPECT_LE(unsent, Count - size_t((asked - flushed) / c.byte) + 1);
+        // Added rather than taken away, so a machine slow enough for all to have gone still
+        // gets a bound.
+        EXPECT_GE(unsent + size_t((answered - before) / c.byte) + 1, Count);
+        EXPECT_LE(unsent + size_t((asked - flushed) / c.byte), Count + 1);
     }
 }
 
@@ -471,6 +473,24 @@ TEST(FarTi86, TheTerminalOutlivesTheOtherSide) {
         gray->Flush();
     }
     EXPECT_TRUE(ti86.Stop(SIGINT));
+}
+
+// What a program wrote last (often the ACK the calculator waits for) reaches the calculator
+// though the next one opens the line at once and flushes it: each of these programs presses a
+// key and goes.
+TEST(FarTi86, WhatWasWrittenLastReachesTheCalculatorThoughTheNextOpensAtOnce) {
+    testsupport::TempDir calc;
+    FarTi86 ti86(calc.Str());
+    ASSERT_NE(ti86.Path(), "");
+    const uint8_t enter[] = {0x06, 0x87, 0x06, 0x00};
+    for (int program = 0; program < 3; program++) {
+        auto gray = cables::OpenGrayLink(ti86.Path(), 9600).port;
+        ASSERT_NE(gray, nullptr);
+        gray->Write(enter, sizeof enter);
+        gray->Flush();
+    }
+    for (int program = 0; program < 3; program++)
+        EXPECT_EQ(ti86.Event(), "key ENTER") << program;
 }
 
 } // namespace

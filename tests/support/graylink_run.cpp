@@ -101,7 +101,9 @@ TimedRun GrayLinkRun::Run(Front front, const fs::path &folder, std::vector<std::
 TimedRun GrayLinkRun::Send(Front front, const fs::path &folder, const std::string &file) const {
     bool backup = fs::path(file).extension() == ".86b";
     std::string script = SelectAll(button::LocalList) + "click " + At(button::Send) + "\n";
-    if (backup) script += "click " + At(button::Ok) + "\n"; // the window's own question
+    // The window's own question, then as long as the window waits for the calculator's user to
+    // agree: a key pressed meanwhile would call the restore off.
+    if (backup) script += "click " + At(button::Ok) + "\nwait 1100\n";
     return Run(front, folder, {backup ? "restore" : "send", file}, script);
 }
 

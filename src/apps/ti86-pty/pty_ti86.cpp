@@ -65,13 +65,16 @@ void PtyTi86::Arrive() {
     uint8_t bytes[1 + ReadBytes];
     for (;;) {
         ssize_t got = read(master_, bytes, sizeof bytes);
-        if (got > 0 && bytes[0] != TIOCPKT_DATA && (bytes[0] & TIOCPKT_FLUSHREAD))
+        if (got > 0 && bytes[0] != TIOCPKT_DATA && (bytes[0] & TIOCPKT_FLUSHREAD)) {
             Flushed();
-        else if (writer_ == Writer::Stopping) // a read since the stop, telling of no flush
-            writer_ = Writer::Stopped;
+        } else { // a read since, telling of no flush: what the one before took came before any
+            unsure_ = 0;
+            if (writer_ == Writer::Stopping) writer_ = Writer::Stopped;
+        }
         if (got <= 0) return;
         if (bytes[0] != TIOCPKT_DATA) continue;
         waiting_.insert(waiting_.end(), bytes + 1, bytes + got);
+        unsure_ = size_t(got - 1);
         Board();
     }
 }
@@ -79,14 +82,38 @@ void PtyTi86::Arrive() {
 // A PC that flushes what it has not read yet is one that opened the line afresh, as a program
 // that starts does: what the calculator was still sending the one before (a command killed
 // half-way), and what the one before wrote that the line has not carried, are no part of the
-// new one's conversation, so they are lost and the calculator waits for a new exchange. All that
-// was read before the flush was told of was written before it; what the terminal still holds was
-// too when its writer was surely stopped before it.
+// new one's conversation, so they are lost and the calculator waits for a new exchange. What
+// the line has carried (often the last ACK of the one before) reaches the calculator first: no
+// flush at the PC calls it back. What was read before the flush was told of was written before
+// it, but for the last read, which takes what comes while it waits on the terminal; what the
+// terminal still holds was written before it too when its writer was surely stopped.
 void PtyTi86::Flushed() {
-    waiting_.clear();
+    std::deque<uint8_t> after = writer_ == Writer::Stopped ? std::deque<uint8_t>{} : TakeUnsure();
+    for (const Timed &carried : in_) {
+        if (pc::WireTrace *trace = pc::Trace())
+            trace->Byte(pc::WireTrace::Way::ToCalc, carried.byte);
+        calc_.Take(carried.byte);
+    }
     Drop("flushed by=PC");
     if (writer_ == Writer::Stopped) tcflush(master_, TCIFLUSH);
+    waiting_ = std::move(after);
+    unsure_ = 0;
     Board();
+}
+
+// The bytes the last read took, off the end of what waits and what the line carries.
+std::deque<uint8_t> PtyTi86::TakeUnsure() {
+    std::deque<uint8_t> taken;
+    for (; unsure_ > 0 && !(waiting_.empty() && in_.empty()); unsure_--) {
+        if (!waiting_.empty()) {
+            taken.push_front(waiting_.back());
+            waiting_.pop_back();
+        } else {
+            taken.push_front(in_.back().byte);
+            in_.pop_back();
+        }
+    }
+    return taken;
 }
 
 void PtyTi86::Board() {

@@ -39,6 +39,7 @@ class PtyTi86 {
     uint64_t Now() const { return clock_.Micros() * 1000; }
     void Arrive(); // what the other side wrote, taken off the terminal
     void Flushed();
+    std::deque<uint8_t> TakeUnsure();
     void Board(); // what was taken goes on the line as its receive buffer has room
     void HoldWriter(bool hold);
     void Answer();   // what has crossed reaches the calculator
@@ -56,6 +57,7 @@ class PtyTi86 {
     std::string path_;
     std::deque<Timed> in_, out_;
     std::deque<uint8_t> waiting_; // taken off the terminal, not yet on the line
+    size_t unsure_ = 0; // bytes the last read took, which a flush told of next may have come after
     // Whether the other side's writes are stopped; and, once a read has come back since the
     // stop without telling of a flush, that any flush told of from then on came after it.
     enum class Writer { Free, Stopping, Stopped } writer_ = Writer::Free;
