@@ -67,7 +67,7 @@ void PtyTi86::Arrive() {
         ssize_t got = read(master_, bytes, sizeof bytes);
         if (got > 0 && bytes[0] != TIOCPKT_DATA && (bytes[0] & TIOCPKT_FLUSHREAD)) {
             Flushed();
-        } else { // a read since, telling of no flush: what the one before took came before any
+        } else { // no flush told of: what the read before took came before any, and so did a stop
             unsure_ = 0;
             if (writer_ == Writer::Stopping) writer_ = Writer::Stopped;
         }
