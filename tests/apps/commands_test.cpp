@@ -364,12 +364,9 @@ TEST_F(CommandsTest, ASignalLeavesTheTtyAsItWasFound) {
     tcgetattr(master, &before);
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signal);
-        int null = open("/dev/null", O_RDWR | O_CLOEXEC);
         pid_t pid = testsupport::Launch(
             {TARVIK_EXE, "list", "--lpt", "1"}, pc,
-            {{"TARVIK_LINK", link}, {"XDG_CONFIG_HOME", (dir.Path() / "config").string()}}, null,
-            null, null);
-        close(null);
+            {{"TARVIK_LINK", link}, {"XDG_CONFIG_HOME", (dir.Path() / "config").string()}});
         termios raw{};
         for (int wait = 0; wait < 1000 && tcgetattr(master, &raw) == 0 && (raw.c_lflag & ICANON);
              wait++)

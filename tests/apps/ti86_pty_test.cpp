@@ -176,9 +176,7 @@ class Command {
             const std::filesystem::path &folder) {
         std::vector<std::string> argv{TARVIK_EXE};
         argv.insert(argv.end(), args.begin(), args.end());
-        int null = open("/dev/null", O_RDWR | O_CLOEXEC);
-        pid_ = testsupport::Launch(argv, folder, {{"TARVIK_LINK", link}}, null, null, null);
-        close(null);
+        pid_ = testsupport::Launch(argv, folder, {{"TARVIK_LINK", link}});
     }
     ~Command() { Kill(); }
     Command(const Command &) = delete;

@@ -6,7 +6,6 @@
 #include <chrono>
 #include <fstream>
 #include <map>
-#include <memory>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -55,17 +54,15 @@ std::string SelectAll(const Area &list) {
 } // namespace
 
 std::function<void(const std::string &)> StartWhenWaiting(std::function<void()> start) {
-    auto started = std::make_shared<bool>(false);
-    return [start = std::move(start), started](const std::string &err) {
-        if (*started || err.find("for the calculator to send") == std::string::npos) return;
-        *started = true;
+    return [start = std::move(start), started = false](const std::string &err) mutable {
+        if (started || err.find("for the calculator to send") == std::string::npos) return;
+        started = true;
         start();
     };
 }
 
 GrayLinkRun::GrayLinkRun(std::string tarvik, std::string tty, unsigned baud)
-    : tarvik_(std::move(tarvik)), tty_(std::move(tty)),
-      link_("lpt1=gray:" + tty_ + "@" + std::to_string(baud)) {}
+    : tarvik_(std::move(tarvik)), link_("lpt1=gray:" + tty + "@" + std::to_string(baud)) {}
 
 TimedRun GrayLinkRun::Run(Front front, const fs::path &folder, std::vector<std::string> args,
                           const std::string &script,

@@ -43,7 +43,7 @@ class GrayLinkRun {
                  const std::string &script,
                  std::function<void(const std::string &)> watchErr = {}) const;
 
-    std::string tarvik_, tty_, link_;
+    std::string tarvik_, link_;
 };
 
 } // namespace testsupport

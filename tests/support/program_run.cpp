@@ -87,6 +87,14 @@ pid_t Launch(const std::vector<std::string> &argv, const fs::path &folder,
     _exit(127);
 }
 
+pid_t Launch(const std::vector<std::string> &argv, const fs::path &folder,
+             const std::map<std::string, std::string> &env) {
+    int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+    pid_t child = null < 0 ? -1 : Launch(argv, folder, env, null, null, null);
+    if (null >= 0) close(null);
+    return child;
+}
+
 ProgramRun RunProgram(const std::string &program, const std::vector<std::string> &args,
                       const fs::path &folder, const std::map<std::string, std::string> &env,
                       RunOptions options) {

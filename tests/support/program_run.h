@@ -37,6 +37,9 @@ struct RunOptions {
 // is never given back in the child.
 pid_t Launch(const std::vector<std::string> &argv, const std::filesystem::path &folder,
              const std::map<std::string, std::string> &env, int in, int out, int err);
+// The same, its standard streams /dev/null.
+pid_t Launch(const std::vector<std::string> &argv, const std::filesystem::path &folder,
+             const std::map<std::string, std::string> &env);
 
 // Runs program with args in folder, the environment changed by env (an empty value removes the
 // variable).
